@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// One sample of chip metrics as served by the metrics server at /json.
+// Plain values; derived figures are computed on every read.
+
+struct TempMetrics {
+    double cpuTempAvg = 0; // °C
+    double gpuTempAvg = 0; // °C
+};
+
+struct MemMetrics {
+    std::uint64_t ramTotal = 0; // bytes
+    std::uint64_t ramUsage = 0;
+    std::uint64_t swapTotal = 0;
+    std::uint64_t swapUsage = 0;
+};
+
+struct MacmonSocInfo {
+    QString chipName;
+    QString macModel;
+    std::uint16_t memoryGb = 0;
+    std::uint8_t ecpuCores = 0;
+    std::uint8_t pcpuCores = 0;
+    std::uint8_t gpuCores = 0;
+    QString ecpuLabel;
+    QString pcpuLabel;
+    std::vector<std::uint32_t> ecpuFreqs; // MHz
+    std::vector<std::uint32_t> pcpuFreqs;
+    std::vector<std::uint32_t> gpuFreqs;
+
+    // "4E+6P+10GPU"
+    QString coreLabel() const;
+    // The last step, not the largest: the server lists them ascending.
+    double ecpuMaxMHz() const;
+    double pcpuMaxMHz() const;
+    // The largest non-zero step.
+    double gpuMaxMHz() const;
+
+    bool operator==(const MacmonSocInfo&) const = default;
+};
+
+struct MacmonOutput {
+    TempMetrics temp;
+    MemMetrics memory;
+    std::vector<double> ecpuUsage; // [MHz, ratio 0-1]
+    std::vector<double> pcpuUsage;
+    double cpuUsagePct = 0; // ratio 0-1, despite the name
+    std::vector<double> gpuUsage;
+    double cpuPower = 0; // W
+    double gpuPower = 0;
+    double anePower = 0;
+    double allPower = 0;
+    double sysPower = 0;
+    double ramPower = 0;
+    double gpuRamPower = 0;
+    std::optional<MacmonSocInfo> soc;
+
+    double cpuPct() const;
+    double ecpuPct() const;
+    double pcpuPct() const;
+    double gpuPct() const;
+    double ecpuFreqMHz() const;
+    double pcpuFreqMHz() const;
+    double gpuFreqMHz() const;
+    double ramTotalGB() const;
+    double ramUsedGB() const;
+    double ramPct() const;
+    double swapTotalGB() const;
+    double swapUsedGB() const;
+};

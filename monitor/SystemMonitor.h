@@ -1,0 +1,105 @@
+#pragma once
+
+#include "monitor/MacmonOutput.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class UserDefaults;
+
+// Where the engine looks for things. The defaults are what the app uses;
+// tests point every entry at something of their own.
+struct MonitorConfig {
+    quint16 port = 19191;
+    QString bundlePath;             // empty: the running application's folder
+    QString homePath;               // empty: the user's home directory
+    UserDefaults* defaults = nullptr; // null: UserDefaults::standard()
+    QString procRoot = QStringLiteral("/proc");
+    QString sysRoot = QStringLiteral("/sys");
+};
+
+// The single source of every figure Brimlo shows. Lives on the main thread;
+// every published property notifies on every assignment, equal values too.
+class SystemMonitor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool macmonRunning READ macmonRunning NOTIFY macmonRunningChanged)
+    Q_PROPERTY(double batteryLevel READ batteryLevel NOTIFY batteryLevelChanged)
+    Q_PROPERTY(bool isOnBattery READ isOnBattery NOTIFY isOnBatteryChanged)
+    Q_PROPERTY(bool isCharging READ isCharging NOTIFY isChargingChanged)
+    Q_PROPERTY(double diskFreeGB READ diskFreeGB NOTIFY diskFreeGBChanged)
+    Q_PROPERTY(double diskTotalGB READ diskTotalGB NOTIFY diskTotalGBChanged)
+    Q_PROPERTY(double networkUpBps READ networkUpBps NOTIFY networkUpBpsChanged)
+    Q_PROPERTY(double networkDownBps READ networkDownBps NOTIFY networkDownBpsChanged)
+    Q_PROPERTY(qint64 intervalMs READ intervalMs WRITE setIntervalMs NOTIFY intervalMsChanged)
+
+public:
+    explicit SystemMonitor(QObject* parent = nullptr);
+    explicit SystemMonitor(const MonitorConfig& config, QObject* parent = nullptr);
+    ~SystemMonitor() override;
+
+    const std::optional<MacmonOutput>& macmon() const;
+    const std::optional<QString>& macmonError() const;
+    bool macmonRunning() const;
+    double batteryLevel() const;
+    bool isOnBattery() const;
+    bool isCharging() const;
+    double diskFreeGB() const;
+    double diskTotalGB() const;
+    double networkUpBps() const;
+    double networkDownBps() const;
+    qint64 intervalMs() const;
+    // Every assignment, even of the current value, stores it and restarts the server.
+    void setIntervalMs(qint64 ms);
+
+    // History series, each value 0-1, oldest first, at most 60.
+    const QList<double>& cpuHistory() const;
+    const QList<double>& ecpuHistory() const;
+    const QList<double>& pcpuHistory() const;
+    const QList<double>& gpuHistory() const;
+    const QList<double>& cpuTempHistory() const;
+    const QList<double>& gpuTempHistory() const;
+    const QList<double>& cpuPowerHistory() const;
+    const QList<double>& gpuPowerHistory() const;
+    const QList<double>& anePowerHistory() const;
+    const QList<double>& sysPowerHistory() const;
+    const QList<double>& ramHistory() const;
+    const QList<double>& netUpHistory() const;
+    const QList<double>& netDownHistory() const;
+
+Q_SIGNALS:
+    // Emitted before any published property is assigned (views rebuild on it).
+    void aboutToChange();
+
+    void macmonChanged();
+    void macmonErrorChanged();
+    void macmonRunningChanged();
+    void batteryLevelChanged();
+    void isOnBatteryChanged();
+    void isChargingChanged();
+    void diskFreeGBChanged();
+    void diskTotalGBChanged();
+    void networkUpBpsChanged();
+    void networkDownBpsChanged();
+    void intervalMsChanged();
+    void cpuHistoryChanged();
+    void ecpuHistoryChanged();
+    void pcpuHistoryChanged();
+    void gpuHistoryChanged();
+    void cpuTempHistoryChanged();
+    void gpuTempHistoryChanged();
+    void cpuPowerHistoryChanged();
+    void gpuPowerHistoryChanged();
+    void anePowerHistoryChanged();
+    void sysPowerHistoryChanged();
+    void ramHistoryChanged();
+    void netUpHistoryChanged();
+    void netDownHistoryChanged();
+
+private:
+    // Filled in by the engine; the public interface above is the contract the views rely on.
+    struct State;
+    State* d = nullptr;
+};

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts Brimlo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh dev
+exec build/dev/Brimlo.app/Contents/MacOS/brimlo "$@"
