@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QMenu;
+
+// The kind of click that sent the status item's action.
+enum class StatusEventType { None = 0, LeftMouseUp = 2, RightMouseUp = 4 };
+
+// One item in the desktop's panel: a text title, a tooltip and an optional menu.
+// Concrete items (a StatusNotifierItem over D-Bus, the tray fallback, the terminal)
+// turn their host's gestures into the action below, so the code that owns the item
+// routes clicks the same way everywhere.
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    // Picks the realisation that fits the session this process runs in.
+    static std::unique_ptr<StatusItem> create(QObject* parent = nullptr);
+
+    ~StatusItem() override;
+
+    QString title() const { return title_; }
+    QString toolTip() const { return toolTip_; }
+    QString titleGuide() const { return guide_; }
+    // The event being handled while action() is delivered; None otherwise.
+    StatusEventType currentEvent() const { return currentEvent_; }
+
+    // Title and tooltip are pushed to the host only when they changed.
+    void setTitle(const QString& title);
+    void setToolTip(const QString& toolTip);
+    // The widest title the current settings can produce, so the panel keeps its width.
+    void setTitleGuide(const QString& guide);
+
+    // The attached menu (not owned); a click on the item opens it instead of sending the action.
+    void setMenu(QMenu* menu);
+    QMenu* menu() const { return menu_; }
+
+    // Behaves as a click on the item: opens the attached menu, or sends the action.
+    void performClick();
+
+Q_SIGNALS:
+    // The item was clicked while no menu was attached; see currentEvent().
+    void action();
+    // The attached menu was closed, with or without a choice.
+    void menuClosed();
+
+protected:
+    explicit StatusItem(QObject* parent = nullptr);
+
+    // A click arrived from the host.
+    void handleClick(StatusEventType type);
+
+    // Hooks for the realisations.
+    virtual void titleChanged() {}
+    virtual void toolTipChanged() {}
+    virtual void titleGuideChanged() {}
+    virtual void menuChanged() {}
+    // Show the attached menu to the user (it exists when this is called).
+    virtual void openMenu() = 0;
+
+private:
+    QString title_;
+    QString toolTip_;
+    QString guide_;
+    QPointer<QMenu> menu_;
+    StatusEventType currentEvent_ = StatusEventType::None;
+};
