@@ -122,7 +122,7 @@ bool HttpServer::makeRoom()
             victim = &c;
             break;
         }
-        if (c.state == State::Reading && (!victim || c.acceptedAt < victim->acceptedAt))
+        if (c.state == State::Reading && (!victim || c.serial < victim->serial))
             victim = &c;
     }
     if (!victim)
@@ -146,7 +146,7 @@ void HttpServer::acceptAll(std::int64_t now)
         }
         Conn c;
         c.fd = fd;
-        c.acceptedAt = now;
+        c.serial = nextSerial_++;
         c.deadline = now + limits_.readTimeoutMs;
         conns_.emplace(fd, std::move(c));
         watch(fd, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);

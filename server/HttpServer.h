@@ -45,7 +45,7 @@ private:
         std::string in;
         std::shared_ptr<const std::string> out;
         std::size_t sent = 0;
-        std::int64_t acceptedAt = 0;
+        std::uint64_t serial = 0; // order of arrival
         std::int64_t deadline = 0;
     };
 
@@ -67,6 +67,7 @@ private:
     std::shared_ptr<const std::string> sampleReply_;
     bool accepting_ = true;
     std::int64_t acceptResumeAt_ = 0;
+    std::uint64_t nextSerial_ = 0;
 };
 
 std::int64_t monotonicMs();
