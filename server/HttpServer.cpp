@@ -182,6 +182,8 @@ void HttpServer::onReadable(Conn& c, std::int64_t now)
         c.in.append(buf, static_cast<std::size_t>(n));
         if (const auto len = requestHeadLength(c.in); len && *len <= limits_.maxRequestBytes) {
             const int status = routeRequest(std::string_view(c.in).substr(0, *len), sampleReply_ != nullptr);
+            // A GET has no body: with nothing after the head there is nothing left to read.
+            c.linger = c.in.size() != *len;
             reply(c, status == 200 ? sampleReply_ : errorReply(status), now);
             return;
         }
@@ -218,6 +220,10 @@ void HttpServer::flush(Conn& c, std::int64_t now)
             return;
         }
         c.sent += static_cast<std::size_t>(n);
+    }
+    if (!c.linger) {
+        close(c.fd);
+        return;
     }
     // Half-close and read what the peer still sends until it closes: closing a
     // socket with unread input would reset the connection and could discard

@@ -46,6 +46,7 @@ private:
         std::shared_ptr<const std::string> out;
         std::size_t sent = 0;
         std::uint64_t serial = 0; // order of arrival
+        bool linger = true; // the peer may still be sending
         std::int64_t deadline = 0;
     };
 

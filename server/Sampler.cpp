@@ -74,11 +74,17 @@ void Sampler::discover(double now, const ProcStat& stat)
     s.battery = discoverBattery(roots_);
     s.gpu = discoverGpu(roots_);
 
-    const CpuInfo cpuinfo = parseCpuInfo(readFile(roots_.proc + "/cpuinfo").value_or(""));
     const MemInfo mem = parseMemInfo(readFile(roots_.proc + "/meminfo").value_or(""));
-    s.soc.chipName = readChipName(roots_, cpuinfo.modelName);
-    s.soc.macModel = readMachineModel(roots_);
-    s.soc.memoryGb = readInstalledMemoryGb(roots_, mem.ramTotal);
+    if (!fixedSoc_ || fixedSocMemTotal_ != mem.ramTotal) {
+        SocInfo fixed;
+        const CpuInfo cpuinfo = parseCpuInfo(readFile(roots_.proc + "/cpuinfo").value_or(""));
+        fixed.chipName = readChipName(roots_, cpuinfo.modelName);
+        fixed.macModel = readMachineModel(roots_);
+        fixed.memoryGb = readInstalledMemoryGb(roots_, mem.ramTotal);
+        fixedSoc_ = std::move(fixed);
+        fixedSocMemTotal_ = mem.ramTotal;
+    }
+    s.soc = *fixedSoc_;
     s.soc.ecpuCores = clampU8(s.topology.efficiency.cores);
     s.soc.pcpuCores = clampU8(s.topology.performance.cores);
     s.soc.ecpuFreqs = s.topology.efficiency.stepsMHz;

@@ -56,6 +56,10 @@ private:
     bool stale_ = false;
     ProcStat prevStat_;
     std::map<std::string, std::uint64_t> prevEnergy_;
+    // Names and installed memory change only with hot-plugged memory: kept
+    // across rediscoveries, because counting memory blocks costs hundreds of reads.
+    std::optional<SocInfo> fixedSoc_;
+    std::uint64_t fixedSocMemTotal_ = 0;
     double prevTime_ = 0;
 };
 
