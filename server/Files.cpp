@@ -96,4 +96,67 @@ std::optional<std::string> linkBaseName(const std::string& path)
     return std::string(target);
 }
 
+OpenFiles::~OpenFiles()
+{
+    clear();
+}
+
+void OpenFiles::clear()
+{
+    for (const auto& [path, fd] : fds_)
+        ::close(fd);
+    fds_.clear();
+}
+
+std::optional<std::string> OpenFiles::read(const std::string& path)
+{
+    auto it = fds_.find(path);
+    if (it == fds_.end()) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        it = fds_.emplace(path, fd).first;
+    }
+    constexpr std::size_t chunk = 64 * 1024;
+    constexpr std::size_t limit = 4 << 20;
+    std::size_t size = 0;
+    while (true) {
+        if (buffer_.size() < size + chunk)
+            buffer_.resize(size + chunk);
+        const ssize_t n = ::pread(it->second, buffer_.data() + size, chunk, static_cast<off_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(it->second);
+            fds_.erase(it);
+            return std::nullopt;
+        }
+        size += static_cast<std::size_t>(n);
+        // procfs and sysfs fill the whole buffer unless the end came first.
+        if (static_cast<std::size_t>(n) < chunk || size >= limit)
+            break;
+    }
+    return buffer_.substr(0, size);
+}
+
+std::optional<std::string> OpenFiles::readTrimmed(const std::string& path)
+{
+    auto text = read(path);
+    if (!text)
+        return std::nullopt;
+    return std::string(trim(*text));
+}
+
+std::optional<std::uint64_t> OpenFiles::readU64(const std::string& path)
+{
+    auto text = read(path);
+    return text ? parseU64(*text) : std::nullopt;
+}
+
+std::optional<std::int64_t> OpenFiles::readI64(const std::string& path)
+{
+    auto text = read(path);
+    return text ? parseI64(*text) : std::nullopt;
+}
+
 } // namespace macmon

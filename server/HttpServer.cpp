@@ -148,8 +148,11 @@ void HttpServer::acceptAll(std::int64_t now)
         c.fd = fd;
         c.serial = nextSerial_++;
         c.deadline = now + limits_.readTimeoutMs;
-        conns_.emplace(fd, std::move(c));
+        Conn& added = conns_.emplace(fd, std::move(c)).first->second;
         watch(fd, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
+        // Clients send their request right after connecting: it is usually here
+        // already, and reading it now saves a wake-up.
+        onReadable(added, now);
     }
 }
 

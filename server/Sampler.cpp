@@ -58,7 +58,7 @@ Sampler::Sampler(Roots roots, double rediscoverSeconds)
 
 ProcStat Sampler::readStat()
 {
-    const auto text = readFile(roots_.proc + "/stat");
+    const auto text = files_.read(roots_.proc + "/stat");
     return text ? parseProcStat(*text) : ProcStat{};
 }
 
@@ -134,7 +134,7 @@ void Sampler::readCpu(const ProcStat& stat, Sample& s)
                 values.push_back(it->second);
         if (values.empty() && !c.cpus.empty()) {
             if (!cpuinfo)
-                cpuinfo = parseCpuInfo(readFile(roots_.proc + "/cpuinfo").value_or(""));
+                cpuinfo = parseCpuInfo(files_.read(roots_.proc + "/cpuinfo").value_or(""));
             for (int cpu : c.cpus)
                 if (static_cast<std::size_t>(cpu) < cpuinfo->mhz.size() && cpuinfo->mhz[cpu] > 0)
                     values.push_back(cpuinfo->mhz[cpu]);
@@ -213,7 +213,7 @@ Sample Sampler::take(double now)
         discover(now, stat);
 
     Sample s;
-    const MemInfo mem = parseMemInfo(readFile(roots_.proc + "/meminfo").value_or(""));
+    const MemInfo mem = parseMemInfo(files_.read(roots_.proc + "/meminfo").value_or(""));
     s.ramTotal = mem.ramTotal;
     s.ramUsage = mem.ramUsage;
     s.swapTotal = mem.swapTotal;

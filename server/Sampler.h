@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/CpuTopology.h"
+#include "server/Files.h"
 #include "server/Gpu.h"
 #include "server/Power.h"
 #include "server/ProcStat.h"
@@ -49,6 +50,7 @@ private:
     void readPower(double now, std::optional<double> amdGpuPower, Sample& s);
 
     Roots roots_;
+    OpenFiles files_;
     double rediscoverSeconds_;
     Sources src_;
     double discoveredAt_ = 0;

@@ -146,7 +146,8 @@ int serve(const Options& options, const Roots& roots, const ServerLimits& limits
             if (::read(timerFd, &expirations, sizeof expirations) == sizeof expirations)
                 server.setSample(toJson(sampler.take(monotonicSeconds())));
         }
-        server.dispatch();
+        if (n == 0 || (fds[2].revents & POLLIN))
+            server.dispatch();
     }
     ::close(timerFd);
     ::close(sigFd);
