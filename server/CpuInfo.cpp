@@ -28,6 +28,11 @@ CpuInfo parseCpuInfo(std::string_view text)
             processor = id && *id <= 65535 ? static_cast<std::size_t>(*id) : SIZE_MAX;
         } else if (key == "model name" && info.modelName.empty()) {
             info.modelName = std::string(value);
+        } else if (key == "flags") {
+            bool aperf = false;
+            for (std::string_view flag : splitFields(value))
+                aperf = aperf || flag == "aperfmperf";
+            info.mhzIsStatic = !aperf;
         } else if (key == "cpu MHz" && processor != SIZE_MAX) {
             const auto mhz = parseDouble(value);
             if (!mhz || *mhz < 0)

@@ -10,6 +10,9 @@ struct CpuInfo {
     std::string modelName; // first "model name" (x86); empty on arm64
     // "cpu MHz" by processor number, 0 where absent (arm64 has none).
     std::vector<double> mhz;
+    // x86 without APERF/MPERF (most VMs) reports the constant TSC rate as
+    // "cpu MHz": then there is no point in reading it again.
+    bool mhzIsStatic = false;
 };
 
 CpuInfo parseCpuInfo(std::string_view text);

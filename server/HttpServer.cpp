@@ -58,6 +58,12 @@ void HttpServer::watch(int fd, std::uint32_t events, int op)
     ::epoll_ctl(epollFd_, op, fd, &ev);
 }
 
+void HttpServer::watch(Conn& c, std::uint32_t events)
+{
+    watch(c.fd, events, c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD);
+    c.watched = true;
+}
+
 void HttpServer::setSample(const std::string& json)
 {
     sampleReply_ = std::make_shared<const std::string>(jsonResponse(200, json));
@@ -148,11 +154,12 @@ void HttpServer::acceptAll(std::int64_t now)
         c.fd = fd;
         c.serial = nextSerial_++;
         c.deadline = now + limits_.readTimeoutMs;
-        Conn& added = conns_.emplace(fd, std::move(c)).first->second;
-        watch(fd, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
+        conns_.emplace(fd, std::move(c));
         // Clients send their request right after connecting: it is usually here
-        // already, and reading it now saves a wake-up.
-        onReadable(added, now);
+        // already, and reading it now saves a wake-up and the epoll bookkeeping.
+        onReadable(conns_.at(fd), now);
+        if (auto it = conns_.find(fd); it != conns_.end() && !it->second.watched)
+            watch(it->second, EPOLLIN | EPOLLRDHUP);
     }
 }
 
@@ -216,7 +223,7 @@ void HttpServer::flush(Conn& c, std::int64_t now)
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                watch(c.fd, EPOLLOUT, EPOLL_CTL_MOD);
+                watch(c, EPOLLOUT);
                 return;
             }
             close(c.fd);
@@ -236,7 +243,7 @@ void HttpServer::flush(Conn& c, std::int64_t now)
     c.deadline = now + limits_.lingerMs;
     c.sent = 0;
     ::shutdown(c.fd, SHUT_WR);
-    watch(c.fd, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_MOD);
+    watch(c, EPOLLIN | EPOLLRDHUP);
     drain(c);
 }
 
@@ -263,7 +270,7 @@ void HttpServer::drain(Conn& c)
 
 void HttpServer::close(int fd)
 {
-    ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+    // Closing the only descriptor of a socket also takes it out of the epoll set.
     ::close(fd);
     conns_.erase(fd);
 }

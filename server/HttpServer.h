@@ -47,6 +47,7 @@ private:
         std::size_t sent = 0;
         std::uint64_t serial = 0; // order of arrival
         bool linger = true; // the peer may still be sending
+        bool watched = false; // registered with epoll
         std::int64_t deadline = 0;
     };
 
@@ -58,6 +59,7 @@ private:
     void drain(Conn& c);
     void close(int fd);
     void watch(int fd, std::uint32_t events, int op);
+    void watch(Conn& c, std::uint32_t events);
     void expire(std::int64_t now);
     void pauseAccepting(std::int64_t now);
 

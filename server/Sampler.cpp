@@ -74,11 +74,11 @@ void Sampler::discover(double now, const ProcStat& stat)
     s.battery = discoverBattery(roots_);
     s.gpu = discoverGpu(roots_);
 
+    s.cpuinfo = parseCpuInfo(files_.read(roots_.proc + "/cpuinfo").value_or(""));
     const MemInfo mem = parseMemInfo(readFile(roots_.proc + "/meminfo").value_or(""));
     if (!fixedSoc_ || fixedSocMemTotal_ != mem.ramTotal) {
         SocInfo fixed;
-        const CpuInfo cpuinfo = parseCpuInfo(readFile(roots_.proc + "/cpuinfo").value_or(""));
-        fixed.chipName = readChipName(roots_, cpuinfo.modelName);
+        fixed.chipName = readChipName(roots_, s.cpuinfo.modelName);
         fixed.macModel = readMachineModel(roots_);
         fixed.memoryGb = readInstalledMemoryGb(roots_, mem.ramTotal);
         fixedSoc_ = std::move(fixed);
@@ -126,15 +126,18 @@ void Sampler::readCpu(const ProcStat& stat, Sample& s)
         for (int cpu : p.cpus)
             mhz[cpu] = static_cast<double>(*khz) / 1000.0;
     }
-    std::optional<CpuInfo> cpuinfo;
+    bool cpuinfoFresh = src_.cpuinfo.mhz.empty() || src_.cpuinfo.mhzIsStatic;
+    const CpuInfo* cpuinfo = &src_.cpuinfo;
     auto clusterFreq = [&](const Cluster& c) {
         std::vector<double> values;
         for (int cpu : c.cpus)
             if (auto it = mhz.find(cpu); it != mhz.end())
                 values.push_back(it->second);
         if (values.empty() && !c.cpus.empty()) {
-            if (!cpuinfo)
-                cpuinfo = parseCpuInfo(files_.read(roots_.proc + "/cpuinfo").value_or(""));
+            if (!cpuinfoFresh) {
+                src_.cpuinfo = parseCpuInfo(files_.read(roots_.proc + "/cpuinfo").value_or(""));
+                cpuinfoFresh = true;
+            }
             for (int cpu : c.cpus)
                 if (static_cast<std::size_t>(cpu) < cpuinfo->mhz.size() && cpuinfo->mhz[cpu] > 0)
                     values.push_back(cpuinfo->mhz[cpu]);

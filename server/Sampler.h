@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/CpuInfo.h"
 #include "server/CpuTopology.h"
 #include "server/Files.h"
 #include "server/Gpu.h"
@@ -41,6 +42,7 @@ private:
         std::optional<Battery> battery;
         std::optional<GpuSource> gpu;
         SocInfo soc;
+        CpuInfo cpuinfo; // read again per sample unless its MHz figures are constant or absent
     };
 
     void discover(double now, const ProcStat& stat);

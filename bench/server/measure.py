@@ -7,7 +7,7 @@ import subprocess
 import sys
 import time
 
-macmon_path, exporter_path, seconds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+macmon_path, exporter_path, seconds, floor_path = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 
 
 def free_port():
@@ -80,6 +80,7 @@ collectors = ["cpu", "meminfo", "netdev", "hwmon", "powersupplyclass", "thermal_
 exporter = subprocess.Popen([exporter_path, f"--web.listen-address=127.0.0.1:{exporter_port}",
                              "--collector.disable-defaults"] + [f"--collector.{c}" for c in collectors],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+floor = subprocess.Popen([floor_path, "1000"])
 try:
     wait_ready(macmon_port, "/json")
     wait_ready(exporter_port, "/metrics")
@@ -87,14 +88,14 @@ try:
 
     print(f"Window: {seconds} s, one request per second to each; macmon -i 1000; node-exporter collectors: "
           + ",".join(collectors))
-    m0, e0 = cpu_ns(macmon.pid), cpu_ns(exporter.pid)
+    m0, e0, f0 = cpu_ns(macmon.pid), cpu_ns(exporter.pid), cpu_ns(floor.pid)
     mt0, et0 = cpu_ticks_ns(macmon.pid), cpu_ticks_ns(exporter.pid)
     start = time.monotonic()
     for i in range(seconds):
         get(macmon_port, "/json")
         get(exporter_port, "/metrics")
         time.sleep(max(0.0, start + i + 1 - time.monotonic()))
-    m1, e1 = cpu_ns(macmon.pid), cpu_ns(exporter.pid)
+    m1, e1, f1 = cpu_ns(macmon.pid), cpu_ns(exporter.pid), cpu_ns(floor.pid)
     mt1, et1 = cpu_ticks_ns(macmon.pid), cpu_ticks_ns(exporter.pid)
 
     # macmon samples once per second whether asked or not; each sample is served once here.
@@ -103,6 +104,10 @@ try:
     print(f"CPU per served sample   macmon        {per_sample:9.1f} us   (stat ticks: {(mt1 - mt0) / seconds / 1000:.0f} us)")
     print(f"CPU per scrape          node-exporter {per_scrape:9.1f} us   (stat ticks: {(et1 - et0) / seconds / 1000:.0f} us)")
     print(f"Ratio                   node-exporter / macmon = {per_scrape / per_sample:.1f}x   (target >= 20x)")
+    per_wake = (f1 - f0) / seconds / 1000
+    print(f"Wake-up floor           a process that only wakes once a second: {per_wake:.1f} us per wake-up;")
+    print(f"                        macmon wakes twice per served sample (its sampling timer, the request),")
+    print(f"                        so {max(per_sample - 2 * per_wake, 0):.1f} us of its figure is its own work")
 
     latencies = []
     for _ in range(2000):
@@ -123,7 +128,7 @@ try:
     code = macmon.wait(timeout=5)
     print(f"SIGTERM to exit         {(time.perf_counter() - t) * 1000:.1f} ms, exit status {code}   (target < 100 ms)")
 finally:
-    for p in (macmon, exporter):
+    for p in (macmon, exporter, floor):
         if p.poll() is None:
             p.kill()
             p.wait()

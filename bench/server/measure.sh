@@ -18,8 +18,10 @@ if ! command -v python3 >/dev/null; then
 fi
 
 macmon="${MACMON:-build/dev/Brimlo.app/Contents/MacOS/macmon}"
+[ -d build/dev ] || cmake --preset dev >/dev/null
+cmake --build --preset dev --target wake_floor -j2 >/dev/null
 if [ -z "${MACMON:-}" ]; then
-  [ -d build/dev ] || cmake --preset dev >/dev/null
   cmake --build --preset dev --target macmon -j2 >/dev/null
 fi
-exec python3 bench/server/measure.py "$macmon" "$(command -v prometheus-node-exporter)" "${1:-60}"
+exec python3 bench/server/measure.py "$macmon" "$(command -v prometheus-node-exporter)" "${1:-60}" \
+  build/dev/bench/server/wake_floor
