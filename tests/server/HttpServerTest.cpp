@@ -149,6 +149,29 @@ TEST(HttpServer, BadPeersAreCutOffWithoutBlockingOthers)
     }
 }
 
+TEST(HttpServer, GarbageNeverStopsServing)
+{
+    RunningServer server(kSample, shortLimits());
+    std::uint64_t seed = 7;
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes;
+        const std::size_t n = 1 + round * 37 % 300;
+        for (std::size_t i = 0; i < n; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            bytes += static_cast<char>(seed >> 56);
+        }
+        bytes += round % 2 ? "\r\n\r\n" : "";
+        const int fd = connectLoopback(server.port());
+        ASSERT_GE(fd, 0);
+        sendAll(fd, bytes);
+        ::shutdown(fd, SHUT_WR);
+        const Reply r = parseReply(readAll(fd, 10000));
+        ::close(fd);
+        EXPECT_TRUE(r.status == 400 || r.status == 404 || r.status == 405) << r.status;
+    }
+    EXPECT_EQ(fetch(server.port()).status, 200);
+}
+
 TEST(HttpServer, OneMebibyteRequestIsRefusedAndServingGoesOn)
 {
     RunningServer server(kSample, shortLimits());

@@ -218,3 +218,31 @@ TEST(SampleJson, StringsAndNumbersStayValid)
     EXPECT_NE(json.find("\"cpu_power\":0,"), std::string::npos) << json;
     EXPECT_NE(json.find("\"ram_total\":18446744073709551615"), std::string::npos) << json;
 }
+
+// Whatever the kernel or a broken fixture hands over, the parsers return
+// something and touch nothing out of bounds (the sanitizer build checks).
+TEST(Parsers, SurviveArbitraryBytes)
+{
+    const std::string_view pieces[] = {"cpu", "cpu0", " ", "\n", ":", "-", ",", "*", "0", "18446744073709551616",
+                                       "99999", "MemTotal", "kB", "processor", "cpu MHz", "Mhz", "\0", "\xff", "1e308",
+                                       "nan", "-5", "flags"};
+    std::uint64_t seed = 42;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(seed >> 33);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t n = next() % 40;
+        for (std::size_t i = 0; i < n; ++i)
+            text += pieces[next() % std::size(pieces)];
+        parseProcStat(text);
+        parseMemInfo(text);
+        parseCpuInfo(text);
+        parseCpuList(text);
+        parseDpmLevels(text);
+        stepsFromKHz(parseNumberList(text));
+        lastDeviceTreeString(text);
+        jsonString(text);
+    }
+}
