@@ -15,6 +15,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -186,6 +187,15 @@ TEST(HttpServer, OneMebibyteRequestIsRefusedAndServingGoesOn)
 
 TEST(HttpServer, FiveHundredConnectionsAtOnce)
 {
+    // Both ends live in this process: a thousand descriptors and then some.
+    rlimit lim {};
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+    if (lim.rlim_cur < 1200) {
+        lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+    }
+    if (lim.rlim_cur < 1200)
+        GTEST_SKIP() << "needs 1200 file descriptors, the hard limit is " << lim.rlim_max;
     macmon::ServerLimits limits;
     limits.readTimeoutMs = 20000; // generous: all of them are served, none timed out
     RunningServer server(kSample, limits);
