@@ -49,10 +49,8 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
             }
         }
         auto takeValue = [&]() -> bool {
-            if (inlineValue)
-                return true;
-            if (i + 1 >= args.size())
-                return false;
+            if (inlineValue) return true;
+            if (i + 1 >= args.size()) return false;
             value = args[++i];
             return true;
         };
@@ -66,25 +64,21 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
             return ParsedArgs{true, o, {}};
         }
         if (arg == "-p" || arg == "--port") {
-            if (!takeValue())
-                return fail("option " + arg + " needs a port number");
+            if (!takeValue()) return fail("option " + arg + " needs a port number");
             const auto port = parseU64(value);
             if (!port || *port > 65535 || value.find_first_not_of("0123456789") != std::string::npos)
                 return fail("invalid port '" + value + "': expected a number from 0 to 65535");
             o.port = static_cast<int>(*port);
         } else if (arg == "-i" || arg == "--interval") {
-            if (!takeValue())
-                return fail("option " + arg + " needs a period in milliseconds");
+            if (!takeValue()) return fail("option " + arg + " needs a period in milliseconds");
             const auto ms = parseU64(value);
-            if (!ms || value.find_first_not_of("0123456789") != std::string::npos || *ms < kMinIntervalMs
-                || *ms > kMaxIntervalMs)
+            if (!ms || value.find_first_not_of("0123456789") != std::string::npos || *ms < kMinIntervalMs ||
+                *ms > kMaxIntervalMs)
                 return fail("invalid interval '" + value + "': expected milliseconds from 100 to 3600000");
             o.intervalMs = static_cast<int>(*ms);
         } else if (arg == "--host") {
-            if (!takeValue())
-                return fail("option --host needs an address");
-            if (value == "localhost")
-                value = "127.0.0.1";
+            if (!takeValue()) return fail("option --host needs an address");
+            if (value == "localhost") value = "127.0.0.1";
             if (!isAddress(value))
                 return fail("invalid address '" + value + "': expected an IPv4 or IPv6 address");
             o.host = value;
@@ -96,8 +90,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
             return fail("unexpected argument '" + arg + "'");
         }
     }
-    if (!haveCommand)
-        return fail("missing command: serve");
+    if (!haveCommand) return fail("missing command: serve");
     return ParsedArgs{true, o, {}};
 }
 

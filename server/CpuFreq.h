@@ -23,6 +23,7 @@ std::vector<FreqPolicy> discoverFreqPolicies(const Roots& roots);
 std::vector<std::uint32_t> stepsFromKHz(const std::vector<std::uint64_t>& khz);
 std::vector<std::uint64_t> parseNumberList(std::string_view text);
 // Union of two ascending step lists.
-std::vector<std::uint32_t> mergeSteps(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
+std::vector<std::uint32_t> mergeSteps(const std::vector<std::uint32_t>& a,
+                                      const std::vector<std::uint32_t>& b);
 
 } // namespace macmon

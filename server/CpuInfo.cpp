@@ -14,13 +14,11 @@ CpuInfo parseCpuInfo(std::string_view text)
     std::size_t pos = 0;
     while (pos < text.size()) {
         auto end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
+        if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos)
-            continue;
+        if (colon == std::string_view::npos) continue;
         const std::string_view key = trim(line.substr(0, colon));
         const std::string_view value = trim(line.substr(colon + 1));
         if (key == "processor") {
@@ -35,10 +33,8 @@ CpuInfo parseCpuInfo(std::string_view text)
             info.mhzIsStatic = !aperf;
         } else if (key == "cpu MHz" && processor != SIZE_MAX) {
             const auto mhz = parseDouble(value);
-            if (!mhz || *mhz < 0)
-                continue;
-            if (info.mhz.size() <= processor)
-                info.mhz.resize(processor + 1, 0.0);
+            if (!mhz || *mhz < 0) continue;
+            if (info.mhz.size() <= processor) info.mhz.resize(processor + 1, 0.0);
             info.mhz[processor] = *mhz;
         }
     }
@@ -52,8 +48,7 @@ std::vector<int> parseCpuList(std::string_view text)
         const auto dash = part.find('-');
         const auto first = parseU64(part.substr(0, dash));
         const auto last = dash == std::string_view::npos ? first : parseU64(part.substr(dash + 1));
-        if (!first || !last || *first > *last || *last > 65535)
-            continue;
+        if (!first || !last || *first > *last || *last > 65535) continue;
         for (auto c = *first; c <= *last; ++c)
             cpus.push_back(static_cast<int>(c));
     }

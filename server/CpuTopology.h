@@ -10,7 +10,7 @@ namespace macmon {
 
 struct Cluster {
     std::vector<int> cpus; // logical CPU numbers
-    int cores = 0; // physical cores
+    int cores = 0;         // physical cores
     std::vector<std::uint32_t> stepsMHz;
 };
 

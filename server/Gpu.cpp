@@ -11,27 +11,25 @@ namespace {
 
 std::optional<std::string> driverOf(const std::string& device)
 {
-    if (auto name = linkBaseName(device + "/driver"))
-        return name;
+    if (auto name = linkBaseName(device + "/driver")) return name;
     if (auto uevent = readFile(device + "/uevent", 16 * 1024))
         for (std::string_view line : splitFields(*uevent, "\n"))
-            if (startsWith(line, "DRIVER="))
-                return std::string(trim(line.substr(7)));
+            if (startsWith(line, "DRIVER=")) return std::string(trim(line.substr(7)));
     return std::nullopt;
 }
 
 bool isCardName(const std::string& name)
 {
-    return startsWith(name, "card") && name.size() > 4
-        && std::all_of(name.begin() + 4, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return startsWith(name, "card") && name.size() > 4 &&
+           std::all_of(name.begin() + 4, name.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 std::vector<std::uint32_t> stepsOf(const std::vector<std::optional<std::uint64_t>>& mhz)
 {
     std::vector<std::uint32_t> steps;
     for (const auto& v : mhz)
-        if (v && *v > 0 && *v <= UINT32_MAX)
-            steps.push_back(static_cast<std::uint32_t>(*v));
+        if (v && *v > 0 && *v <= UINT32_MAX) steps.push_back(static_cast<std::uint32_t>(*v));
     std::sort(steps.begin(), steps.end());
     steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
     return steps;
@@ -54,28 +52,24 @@ DpmLevels parseDpmLevels(std::string_view text)
     std::vector<Level> levels;
     for (std::string_view line : splitFields(text, "\n")) {
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos)
-            continue;
+        if (colon == std::string_view::npos) continue;
         std::string_view rest = trim(line.substr(colon + 1));
         const bool current = !rest.empty() && rest.back() == '*';
-        if (current)
-            rest = trim(rest.substr(0, rest.size() - 1));
+        if (current) rest = trim(rest.substr(0, rest.size() - 1));
         std::string lower(rest);
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lower.size() < 4 || lower.substr(lower.size() - 3) != "mhz")
-            continue;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (lower.size() < 4 || lower.substr(lower.size() - 3) != "mhz") continue;
         const auto v = parseU64(std::string_view(lower).substr(0, lower.size() - 3));
-        if (v && *v <= UINT32_MAX)
-            levels.push_back({static_cast<std::uint32_t>(*v), current});
+        if (v && *v <= UINT32_MAX) levels.push_back({static_cast<std::uint32_t>(*v), current});
     }
     DpmLevels out;
     for (const Level& l : levels)
-        if (l.current)
-            out.currentMHz = l.mhz;
-    const bool minCurMax = levels.size() == 3 && levels[1].current && !levels[0].current && !levels[2].current;
+        if (l.current) out.currentMHz = l.mhz;
+    const bool minCurMax =
+        levels.size() == 3 && levels[1].current && !levels[0].current && !levels[2].current;
     for (std::size_t i = 0; i < levels.size(); ++i)
-        if (!(minCurMax && i == 1))
-            out.stepsMHz.push_back(levels[i].mhz);
+        if (!(minCurMax && i == 1)) out.stepsMHz.push_back(levels[i].mhz);
     std::sort(out.stepsMHz.begin(), out.stepsMHz.end());
     out.stepsMHz.erase(std::unique(out.stepsMHz.begin(), out.stepsMHz.end()), out.stepsMHz.end());
     return out;
@@ -87,23 +81,19 @@ std::optional<GpuSource> discoverGpu(const Roots& roots)
     std::vector<GpuSource> found;
     std::optional<std::size_t> bootVga;
     for (const std::string& name : listDir(base)) {
-        if (!isCardName(name))
-            continue; // cardN-<connector> entries are outputs, not devices
+        if (!isCardName(name)) continue; // cardN-<connector> entries are outputs, not devices
         GpuSource g;
         g.card = base + name;
         g.device = g.card + "/device";
         const auto driver = driverOf(g.device);
-        if (!driver)
-            continue;
+        if (!driver) continue;
         if (*driver == "amdgpu") {
             g.driver = GpuSource::Driver::Amdgpu;
             const std::string hwmon = g.device + "/hwmon/";
             for (const std::string& h : listDir(hwmon)) {
-                if (exists(hwmon + h + "/freq1_input"))
-                    g.amdFreqPath = hwmon + h + "/freq1_input";
+                if (exists(hwmon + h + "/freq1_input")) g.amdFreqPath = hwmon + h + "/freq1_input";
                 for (const char* p : {"/power1_average", "/power1_input"})
-                    if (g.amdPowerPath.empty() && exists(hwmon + h + p))
-                        g.amdPowerPath = hwmon + h + p;
+                    if (g.amdPowerPath.empty() && exists(hwmon + h + p)) g.amdPowerPath = hwmon + h + p;
             }
             if (!suspended(g))
                 if (auto sclk = readFile(g.device + "/pp_dpm_sclk", 16 * 1024))
@@ -119,12 +109,10 @@ std::optional<GpuSource> discoverGpu(const Roots& roots)
         } else {
             continue;
         }
-        if (readTrimmed(g.device + "/boot_vga").value_or("") == "1" && !bootVga)
-            bootVga = found.size();
+        if (readTrimmed(g.device + "/boot_vga").value_or("") == "1" && !bootVga) bootVga = found.size();
         found.push_back(std::move(g));
     }
-    if (found.empty())
-        return std::nullopt;
+    if (found.empty()) return std::nullopt;
     return found[bootVga.value_or(0)];
 }
 
@@ -133,8 +121,7 @@ GpuReading readGpu(const GpuSource& gpu)
     GpuReading r;
     switch (gpu.driver) {
     case GpuSource::Driver::Amdgpu: {
-        if (suspended(gpu))
-            return r;
+        if (suspended(gpu)) return r;
         const auto busy = readU64(gpu.device + "/gpu_busy_percent");
         r.failed = !busy;
         r.usage = busy ? std::min<double>(static_cast<double>(*busy), 100.0) / 100.0 : 0.0;
@@ -148,16 +135,14 @@ GpuReading readGpu(const GpuSource& gpu)
         if (!gpu.amdPowerPath.empty()) {
             const auto uw = readU64(gpu.amdPowerPath);
             r.failed = r.failed || !uw;
-            if (uw)
-                r.powerW = static_cast<double>(*uw) / 1e6;
+            if (uw) r.powerW = static_cast<double>(*uw) / 1e6;
         }
         break;
     }
     case GpuSource::Driver::I915: {
         // No busy figure in sysfs; the actual clock reads 0 while the GPU sleeps in RC6.
         auto mhz = readU64(gpu.card + "/gt_act_freq_mhz");
-        if (!mhz)
-            mhz = readU64(gpu.card + "/gt_cur_freq_mhz");
+        if (!mhz) mhz = readU64(gpu.card + "/gt_cur_freq_mhz");
         r.failed = !mhz;
         r.freqMHz = mhz ? static_cast<double>(*mhz) : 0.0;
         break;

@@ -13,9 +13,9 @@ namespace macmon {
 struct GpuSource {
     enum class Driver { Amdgpu, I915, Xe };
     Driver driver = Driver::Amdgpu;
-    std::string card; // /sys/class/drm/cardN
-    std::string device; // cardN/device
-    std::string amdFreqPath; // hwmon freq1_input (Hz), amdgpu only
+    std::string card;         // /sys/class/drm/cardN
+    std::string device;       // cardN/device
+    std::string amdFreqPath;  // hwmon freq1_input (Hz), amdgpu only
     std::string amdPowerPath; // hwmon power1_average or power1_input (µW), amdgpu only
     std::vector<std::uint32_t> stepsMHz;
 };
@@ -27,7 +27,7 @@ struct GpuReading {
     double usage = 0; // 0..1
     double freqMHz = 0;
     std::optional<double> powerW; // amdgpu's own figure
-    bool failed = false; // a file that was there vanished
+    bool failed = false;          // a file that was there vanished
 };
 
 GpuReading readGpu(const GpuSource& gpu);

@@ -26,33 +26,28 @@ std::shared_ptr<const std::string> errorReply(int status)
 
 std::int64_t monotonicMs()
 {
-    timespec ts {};
+    timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 HttpServer::HttpServer(int listenFd, ServerLimits limits)
-    : listenFd_(listenFd)
-    , epollFd_(::epoll_create1(EPOLL_CLOEXEC))
-    , limits_(limits)
+    : listenFd_(listenFd), epollFd_(::epoll_create1(EPOLL_CLOEXEC)), limits_(limits)
 {
-    if (epollFd_ >= 0)
-        watch(listenFd_, EPOLLIN, EPOLL_CTL_ADD);
+    if (epollFd_ >= 0) watch(listenFd_, EPOLLIN, EPOLL_CTL_ADD);
 }
 
 HttpServer::~HttpServer()
 {
     for (auto& [fd, c] : conns_)
         ::close(fd);
-    if (epollFd_ >= 0)
-        ::close(epollFd_);
-    if (listenFd_ >= 0)
-        ::close(listenFd_);
+    if (epollFd_ >= 0) ::close(epollFd_);
+    if (listenFd_ >= 0) ::close(listenFd_);
 }
 
 void HttpServer::watch(int fd, std::uint32_t events, int op)
 {
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = events;
     ev.data.fd = fd;
     ::epoll_ctl(epollFd_, op, fd, &ev);
@@ -74,10 +69,8 @@ int HttpServer::timeoutMs() const
     std::int64_t next = INT64_MAX;
     for (const auto& [fd, c] : conns_)
         next = std::min(next, c.deadline);
-    if (!accepting_)
-        next = std::min(next, acceptResumeAt_);
-    if (next == INT64_MAX)
-        return -1;
+    if (!accepting_) next = std::min(next, acceptResumeAt_);
+    if (next == INT64_MAX) return -1;
     return static_cast<int>(std::clamp<std::int64_t>(next - monotonicMs() + 1, 0, INT_MAX));
 }
 
@@ -93,8 +86,7 @@ void HttpServer::dispatch()
             continue;
         }
         auto it = conns_.find(fd);
-        if (it == conns_.end())
-            continue;
+        if (it == conns_.end()) continue;
         Conn& c = it->second;
         const std::uint32_t ev = events[i].events;
         if (c.state == State::Writing && (ev & (EPOLLOUT | EPOLLERR | EPOLLHUP)))
@@ -128,11 +120,9 @@ bool HttpServer::makeRoom()
             victim = &c;
             break;
         }
-        if (c.state == State::Reading && (!victim || c.serial < victim->serial))
-            victim = &c;
+        if (c.state == State::Reading && (!victim || c.serial < victim->serial)) victim = &c;
     }
-    if (!victim)
-        return false;
+    if (!victim) return false;
     close(victim->fd);
     return true;
 }
@@ -169,16 +159,13 @@ void HttpServer::onReadable(Conn& c, std::int64_t now)
         drain(c);
         return;
     }
-    if (c.state != State::Reading)
-        return;
+    if (c.state != State::Reading) return;
     char buf[4096];
     while (true) {
         const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                close(c.fd);
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) close(c.fd);
             return;
         }
         if (n == 0) {
@@ -220,8 +207,7 @@ void HttpServer::flush(Conn& c, std::int64_t now)
     while (c.sent < c.out->size()) {
         const ssize_t n = ::send(c.fd, c.out->data() + c.sent, c.out->size() - c.sent, MSG_NOSIGNAL);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 watch(c, EPOLLOUT);
                 return;
@@ -252,10 +238,8 @@ void HttpServer::drain(Conn& c)
     char buf[4096];
     while (true) {
         const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (n <= 0) {
             close(c.fd);
             return;
@@ -279,8 +263,7 @@ void HttpServer::expire(std::int64_t now)
 {
     std::vector<int> due;
     for (const auto& [fd, c] : conns_)
-        if (c.deadline <= now)
-            due.push_back(fd);
+        if (c.deadline <= now) due.push_back(fd);
     for (int fd : due) {
         Conn& c = conns_.at(fd);
         if (c.state == State::Reading)

@@ -12,7 +12,7 @@ struct ServerLimits {
     std::size_t maxConnections = 512;
     std::size_t maxRequestBytes = 8192;
     int readTimeoutMs = 5000; // for the whole request head, so a trickling peer cannot hold on
-    int lingerMs = 1000; // after the reply, for the peer to read it and close
+    int lingerMs = 1000;      // after the reply, for the peer to read it and close
 };
 
 // The HTTP side of the server: a non-blocking, single-threaded set of
@@ -46,8 +46,8 @@ private:
         std::shared_ptr<const std::string> out;
         std::size_t sent = 0;
         std::uint64_t serial = 0; // order of arrival
-        bool linger = true; // the peer may still be sending
-        bool watched = false; // registered with epoll
+        bool linger = true;       // the peer may still be sending
+        bool watched = false;     // registered with epoll
         std::int64_t deadline = 0;
     };
 

@@ -14,7 +14,7 @@ namespace macmon {
 struct EnergyCounter {
     enum class Kind { Package, Core, Uncore, Dram, Psys };
     Kind kind = Kind::Package;
-    std::string path; // energy_uj
+    std::string path;           // energy_uj
     std::uint64_t maxRange = 0; // max_energy_range_uj
 };
 
@@ -36,7 +36,7 @@ std::optional<Battery> discoverBattery(const Roots& roots);
 
 struct BatteryReading {
     std::string status;
-    std::optional<std::int64_t> powerNow; // µW
+    std::optional<std::int64_t> powerNow;   // µW
     std::optional<std::int64_t> currentNow; // µA
     std::optional<std::int64_t> voltageNow; // µV
 };

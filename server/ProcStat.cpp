@@ -11,12 +11,10 @@ bool parseTicks(const std::vector<std::string_view>& fields, CpuTicks& out)
 {
     std::uint64_t v[8] = {};
     const std::size_t n = fields.size() - 1 < 8 ? fields.size() - 1 : 8;
-    if (n < 4)
-        return false;
+    if (n < 4) return false;
     for (std::size_t i = 0; i < n; ++i) {
         const auto parsed = parseU64(fields[i + 1]);
-        if (!parsed)
-            return false;
+        if (!parsed) return false;
         v[i] = *parsed;
     }
     const std::uint64_t idle = v[3] + v[4];
@@ -36,18 +34,14 @@ ProcStat parseProcStat(std::string_view text)
     std::size_t pos = 0;
     while (pos < text.size()) {
         auto end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
+        if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!startsWith(line, "cpu"))
-            continue;
+        if (!startsWith(line, "cpu")) continue;
         const auto fields = splitFields(line, " \t");
-        if (fields.empty())
-            continue;
+        if (fields.empty()) continue;
         CpuTicks ticks;
-        if (!parseTicks(fields, ticks))
-            continue;
+        if (!parseTicks(fields, ticks)) continue;
         const std::string_view label = fields[0];
         if (label == "cpu") {
             stat.all = ticks;
@@ -55,8 +49,7 @@ ProcStat parseProcStat(std::string_view text)
             continue;
         }
         const auto id = parseU64(label.substr(3));
-        if (!id || *id > 65535)
-            continue;
+        if (!id || *id > 65535) continue;
         if (stat.cpus.size() <= *id) {
             stat.cpus.resize(*id + 1);
             stat.present.resize(*id + 1, false);
@@ -87,8 +80,7 @@ TickDelta tickDelta(const CpuTicks& before, const CpuTicks& after)
 
 double usageRatio(const TickDelta& delta)
 {
-    if (delta.total == 0)
-        return 0.0;
+    if (delta.total == 0) return 0.0;
     const double r = static_cast<double>(delta.busy) / static_cast<double>(delta.total);
     return r < 0 ? 0.0 : (r > 1 ? 1.0 : r);
 }

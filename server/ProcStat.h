@@ -8,7 +8,7 @@ namespace macmon {
 
 // Cumulative tick counters of one "cpu" line of /proc/stat.
 struct CpuTicks {
-    std::uint64_t busy = 0; // everything but idle and iowait
+    std::uint64_t busy = 0;  // everything but idle and iowait
     std::uint64_t total = 0; // guest time is already inside user and nice
 };
 

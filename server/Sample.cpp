@@ -9,13 +9,10 @@ namespace {
 
 void appendNumber(std::string& out, double v)
 {
-    if (!std::isfinite(v))
-        v = 0;
+    if (!std::isfinite(v)) v = 0;
     // Three decimals are plenty for every figure here and keep replies short.
-    if (std::fabs(v) < 1e12)
-        v = std::round(v * 1000.0) / 1000.0;
-    if (v == 0)
-        v = 0; // no "-0"
+    if (std::fabs(v) < 1e12) v = std::round(v * 1000.0) / 1000.0;
+    if (v == 0) v = 0; // no "-0"
     char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, ec == std::errc() ? end : buf);
@@ -32,8 +29,7 @@ void appendSteps(std::string& out, const std::vector<std::uint32_t>& steps)
 {
     out += '[';
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (i)
-            out += ',';
+        if (i) out += ',';
         appendNumber(out, std::uint64_t{steps[i]});
     }
     out += ']';
@@ -55,17 +51,22 @@ std::size_t utf8Length(std::string_view s, std::size_t i)
     const unsigned char c = b(i);
     std::size_t n = 0;
     unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) { n = 3; if (c == 0xE0) lo = 0xA0; if (c == 0xED) hi = 0x9F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 4; if (c == 0xF0) lo = 0x90; if (c == 0xF4) hi = 0x8F; }
-    else return 0;
-    if (i + n > s.size())
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else
         return 0;
-    if (b(i + 1) < lo || b(i + 1) > hi)
-        return 0;
+    if (i + n > s.size()) return 0;
+    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
     for (std::size_t k = 2; k < n; ++k)
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF)
-            return 0;
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
     return n;
 }
 
@@ -128,8 +129,8 @@ std::string toJson(const Sample& s)
     o += ",\"gpu_usage\":";
     appendPair(o, s.gpuFreqMHz, s.gpuUsage);
     const std::pair<const char*, double> powers[] = {
-        {"cpu_power", s.cpuPower}, {"gpu_power", s.gpuPower}, {"ane_power", s.anePower},
-        {"all_power", s.allPower}, {"sys_power", s.sysPower}, {"ram_power", s.ramPower},
+        {"cpu_power", s.cpuPower},        {"gpu_power", s.gpuPower}, {"ane_power", s.anePower},
+        {"all_power", s.allPower},        {"sys_power", s.sysPower}, {"ram_power", s.ramPower},
         {"gpu_ram_power", s.gpuRamPower},
     };
     for (const auto& [key, value] : powers) {

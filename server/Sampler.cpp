@@ -17,8 +17,7 @@ std::vector<int> presentCpus(const ProcStat& stat)
 {
     std::vector<int> cpus;
     for (std::size_t i = 0; i < stat.present.size(); ++i)
-        if (stat.present[i])
-            cpus.push_back(static_cast<int>(i));
+        if (stat.present[i]) cpus.push_back(static_cast<int>(i));
     return cpus;
 }
 
@@ -40,8 +39,7 @@ double clusterUsage(const std::vector<int>& cpus, const ProcStat& before, const 
 
 double mean(const std::vector<double>& values)
 {
-    if (values.empty())
-        return 0.0;
+    if (values.empty()) return 0.0;
     double sum = 0;
     for (double v : values)
         sum += v;
@@ -51,10 +49,8 @@ double mean(const std::vector<double>& values)
 } // namespace
 
 Sampler::Sampler(Roots roots, double rediscoverSeconds)
-    : roots_(std::move(roots))
-    , rediscoverSeconds_(rediscoverSeconds)
-{
-}
+    : roots_(std::move(roots)), rediscoverSeconds_(rediscoverSeconds)
+{}
 
 ProcStat Sampler::readStat()
 {
@@ -89,8 +85,7 @@ void Sampler::discover(double now, const ProcStat& stat)
     s.soc.pcpuCores = clampU8(s.topology.performance.cores);
     s.soc.ecpuFreqs = s.topology.efficiency.stepsMHz;
     s.soc.pcpuFreqs = s.topology.performance.stepsMHz;
-    if (s.gpu)
-        s.soc.gpuFreqs = s.gpu->stepsMHz;
+    if (s.gpu) s.soc.gpuFreqs = s.gpu->stepsMHz;
 
     src_ = std::move(s);
     discoveredAt_ = now;
@@ -104,8 +99,7 @@ void Sampler::prime(double now)
     discover(now, prevStat_);
     prevEnergy_.clear();
     for (const EnergyCounter& c : src_.energy)
-        if (auto v = readU64(c.path))
-            prevEnergy_[c.path] = *v;
+        if (auto v = readU64(c.path)) prevEnergy_[c.path] = *v;
     prevTime_ = now;
 }
 
@@ -131,8 +125,7 @@ void Sampler::readCpu(const ProcStat& stat, Sample& s)
     auto clusterFreq = [&](const Cluster& c) {
         std::vector<double> values;
         for (int cpu : c.cpus)
-            if (auto it = mhz.find(cpu); it != mhz.end())
-                values.push_back(it->second);
+            if (auto it = mhz.find(cpu); it != mhz.end()) values.push_back(it->second);
         if (values.empty() && !c.cpus.empty()) {
             if (!cpuinfoFresh) {
                 src_.cpuinfo = parseCpuInfo(files_.read(roots_.proc + "/cpuinfo").value_or(""));
@@ -157,8 +150,7 @@ double Sampler::readTemps(const std::vector<TempInput>& inputs)
             stale_ = true;
             continue;
         }
-        if (auto c = celsius(*milli))
-            values.push_back(*c);
+        if (auto c = celsius(*milli)) values.push_back(*c);
     }
     return mean(values);
 }
@@ -195,8 +187,7 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
         BatteryReading r;
         const std::string& dir = src_.battery->dir;
         const auto status = readTrimmed(dir + "status");
-        if (!status)
-            stale_ = true;
+        if (!status) stale_ = true;
         r.status = status.value_or("");
         r.powerNow = readI64(dir + "power_now");
         r.currentNow = readI64(dir + "current_now");

@@ -23,7 +23,7 @@ constexpr int kFirstWindowMs = 200;
 
 double monotonicSeconds()
 {
-    timespec ts {};
+    timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
@@ -74,13 +74,11 @@ bool toSockaddr(const std::string& host, int port, sockaddr_storage& addr, sockl
 
 int listenOn(const std::string& host, int port)
 {
-    sockaddr_storage addr {};
+    sockaddr_storage addr{};
     socklen_t len = 0;
-    if (!toSockaddr(host, port, addr, len))
-        return -1;
+    if (!toSockaddr(host, port, addr, len)) return -1;
     const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     // Lets a restarted server take its port back from connections in TIME_WAIT;
     // on Linux it never lets two listeners share a port.
     const int one = 1;
@@ -112,7 +110,7 @@ int serve(const Options& options, const Roots& roots, const ServerLimits& limits
                      std::strerror(errno));
         return 1;
     }
-    sockaddr_storage bound {};
+    sockaddr_storage bound{};
     socklen_t boundLen = sizeof bound;
     ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &boundLen);
 
@@ -124,7 +122,7 @@ int serve(const Options& options, const Roots& roots, const ServerLimits& limits
     }
     Sampler sampler(roots);
     sampler.prime(monotonicSeconds());
-    itimerspec schedule {};
+    itimerspec schedule{};
     schedule.it_value = fromMs(std::min(options.intervalMs, kFirstWindowMs));
     schedule.it_interval = fromMs(options.intervalMs);
     ::timerfd_settime(timerFd, 0, &schedule, nullptr);
@@ -139,15 +137,13 @@ int serve(const Options& options, const Roots& roots, const ServerLimits& limits
             std::fprintf(stderr, "macmon: poll failed: %s\n", std::strerror(errno));
             break;
         }
-        if (fds[0].revents & POLLIN)
-            break;
+        if (fds[0].revents & POLLIN) break;
         if (fds[1].revents & POLLIN) {
             std::uint64_t expirations = 0;
             if (::read(timerFd, &expirations, sizeof expirations) == sizeof expirations)
                 server.setSample(toJson(sampler.take(monotonicSeconds())));
         }
-        if (n == 0 || (fds[2].revents & POLLIN))
-            server.dispatch();
+        if (n == 0 || (fds[2].revents & POLLIN)) server.dispatch();
     }
     ::close(timerFd);
     ::close(sigFd);

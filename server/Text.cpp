@@ -10,8 +10,7 @@ std::string_view trim(std::string_view s)
 {
     constexpr std::string_view space = " \t\r\n\v\f";
     const auto first = s.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(space);
     return s.substr(first, last - first + 1);
 }
@@ -22,11 +21,9 @@ std::vector<std::string_view> splitFields(std::string_view s, std::string_view s
     std::size_t pos = 0;
     while (pos < s.size()) {
         const auto start = s.find_first_not_of(separators, pos);
-        if (start == std::string_view::npos)
-            break;
+        if (start == std::string_view::npos) break;
         auto end = s.find_first_of(separators, start);
-        if (end == std::string_view::npos)
-            end = s.size();
+        if (end == std::string_view::npos) end = s.size();
         out.push_back(s.substr(start, end - start));
         pos = end;
     }
@@ -38,8 +35,7 @@ std::optional<std::uint64_t> parseU64(std::string_view s)
     s = trim(s);
     std::uint64_t v = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size())
-        return std::nullopt;
+    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
     return v;
 }
 
@@ -48,8 +44,7 @@ std::optional<std::int64_t> parseI64(std::string_view s)
     s = trim(s);
     std::int64_t v = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size())
-        return std::nullopt;
+    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
     return v;
 }
 

@@ -18,8 +18,7 @@ void addHwmonChip(const std::string& dir, std::vector<TempInput>& out)
     // Old kernels keep the attributes one level down, under device/.
     for (const std::string& base : {dir + "/", dir + "/device/"}) {
         const auto name = readTrimmed(base + "name");
-        if (!name)
-            continue;
+        if (!name) continue;
         bool found = false;
         for (const std::string& file : listDir(base)) {
             if (!startsWith(file, "temp") || file.size() < 11 || file.substr(file.size() - 6) != "_input")
@@ -32,8 +31,7 @@ void addHwmonChip(const std::string& dir, std::vector<TempInput>& out)
             out.push_back(std::move(in));
             found = true;
         }
-        if (found)
-            return;
+        if (found) return;
     }
 }
 
@@ -43,8 +41,7 @@ std::vector<TempInput> select(const std::vector<TempInput>& inputs, const Pred& 
 {
     std::vector<TempInput> out;
     for (const TempInput& in : inputs)
-        if (pred(in))
-            out.push_back(in);
+        if (pred(in)) out.push_back(in);
     return out;
 }
 
@@ -52,8 +49,7 @@ std::vector<TempInput> firstNonEmpty(const std::vector<TempInput>& inputs, const
 {
     for (const Pred& pred : preds) {
         auto picked = select(inputs, pred);
-        if (!picked.empty())
-            return picked;
+        if (!picked.empty()) return picked;
     }
     return {};
 }
@@ -78,11 +74,9 @@ std::vector<TempInput> discoverTempInputs(const Roots& roots)
         addHwmonChip(hwmon + name, out);
     const std::string thermal = roots.sys + "/class/thermal/";
     for (const std::string& name : listDir(thermal)) {
-        if (!startsWith(name, "thermal_zone"))
-            continue;
+        if (!startsWith(name, "thermal_zone")) continue;
         const auto type = readTrimmed(thermal + name + "/type");
-        if (!type || !exists(thermal + name + "/temp"))
-            continue;
+        if (!type || !exists(thermal + name + "/temp")) continue;
         out.push_back(TempInput{*type, "", thermal + name + "/temp", true});
     }
     return out;
@@ -96,41 +90,44 @@ std::vector<TempInput> pickCpuTemps(const std::vector<TempInput>& inputs)
     auto socName = [](std::string_view part) {
         return Pred([part](const TempInput& in) { return !isGpuName(in.chip) && contains(in.chip, part); });
     };
-    return firstNonEmpty(inputs, {
-        [](const TempInput& in) {
-            return isCpuChip(in) && (startsWith(in.label, "Core") || startsWith(in.label, "Tccd"));
-        },
-        label("Package id"),
-        label("Tdie"),
-        label("Tctl"),
-        [](const TempInput& in) { return !in.zone && in.chip == "via_cputemp"; },
-        [](const TempInput& in) { return in.zone && (in.chip == "x86_pkg_temp" || in.chip == "TCPU"); },
-        // SoC sensors (ARM): cpu_thermal, bigcore0_thermal, littlecore-thermal ...
-        socName("cpu"),
-        socName("core"),
-        socName("soc"),
-        [](const TempInput& in) { return in.chip == "scpi_sensors"; },
-        [](const TempInput& in) { return in.chip == "acpitz"; },
-    });
+    return firstNonEmpty(
+        inputs,
+        {
+            [](const TempInput& in) {
+                return isCpuChip(in) && (startsWith(in.label, "Core") || startsWith(in.label, "Tccd"));
+            },
+            label("Package id"),
+            label("Tdie"),
+            label("Tctl"),
+            [](const TempInput& in) { return !in.zone && in.chip == "via_cputemp"; },
+            [](const TempInput& in) { return in.zone && (in.chip == "x86_pkg_temp" || in.chip == "TCPU"); },
+            // SoC sensors (ARM): cpu_thermal, bigcore0_thermal, littlecore-thermal ...
+            socName("cpu"),
+            socName("core"),
+            socName("soc"),
+            [](const TempInput& in) { return in.chip == "scpi_sensors"; },
+            [](const TempInput& in) { return in.chip == "acpitz"; },
+        });
 }
 
 std::vector<TempInput> pickGpuTemps(const std::vector<TempInput>& inputs)
 {
-    return firstNonEmpty(inputs, {
-        [](const TempInput& in) { return !in.zone && in.chip == "amdgpu" && in.label == "edge"; },
-        [](const TempInput& in) {
-            return !in.zone && (in.chip == "amdgpu" || in.chip == "radeon" || in.chip == "nouveau")
-                && contains(in.path, "/temp1_input");
-        },
-        [](const TempInput& in) { return contains(in.chip, "gpu"); },
-    });
+    return firstNonEmpty(
+        inputs, {
+                    [](const TempInput& in) { return !in.zone && in.chip == "amdgpu" && in.label == "edge"; },
+                    [](const TempInput& in) {
+                        return !in.zone &&
+                               (in.chip == "amdgpu" || in.chip == "radeon" || in.chip == "nouveau") &&
+                               contains(in.path, "/temp1_input");
+                    },
+                    [](const TempInput& in) { return contains(in.chip, "gpu"); },
+                });
 }
 
 std::optional<double> celsius(long long milli)
 {
     const double c = static_cast<double>(milli) / 1000.0;
-    if (c <= 0.0 || c > 150.0)
-        return std::nullopt;
+    if (c <= 0.0 || c > 150.0) return std::nullopt;
     return c;
 }
 

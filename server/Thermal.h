@@ -10,7 +10,7 @@ namespace macmon {
 
 // One temperature input: an hwmon tempN_input or a thermal zone's temp (milli-°C).
 struct TempInput {
-    std::string chip; // hwmon name or zone type
+    std::string chip;  // hwmon name or zone type
     std::string label; // hwmon tempN_label, empty for zones
     std::string path;
     bool zone = false;

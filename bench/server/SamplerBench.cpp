@@ -9,7 +9,7 @@ namespace {
 
 void SampleLive(benchmark::State& state)
 {
-    macmon::Sampler sampler(macmon::Roots {});
+    macmon::Sampler sampler(macmon::Roots{});
     double now = 0;
     sampler.prime(now);
     for (auto _ : state)
@@ -19,7 +19,7 @@ BENCHMARK(SampleLive);
 
 void DiscoverAndSampleLive(benchmark::State& state)
 {
-    macmon::Sampler sampler(macmon::Roots {}, 0.0); // rediscovers on every sample
+    macmon::Sampler sampler(macmon::Roots{}, 0.0); // rediscovers on every sample
     double now = 0;
     sampler.prime(now);
     for (auto _ : state)
@@ -29,7 +29,7 @@ BENCHMARK(DiscoverAndSampleLive);
 
 void EncodeSample(benchmark::State& state)
 {
-    macmon::Sampler sampler(macmon::Roots {});
+    macmon::Sampler sampler(macmon::Roots{});
     sampler.prime(0);
     const macmon::Sample s = sampler.take(1);
     for (auto _ : state)

@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     const long ms = argc > 1 ? std::atol(argv[1]) : 1000;
     const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    itimerspec spec {};
+    itimerspec spec{};
     spec.it_value = spec.it_interval = timespec{ms / 1000, (ms % 1000) * 1000000L};
     ::timerfd_settime(fd, 0, &spec, nullptr);
     std::uint64_t expirations = 0;

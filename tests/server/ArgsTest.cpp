@@ -15,7 +15,11 @@ TEST(Args, AcceptedCommandLines)
         int interval;
     };
     const Case cases[] = {
-        {{"serve", "--port", "19191", "-i", "1000"}, Options::Action::Serve, "127.0.0.1", 19191, 1000}, // as the app starts it
+        {{"serve", "--port", "19191", "-i", "1000"},
+         Options::Action::Serve,
+         "127.0.0.1",
+         19191,
+         1000}, // as the app starts it
         {{"-i", "500", "serve"}, Options::Action::Serve, "127.0.0.1", 19191, 500},
         {{"serve", "-p", "0", "--interval", "100"}, Options::Action::Serve, "127.0.0.1", 0, 100},
         {{"serve", "--port=8080", "--interval=250", "--host=::1"}, Options::Action::Serve, "::1", 8080, 250},

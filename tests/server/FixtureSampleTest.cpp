@@ -83,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, FixtureSample,
                          [](const testing::TestParamInfo<Machine>& info) {
                              std::string n = info.param.name;
                              for (char& c : n)
-                                 if (c == '-')
-                                     c = '_';
+                                 if (c == '-') c = '_';
                              return n;
                          });
 

@@ -15,9 +15,8 @@ namespace testclient {
 int connectLoopback(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in addr {};
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -32,10 +31,8 @@ bool sendAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
@@ -46,22 +43,18 @@ std::string readAll(int fd, int timeoutMs, bool* closed)
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string out;
-    if (closed)
-        *closed = false;
+    if (closed) *closed = false;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-        if (left <= 0)
-            return out;
-        pollfd p {fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left)) <= 0)
-            continue;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0) return out;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
         char buf[65536];
         const ssize_t n = ::read(fd, buf, sizeof buf); // sockets and pipes alike
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (closed)
-                *closed = true;
+            if (closed) *closed = true;
             return out;
         }
         out.append(buf, static_cast<std::size_t>(n));
@@ -72,8 +65,7 @@ Reply parseReply(const std::string& bytes)
 {
     Reply r;
     const auto end = bytes.find("\r\n\r\n");
-    if (end == std::string::npos || bytes.compare(0, 9, "HTTP/1.1 ") != 0)
-        return r;
+    if (end == std::string::npos || bytes.compare(0, 9, "HTTP/1.1 ") != 0) return r;
     r.head = bytes.substr(0, end + 2);
     r.body = bytes.substr(end + 4);
     r.status = std::atoi(bytes.c_str() + 9);
@@ -83,8 +75,7 @@ Reply parseReply(const std::string& bytes)
 Reply fetch(int port, std::string_view request, int timeoutMs)
 {
     const int fd = connectLoopback(port);
-    if (fd < 0)
-        return {};
+    if (fd < 0) return {};
     Reply r;
     if (sendAll(fd, request)) {
         bool closed = false;

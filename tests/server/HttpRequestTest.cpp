@@ -43,7 +43,8 @@ TEST(HttpRequest, Routes)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(routeRequest(c.head, true), c.withSample) << testing::PrintToString(std::string(c.head));
-        EXPECT_EQ(routeRequest(c.head, false), c.withoutSample) << testing::PrintToString(std::string(c.head));
+        EXPECT_EQ(routeRequest(c.head, false), c.withoutSample)
+            << testing::PrintToString(std::string(c.head));
     }
 }
 

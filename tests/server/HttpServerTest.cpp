@@ -32,20 +32,18 @@ public:
     RunningServer(std::optional<std::string> sample, macmon::ServerLimits limits)
     {
         const int fd = macmon::listenOn("127.0.0.1", 0);
-        sockaddr_in addr {};
+        sockaddr_in addr{};
         socklen_t len = sizeof addr;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
         server_ = std::make_unique<macmon::HttpServer>(fd, limits);
-        if (sample)
-            server_->setSample(*sample);
+        if (sample) server_->setSample(*sample);
         stopFd_ = ::eventfd(0, EFD_CLOEXEC);
         thread_ = std::thread([this] {
             pollfd fds[2] = {{server_->fd(), POLLIN, 0}, {stopFd_, POLLIN, 0}};
             while (true) {
                 ::poll(fds, 2, server_->timeoutMs());
-                if (fds[1].revents)
-                    return;
+                if (fds[1].revents) return;
                 server_->dispatch();
             }
         });
@@ -84,9 +82,9 @@ TEST(HttpServer, RepliesWithTheSampleAndCloses)
     const std::string bytes = readAll(fd, 10000, &closed);
     ::close(fd);
     EXPECT_TRUE(closed);
-    EXPECT_EQ(bytes, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                         + std::to_string(kSample.size())
-                         + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + kSample);
+    EXPECT_EQ(bytes, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                         std::to_string(kSample.size()) +
+                         "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + kSample);
 }
 
 TEST(HttpServer, ErrorsAreSmallJson)
@@ -137,8 +135,7 @@ TEST(HttpServer, BadPeersAreCutOffWithoutBlockingOthers)
 
     // Bytes that keep coming do not extend the time-out: it covers the whole request.
     for (int i = 0; i < 12; ++i) {
-        if (!sendAll(trickle, "G"))
-            break;
+        if (!sendAll(trickle, "G")) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (int fd : {silent, trickle}) {
@@ -188,7 +185,7 @@ TEST(HttpServer, OneMebibyteRequestIsRefusedAndServingGoesOn)
 TEST(HttpServer, FiveHundredConnectionsAtOnce)
 {
     // Both ends live in this process: a thousand descriptors and then some.
-    rlimit lim {};
+    rlimit lim{};
     ::getrlimit(RLIMIT_NOFILE, &lim);
     if (lim.rlim_cur < 1200) {
         lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);

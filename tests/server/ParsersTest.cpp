@@ -45,10 +45,9 @@ TEST(ProcStat, UsageClampsCountersThatStepBack)
         double usage;
     };
     const Case cases[] = {
-        {{10, 100}, {60, 200}, 0.5},
-        {{10, 100}, {10, 100}, 0.0}, // no time passed
-        {{50, 100}, {40, 150}, 0.0}, // busy stepped back: idle only
-        {{10, 100}, {60, 140}, 1.0}, // idle stepped back: busy only
+        {{10, 100}, {60, 200}, 0.5}, {{10, 100}, {10, 100}, 0.0}, // no time passed
+        {{50, 100}, {40, 150}, 0.0},                              // busy stepped back: idle only
+        {{10, 100}, {60, 140}, 1.0},                              // idle stepped back: busy only
         {{10, 100}, {5, 90}, 0.0},
     };
     for (const Case& c : cases)
@@ -165,7 +164,9 @@ TEST(Power, BatteryDrawOnlyWhileDischarging)
 
 TEST(Thermal, ChoosesCpuSensorsByNameAndKind)
 {
-    auto hw = [](const char* chip, const char* label) { return TempInput{chip, label, std::string(chip) + label, false}; };
+    auto hw = [](const char* chip, const char* label) {
+        return TempInput{chip, label, std::string(chip) + label, false};
+    };
     auto zone = [](const char* type) { return TempInput{type, "", type, true}; };
     auto paths = [](const std::vector<TempInput>& v) {
         std::vector<std::string> out;
@@ -174,7 +175,8 @@ TEST(Thermal, ChoosesCpuSensorsByNameAndKind)
         return out;
     };
     using V = std::vector<std::string>;
-    EXPECT_EQ(paths(pickCpuTemps({hw("acpitz", ""), hw("k10temp", "Tctl"), hw("k10temp", "Tccd1")})), V{"k10tempTccd1"});
+    EXPECT_EQ(paths(pickCpuTemps({hw("acpitz", ""), hw("k10temp", "Tctl"), hw("k10temp", "Tccd1")})),
+              V{"k10tempTccd1"});
     EXPECT_EQ(paths(pickCpuTemps({hw("k10temp", "Tctl"), hw("nvme", "Composite")})), V{"k10tempTctl"});
     EXPECT_EQ(paths(pickCpuTemps({hw("k10temp", "Tctl"), hw("k10temp", "Tdie")})), V{"k10tempTdie"});
     EXPECT_EQ(paths(pickCpuTemps({zone("acpitz"), zone("x86_pkg_temp")})), V{"x86_pkg_temp"});
@@ -223,9 +225,11 @@ TEST(SampleJson, StringsAndNumbersStayValid)
 // something and touch nothing out of bounds (the sanitizer build checks).
 TEST(Parsers, SurviveArbitraryBytes)
 {
-    const std::string_view pieces[] = {"cpu", "cpu0", " ", "\n", ":", "-", ",", "*", "0", "18446744073709551616",
-                                       "99999", "MemTotal", "kB", "processor", "cpu MHz", "Mhz", "\0", "\xff", "1e308",
-                                       "nan", "-5", "flags"};
+    const std::string_view pieces[] = {"cpu",   "cpu0",     " ",    "\n",        ":",
+                                       "-",     ",",        "*",    "0",         "18446744073709551616",
+                                       "99999", "MemTotal", "kB",   "processor", "cpu MHz",
+                                       "Mhz",   "\0",       "\xff", "1e308",     "nan",
+                                       "-5",    "flags"};
     std::uint64_t seed = 42;
     auto next = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;

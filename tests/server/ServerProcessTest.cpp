@@ -3,9 +3,9 @@
 #include "HttpClient.h"
 #include "SampleCheck.h"
 
+#include "server/Files.h"
 #include "server/MemInfo.h"
 #include "server/ProcStat.h"
-#include "server/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,7 @@ public:
     {
         args.insert(args.begin(), kMacmon);
         int out[2], err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-            return;
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
@@ -48,8 +47,7 @@ public:
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, kMacmon.c_str(), &fa, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
+        if (::posix_spawn(&pid_, kMacmon.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
         ::close(out[1]);
         ::close(err[1]);
@@ -71,8 +69,7 @@ public:
     {
         const std::string line = readLine(out_, 20000);
         const auto colon = line.rfind(':');
-        if (line.rfind("macmon: listening on ", 0) != 0 || colon == std::string::npos)
-            return 0;
+        if (line.rfind("macmon: listening on ", 0) != 0 || colon == std::string::npos) return 0;
         return std::atoi(line.c_str() + colon + 1);
     }
     // The exit status once the child has exited (within timeout), else nullopt.
@@ -98,12 +95,10 @@ private:
         std::string line;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (Clock::now() < deadline) {
-            pollfd p {fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
             char c;
-            if (::read(fd, &c, 1) != 1 || c == '\n')
-                break;
+            if (::read(fd, &c, 1) != 1 || c == '\n') break;
             line += c;
         }
         return line;
@@ -122,8 +117,7 @@ testclient::Reply firstSample(int port)
     testclient::Reply r;
     while (Clock::now() < deadline) {
         r = testclient::fetch(port);
-        if (r.status == 200)
-            break;
+        if (r.status == 200) break;
         std::this_thread::sleep_for(20ms);
     }
     return r;
@@ -178,8 +172,7 @@ double cpuUsageFrom(int port)
 {
     samplecheck::Value v;
     const auto r = testclient::fetch(port);
-    if (r.status != 200 || !samplecheck::check(r.body, &v).empty())
-        return -1;
+    if (r.status != 200 || !samplecheck::check(r.body, &v).empty()) return -1;
     return v["cpu_usage_pct"].number;
 }
 
@@ -193,7 +186,7 @@ TEST(MacmonProcess, CpuUsageFollowsSpinningCores)
     ASSERT_GT(port, 0);
     ASSERT_EQ(firstSample(port).status, 200);
 
-    std::atomic<bool> spin {true};
+    std::atomic<bool> spin{true};
     std::vector<std::thread> spinners;
     const unsigned n = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < n; ++i)
@@ -239,7 +232,7 @@ TEST(MacmonProcess, StopsOnTerminationSignals)
 TEST(MacmonProcess, TakenPortIsAnErrorNamingTheAddress)
 {
     const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;

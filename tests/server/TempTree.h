@@ -24,8 +24,8 @@ public:
     void overlay(const std::filesystem::path& from) const
     {
         std::filesystem::copy(from, root_,
-                              std::filesystem::copy_options::recursive
-                                  | std::filesystem::copy_options::overwrite_existing);
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
     }
 
 private:
