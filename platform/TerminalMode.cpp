@@ -48,9 +48,16 @@ bool applyKeyMode(int fd, const termios& saved)
 
 } // namespace
 
+bool TerminalMode::inForeground(int fd)
+{
+    // Only our controlling terminal has a foreground to be outside of.
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground == -1 || foreground == getpgrp();
+}
+
 TerminalMode::TerminalMode(int fd) : fd_(fd)
 {
-    if (gFd != -1 || !isatty(fd) || tcgetpgrp(fd) != getpgrp())
+    if (gFd != -1 || !isatty(fd) || !inForeground(fd))
         return;
     if (tcgetattr(fd, &saved_) != 0)
         return;
@@ -81,7 +88,7 @@ void TerminalMode::resume()
     if (!active_)
         return;
     // From the background this would stop us with SIGTTOU.
-    if (tcgetpgrp(fd_) == getpgrp())
+    if (inForeground(fd_))
         applyKeyMode(fd_, saved_);
 }
 

@@ -23,6 +23,9 @@ public:
     void suspend();
     void resume();
 
+    // False when fd is our controlling terminal and another process group has it.
+    static bool inForeground(int fd);
+
     // Restores the saved modes of the active instance, if any. Async-signal-safe.
     static void restoreActive();
 

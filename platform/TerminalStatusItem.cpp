@@ -218,7 +218,7 @@ void TerminalStatusItem::suspend()
 
 void TerminalStatusItem::resume()
 {
-    if (!keysPaused_ || ::tcgetpgrp(inFd_) != ::getpgrp())
+    if (!keysPaused_ || !TerminalMode::inForeground(inFd_))
         return;
     keysPaused_ = false;
     mode_->resume();
