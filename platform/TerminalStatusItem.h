@@ -3,7 +3,6 @@
 #include "platform/StatusItem.h"
 
 #include <QByteArray>
-#include <QMenu> // complete for StatusItem::menu(), which converts a QPointer<QMenu>
 #include <QString>
 
 #include <memory>
