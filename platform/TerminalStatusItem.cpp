@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QSocketNotifier>
 
+#include <mutex>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -37,6 +39,46 @@ QString withoutMnemonics(const QString& text)
     return out;
 }
 
+// Qt's messages go to stderr, which is usually the same terminal: each one gets
+// a line of its own above the status line, from whichever thread it comes.
+struct MessageGuard {
+    std::mutex lock;
+    int fd = -1;          // where the status line is, while an item draws one
+    QByteArray line;      // the status line as last drawn
+    QtMessageHandler previous = nullptr;
+};
+
+MessageGuard& messageGuard()
+{
+    static MessageGuard guard;
+    return guard;
+}
+
+void writeFully(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+void printAboveStatusLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    MessageGuard& guard = messageGuard();
+    std::lock_guard<std::mutex> hold(guard.lock);
+    if (guard.fd != -1)
+        writeFully(guard.fd, QByteArray("\r") + kClearToEnd);
+    if (guard.previous)
+        guard.previous(type, context, message);
+    if (guard.fd != -1)
+        writeFully(guard.fd, guard.line);
+}
+
 } // namespace
 
 TerminalStatusItem::TerminalStatusItem(int inFd, int outFd, QObject* parent)
@@ -56,10 +98,27 @@ TerminalStatusItem::TerminalStatusItem(int inFd, int outFd, QObject* parent)
     }
     signals_ = std::make_unique<SignalNotifier>(watched);
     connect(signals_.get(), &SignalNotifier::raised, this, &TerminalStatusItem::onSignal);
+
+    if (statusLine_ && ::isatty(STDERR_FILENO) == 1) {
+        MessageGuard& guard = messageGuard();
+        std::lock_guard<std::mutex> hold(guard.lock);
+        if (guard.fd == -1) {
+            guard.fd = outFd_;
+            guard.line.clear();
+            guard.previous = qInstallMessageHandler(printAboveStatusLine);
+            guardsMessages_ = true;
+        }
+    }
 }
 
 TerminalStatusItem::~TerminalStatusItem()
 {
+    if (guardsMessages_) {
+        MessageGuard& guard = messageGuard();
+        std::lock_guard<std::mutex> hold(guard.lock);
+        qInstallMessageHandler(guard.previous);
+        guard.fd = -1;
+    }
     delete input_;
     input_ = nullptr;
     // Leave the last status line on screen and the cursor below it.
@@ -118,10 +177,8 @@ void TerminalStatusItem::openMenu()
         // The status line goes on below the menu, in the same write.
         const QString status = TerminalText::fitted(TerminalText::sanitized(title()), room);
         out += status.toUtf8() + kClearToEnd;
-        if (writeOut(out)) {
-            drawn_ = status;
-            lineDrawn_ = true;
-        }
+        if (writeOut(out))
+            rememberLine(status);
     }
     // A printed menu is closed as soon as it is shown.
     Q_EMIT menuClosed();
@@ -248,10 +305,8 @@ void TerminalStatusItem::drawStatusLine(bool force)
     const QString text = TerminalText::fitted(TerminalText::sanitized(title()), cols > 1 ? cols - 1 : 0);
     if (!force && lineDrawn_ && text == drawn_)
         return;
-    if (writeOut("\r" + text.toUtf8() + kClearToEnd)) {
-        drawn_ = text;
-        lineDrawn_ = true;
-    }
+    if (writeOut("\r" + text.toUtf8() + kClearToEnd))
+        rememberLine(text);
 }
 
 int TerminalStatusItem::columns() const
@@ -266,6 +321,9 @@ bool TerminalStatusItem::writeOut(const QByteArray& bytes)
 {
     if (outputGone_)
         return false;
+    std::unique_lock<std::mutex> hold(messageGuard().lock, std::defer_lock);
+    if (guardsMessages_)
+        hold.lock();
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(outFd_, bytes.constData() + done, size_t(bytes.size() - done));
@@ -283,8 +341,21 @@ bool TerminalStatusItem::writeOut(const QByteArray& bytes)
         }
         // The reader is gone (EPIPE, a hung-up terminal): nobody sees us any more.
         outputGone_ = true;
+        if (hold.owns_lock())
+            hold.unlock();
         requestQuit();
         return false;
     }
     return true;
+}
+
+void TerminalStatusItem::rememberLine(const QString& text)
+{
+    drawn_ = text;
+    lineDrawn_ = true;
+    if (guardsMessages_) {
+        MessageGuard& guard = messageGuard();
+        std::lock_guard<std::mutex> hold(guard.lock);
+        guard.line = "\r" + text.toUtf8() + kClearToEnd;
+    }
 }

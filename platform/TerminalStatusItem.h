@@ -51,6 +51,7 @@ private:
     int columns() const;
     // Writes everything or gives up on an error; false when the reader is gone.
     bool writeOut(const QByteArray& bytes);
+    void rememberLine(const QString& text);
 
     int inFd_;
     int outFd_;
@@ -58,6 +59,7 @@ private:
     bool quitting_ = false;
     bool outputGone_ = false;
     bool keysPaused_ = false;
+    bool guardsMessages_ = false;
     bool lineDrawn_ = false;
     QString drawn_;
     std::unique_ptr<TerminalMode> mode_;

@@ -5,12 +5,14 @@
 //
 //   --exit-after-label       leaves through exit() without tearing anything down
 //   --terminate-after-label  leaves through std::terminate (an uncaught exception)
+//   --warn-after-label       prints a Qt warning from a worker thread once the line is up
 
 #include "platform/TerminalStatusItem.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
@@ -33,6 +35,11 @@ int main(int argc, char* argv[])
             std::exit(3);
         if (tick == 3 && args.contains(QStringLiteral("--terminate-after-label")))
             std::terminate();
+        if (tick == 3 && args.contains(QStringLiteral("--warn-after-label"))) {
+            QThread* worker = QThread::create([] { qWarning("a warning from a worker"); });
+            QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+            worker->start();
+        }
     });
     timer.start(100);
 

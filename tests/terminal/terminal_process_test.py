@@ -67,6 +67,13 @@ class OnATerminal(unittest.TestCase):
         p.send(b"q")
         self.assertEqual(p.wait(), 0)
 
+    def test_a_warning_gets_its_own_line_above_the_status_line(self):
+        p = self.start("--warn-after-label")
+        found = p.read_until(rb"\r\x1b\[Ka warning from a worker\r\n(\rCPU \d+%[^\r]*)\x1b\[K")
+        self.assertIsNotNone(found, p.output)
+        p.send(b"q")
+        self.assertEqual(p.wait(), 0)
+
     def test_m_prints_the_menu_and_the_line_goes_on_below(self):
         p = self.start()
         p.send(b"m")
