@@ -59,7 +59,7 @@ class OnATerminal(unittest.TestCase):
 
     def test_label_is_rewritten_in_place(self):
         p = self.start()
-        p.read_for(1.5)
+        self.assertIsNotNone(p.read_until(rb"(?:" + LABEL + rb".*?){4}"))
         labels = re.findall(LABEL, p.output)
         self.assertGreaterEqual(len(labels), 3)
         self.assertEqual(len(labels), len(set(labels)), "each text is written once, though set three times")
