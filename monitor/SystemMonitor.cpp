@@ -67,14 +67,6 @@ SystemMonitor::~SystemMonitor()
     delete d;
 }
 
-template <class T>
-void SystemMonitor::publish(T& field, const T& value, Signal changed)
-{
-    Q_EMIT aboutToChange();
-    field = value;
-    Q_EMIT(this->*changed)();
-}
-
 const std::optional<MacmonOutput>& SystemMonitor::macmon() const { return d->macmon; }
 const std::optional<QString>& SystemMonitor::macmonError() const { return d->macmonError; }
 bool SystemMonitor::macmonRunning() const { return d->macmonRunning; }
