@@ -1,10 +1,10 @@
 #include "monitor/MacmonDecoder.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <limits>
@@ -18,18 +18,23 @@ public:
     {
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!it.value().isNull())
-                values_.insert(convertFromSnakeCase(it.key()), it.value());
+                values_.append({convertFromSnakeCase(it.key()), it.value()});
         }
     }
 
+    // The last of several keys converting to the same name wins.
     const QJsonValue* find(QLatin1String name) const
     {
-        const auto it = values_.constFind(name);
-        return it == values_.constEnd() ? nullptr : &it.value();
+        for (qsizetype i = values_.size() - 1; i >= 0; --i) {
+            if (values_[i].first == name)
+                return &values_[i].second;
+        }
+        return nullptr;
     }
 
 private:
-    QHash<QString, QJsonValue> values_;
+    // Objects here are small; a scan beats hashing.
+    QVarLengthArray<std::pair<QString, QJsonValue>, 24> values_;
 };
 
 bool toDouble(const QJsonValue& v, double& out)
@@ -145,28 +150,36 @@ bool toSoc(const QJsonValue& v, MacmonSocInfo& s)
 
 QString convertFromSnakeCase(const QString& key)
 {
-    const qsizetype first = [&] {
-        qsizetype i = 0;
-        while (i < key.size() && key[i] == QLatin1Char('_'))
-            ++i;
-        return i;
-    }();
-    if (first == key.size())
-        return key; // only underscores
-    qsizetype last = key.size() - 1;
+    const qsizetype n = key.size();
+    qsizetype first = 0;
+    while (first < n && key[first] == QLatin1Char('_'))
+        ++first;
+    if (first == n)
+        return key; // only underscores (or empty)
+    qsizetype last = n - 1;
     while (key[last] == QLatin1Char('_'))
         --last;
-    const QString core = key.mid(first, last - first + 1);
-    if (!core.contains(QLatin1Char('_')))
+    if (!QStringView(key).sliced(first, last - first + 1).contains(QLatin1Char('_')))
         return key;
 
-    const QStringList pieces = core.split(QLatin1Char('_'), Qt::SkipEmptyParts);
-    QString joined = pieces.first().toLower();
-    for (qsizetype i = 1; i < pieces.size(); ++i) {
-        const QString& p = pieces[i];
-        joined += p.left(1).toUpper() + p.mid(1).toLower();
+    // The first piece lower-cased, each further one capitalised, joined.
+    QString out;
+    out.reserve(n);
+    out.append(QStringView(key).first(first));
+    bool inFirstPiece = true;
+    bool pieceStart = false;
+    for (qsizetype i = first; i <= last; ++i) {
+        const QChar c = key[i];
+        if (c == QLatin1Char('_')) {
+            inFirstPiece = false;
+            pieceStart = true;
+            continue;
+        }
+        out.append(!inFirstPiece && pieceStart ? c.toUpper() : c.toLower());
+        pieceStart = false;
     }
-    return key.left(first) + joined + key.mid(last + 1);
+    out.append(QStringView(key).sliced(last + 1));
+    return out;
 }
 
 std::optional<MacmonOutput> decodeMacmonOutput(const QByteArray& json)
