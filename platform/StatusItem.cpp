@@ -38,6 +38,11 @@ void StatusItem::setMenu(QMenu* menu)
     menuChanged();
 }
 
+QMenu* StatusItem::menu() const
+{
+    return menu_;
+}
+
 void StatusItem::performClick()
 {
     if (menu_)
