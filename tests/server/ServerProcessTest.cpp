@@ -128,7 +128,7 @@ macmon::MemInfo memInfoNow()
     return macmon::parseMemInfo(macmon::readFile("/proc/meminfo").value_or(""));
 }
 
-TEST(MacmonProcess, ServesADecodableSampleOfThisMachine)
+TEST(ServerProgram, ServesADecodableSampleOfThisMachine)
 {
     Child child({"serve", "--port", "0", "-i", "100"});
     const int port = child.waitForPort();
@@ -179,7 +179,7 @@ double cpuUsageFrom(int port)
 // Spinning every core shows as nearly full use; after they stop it falls back.
 // Other work on a shared machine can keep it busy, so the falling half compares
 // with /proc/stat over the same stretch and is skipped while the machine stays busy.
-TEST(MacmonProcess, CpuUsageFollowsSpinningCores)
+TEST(ServerProgram, CpuUsageFollowsSpinningCores)
 {
     Child child({"serve", "--port", "0", "-i", "500"});
     const int port = child.waitForPort();
@@ -219,7 +219,7 @@ TEST(MacmonProcess, CpuUsageFollowsSpinningCores)
     EXPECT_LT(lowest, 0.2);
 }
 
-TEST(MacmonProcess, StopsOnTerminationSignals)
+TEST(ServerProgram, StopsOnTerminationSignals)
 {
     for (int sig : {SIGTERM, SIGINT}) {
         Child child({"serve", "--port", "0", "-i", "1000"});
@@ -229,7 +229,7 @@ TEST(MacmonProcess, StopsOnTerminationSignals)
     }
 }
 
-TEST(MacmonProcess, TakenPortIsAnErrorNamingTheAddress)
+TEST(ServerProgram, TakenPortIsAnErrorNamingTheAddress)
 {
     const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -249,7 +249,7 @@ TEST(MacmonProcess, TakenPortIsAnErrorNamingTheAddress)
     ::close(taken);
 }
 
-TEST(MacmonProcess, CommandLineErrorsAndInformation)
+TEST(ServerProgram, CommandLineErrorsAndInformation)
 {
     struct Case {
         std::vector<std::string> args;
