@@ -11,14 +11,9 @@ CpuInfo parseCpuInfo(std::string_view text)
 {
     CpuInfo info;
     std::size_t processor = SIZE_MAX; // none yet
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    forEachLine(text, [&](std::string_view line) {
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
+        if (colon == std::string_view::npos) return;
         const std::string_view key = trim(line.substr(0, colon));
         const std::string_view value = trim(line.substr(colon + 1));
         if (key == "processor") {
@@ -33,11 +28,11 @@ CpuInfo parseCpuInfo(std::string_view text)
             info.mhzIsStatic = !aperf;
         } else if (key == "cpu MHz" && processor != SIZE_MAX) {
             const auto mhz = parseDouble(value);
-            if (!mhz || *mhz < 0) continue;
+            if (!mhz || *mhz < 0) return;
             if (info.mhz.size() <= processor) info.mhz.resize(processor + 1, 0.0);
             info.mhz[processor] = *mhz;
         }
-    }
+    });
     return info;
 }
 

@@ -9,19 +9,14 @@ namespace macmon {
 MemInfo parseMemInfo(std::string_view text)
 {
     std::optional<std::uint64_t> total, available, memFree, buffers, cached, swapTotal, swapFree;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    forEachLine(text, [&](std::string_view line) {
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
+        if (colon == std::string_view::npos) return;
         const std::string_view key = line.substr(0, colon);
         const auto fields = splitFields(line.substr(colon + 1));
-        if (fields.empty()) continue;
+        if (fields.empty()) return;
         const auto kb = parseU64(fields[0]);
-        if (!kb || *kb > (UINT64_MAX >> 10)) continue;
+        if (!kb || *kb > (UINT64_MAX >> 10)) return;
         const std::uint64_t bytes = *kb << 10;
         if (key == "MemTotal")
             total = bytes;
@@ -37,7 +32,7 @@ MemInfo parseMemInfo(std::string_view text)
             swapTotal = bytes;
         else if (key == "SwapFree")
             swapFree = bytes;
-    }
+    });
     MemInfo m;
     m.ramTotal = total.value_or(0);
     // Kernels before 3.14 have no MemAvailable.

@@ -31,32 +31,27 @@ bool parseTicks(const std::vector<std::string_view>& fields, CpuTicks& out)
 ProcStat parseProcStat(std::string_view text)
 {
     ProcStat stat;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!startsWith(line, "cpu")) continue;
+    forEachLine(text, [&](std::string_view line) {
+        if (!startsWith(line, "cpu")) return;
         const auto fields = splitFields(line, " \t");
-        if (fields.empty()) continue;
+        if (fields.empty()) return;
         CpuTicks ticks;
-        if (!parseTicks(fields, ticks)) continue;
+        if (!parseTicks(fields, ticks)) return;
         const std::string_view label = fields[0];
         if (label == "cpu") {
             stat.all = ticks;
             stat.hasAll = true;
-            continue;
+            return;
         }
         const auto id = parseU64(label.substr(3));
-        if (!id || *id > 65535) continue;
+        if (!id || *id > 65535) return;
         if (stat.cpus.size() <= *id) {
             stat.cpus.resize(*id + 1);
             stat.present.resize(*id + 1, false);
         }
         stat.cpus[*id] = ticks;
         stat.present[*id] = true;
-    }
+    });
     return stat;
 }
 

@@ -17,4 +17,17 @@ std::optional<std::int64_t> parseI64(std::string_view s);
 std::optional<double> parseDouble(std::string_view s);
 bool startsWith(std::string_view s, std::string_view prefix);
 
+// Calls fn with each line of text, line feed removed; a last line without one counts too.
+template <class Fn>
+void forEachLine(std::string_view text, Fn&& fn)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        fn(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+}
+
 } // namespace macmon
