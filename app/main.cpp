@@ -1,11 +1,22 @@
-#include "monitor/SystemMonitor.h"
+#include "app/AppDelegate.h"
+#include "app/Application.h"
 
-#include <QApplication>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    SystemMonitor monitor;
-    return QApplication::exec();
+    if (!Application::hasDisplay()) {
+        std::fputs("brimlo: no graphical display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                   "Brimlo needs a desktop session to show its panel item.\n",
+                   stderr);
+        return 2;
+    }
+    Application app(argc, argv);
+    int status = 0;
+    {
+        // The core lives exactly as long as the event loop; destroying it stops the server.
+        AppDelegate delegate;
+        status = app.run(delegate);
+    }
+    return status;
 }

@@ -38,6 +38,12 @@ void StatusItem::setMenu(QMenu* menu)
     menuChanged();
 }
 
+// Out of line: QPointer<QMenu> needs the complete type to hand out the pointer.
+QMenu* StatusItem::menu() const
+{
+    return menu_;
+}
+
 void StatusItem::performClick()
 {
     if (menu_)

@@ -37,7 +37,7 @@ public:
 
     // The attached menu (not owned); a click on the item opens it instead of sending the action.
     void setMenu(QMenu* menu);
-    QMenu* menu() const { return menu_; }
+    QMenu* menu() const;
 
     // Behaves as a click on the item: opens the attached menu, or sends the action.
     void performClick();
