@@ -160,9 +160,24 @@ void SniStatusItem::SecondaryActivate(int, int) {}
 
 void SniStatusItem::Scroll(int, const QString&) {}
 
+// Title and guide usually change together; the host hears about them once.
+void SniStatusItem::scheduleLabelSignal()
+{
+    if (labelSignalPending_)
+        return;
+    labelSignalPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            labelSignalPending_ = false;
+            Q_EMIT XAyatanaNewLabel(title(), titleGuide());
+        },
+        Qt::QueuedConnection);
+}
+
 void SniStatusItem::titleChanged()
 {
-    Q_EMIT XAyatanaNewLabel(title(), titleGuide());
+    scheduleLabelSignal();
     Q_EMIT NewToolTip();
     if (tray_)
         tray_->setToolTip(toolTip(), title());
@@ -177,7 +192,7 @@ void SniStatusItem::toolTipChanged()
 
 void SniStatusItem::titleGuideChanged()
 {
-    Q_EMIT XAyatanaNewLabel(title(), titleGuide());
+    scheduleLabelSignal();
 }
 
 void SniStatusItem::menuChanged()

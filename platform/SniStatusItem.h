@@ -105,6 +105,7 @@ private:
     void registerWithWatcher();
     void setTrayFallback(bool on);
     void rightClickFromHost();
+    void scheduleLabelSignal();
 
     QDBusConnection connection_;
     QString serviceName_;
@@ -114,6 +115,7 @@ private:
     QList<DBusImage> iconPixmap_;
     bool registered_ = false;
     bool fallback_ = false;
+    bool labelSignalPending_ = false;
     bool hostMenuOpen_ = false;
     // Where a local popup goes: ContextMenu(x, y) from hosts without dbusmenu.
     std::optional<QPoint> popupAt_;
