@@ -38,7 +38,6 @@ void StatusItem::setMenu(QMenu* menu)
     menuChanged();
 }
 
-// Out of line: QPointer<QMenu> needs the complete type to hand out the pointer.
 QMenu* StatusItem::menu() const
 {
     return menu_;
