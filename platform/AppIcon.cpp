@@ -20,7 +20,7 @@ QImage image(int size)
     bg.setColorAt(1, QColor(0x16, 0x1c, 0x26));
     p.fillPath(tile, bg);
 
-    // Three bars rising left to right, in the teal of the dashboard's CPU cards.
+    // Three bars rising left to right.
     const qreal margin = s * 0.2;
     const qreal gap = s * 0.08;
     const qreal barWidth = (s - 2 * margin - 2 * gap) / 3;
