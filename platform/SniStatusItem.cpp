@@ -153,6 +153,12 @@ void SniStatusItem::ContextMenu(int x, int y)
 
 void SniStatusItem::Activate(int, int)
 {
+    // The host draws the menu itself; a click on the item means it is gone, even
+    // from a host that never reports closing it.
+    if (hostMenuOpen_) {
+        hostMenuOpen_ = false;
+        Q_EMIT menuClosed();
+    }
     handleClick(StatusEventType::LeftMouseUp);
 }
 

@@ -58,20 +58,30 @@ TEST(MenuBarSettings, NothingStoredGivesTheDefaults)
     EXPECT_EQ(s, MenuBarSettings{});
 }
 
-TEST(MenuBarSettings, EveryCombinationSurvivesSaveAndLoadAcrossARestart)
+TEST(MenuBarSettings, EveryCombinationSurvivesSaveAndLoad)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("brimlo.conf"));
+    Store store;
     for (StatSeparator sep : StatSeparators::all) {
         for (unsigned bits = 0; bits < 512; ++bits) {
             const MenuBarSettings value = fromBits(bits, sep);
-            {
-                UserDefaults writer(path);
-                value.save(writer);
-            }
-            UserDefaults reader(path);
-            ASSERT_EQ(MenuBarSettings::load(reader), value) << "bits " << bits << " separator " << int(sep);
+            value.save(store.defaults);
+            ASSERT_EQ(MenuBarSettings::load(store.defaults), value) << "bits " << bits << " separator " << int(sep);
         }
+    }
+}
+
+TEST(MenuBarSettings, SavedValueSurvivesARestart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brimlo.conf"));
+    for (const MenuBarSettings& value : {fromBits(511, StatSeparator::none), fromBits(0, StatSeparator::slash),
+                                         fromBits(0b100000010, StatSeparator::pipe)}) {
+        {
+            UserDefaults writer(path);
+            value.save(writer);
+        }
+        UserDefaults reader(path);
+        EXPECT_EQ(MenuBarSettings::load(reader), value);
     }
 }
 

@@ -187,6 +187,13 @@ TEST_F(StatusNotifier, ClosingTheMenuDetachesItSoLeftClicksOpenTheWindow)
     const QDBusMessage r = itemCall(QStringLiteral("Activate"), {10, 10});
     ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
     EXPECT_EQ(windows.count(), 1);
+
+    // A host that never reports the menu closed must not swallow later left clicks.
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    ASSERT_NE(item->menu(), nullptr);
+    itemCall(QStringLiteral("Activate"), {10, 10});
+    EXPECT_EQ(item->menu(), nullptr);
+    EXPECT_EQ(windows.count(), 2);
 }
 
 TEST_F(StatusNotifier, ContextMenuPopsTheMenuUpLocally)
