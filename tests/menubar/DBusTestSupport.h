@@ -81,5 +81,6 @@ private:
     QString connectionName_;
 };
 
-// One method or signal as introspected: "method Activate(ii)", "signal NewStatus(s)".
+// Each member as introspected: "method GetProperty(i,s,>v)", "signal NewStatus(s)",
+// "property Menu o"; a method's out arguments come last, marked ">".
 QStringList introspectedMembers(const QString& xml, const QString& interface);
