@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/Application.h"
+#include "platform/TerminationSignals.h"
 
 #include <cstdio>
 
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     Application app(argc, argv);
+    TerminationSignals::quitOnTermination(&app);
     int status = 0;
     {
         // The core lives exactly as long as the event loop; destroying it stops the server.

@@ -86,6 +86,28 @@ TEST(EndToEnd, WithoutADisplayBrimloSaysSoAndExits)
     EXPECT_TRUE(err.contains(QStringLiteral("display"))) << err.toStdString();
 }
 
+// A session ending sends SIGTERM; Brimlo must still tear down in order (and so stop
+// its server) rather than die on the spot.
+TEST(EndToEnd, TerminationSignalQuitsInOrder)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    TestWatcher watcher;
+    ASSERT_TRUE(watcher.start());
+    QTemporaryDir home;
+    QProcessEnvironment env = isolatedEnvironment(home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess brimlo;
+    brimlo.setProcessEnvironment(env);
+    brimlo.start(brimloPath(), {});
+    ASSERT_TRUE(brimlo.waitForStarted(kWaitMs));
+    // Registered means the event loop runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registrations.isEmpty(); }, kWaitMs));
+    brimlo.terminate();
+    ASSERT_TRUE(brimlo.waitForFinished(kWaitMs));
+    EXPECT_EQ(brimlo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(brimlo.exitCode(), 0);
+}
+
 // The real app from the application folder with the real server beside it.
 TEST(EndToEnd, LabelMenuAndQuitWithTheRealServer)
 {
