@@ -1,53 +1,204 @@
 #include "monitor/SystemMonitor.h"
 
-// Placeholder until the engine lands: a monitor that never gets a sample.
-struct SystemMonitor::State {
-    MonitorConfig config;
-    std::optional<MacmonOutput> macmon;
-    std::optional<QString> macmonError;
-    QList<double> empty;
-    qint64 intervalMs = 1000;
+#include "monitor/MacmonDecoder.h"
+#include "monitor/MacmonFetch.h"
+#include "monitor/SystemMonitorState.h"
+#include "platform/BackgroundPool.h"
+#include "platform/BundleInfo.h"
+#include "platform/MainQueue.h"
+#include "platform/NetworkCounters.h"
+#include "platform/PowerSource.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserFiles.h"
+#include "platform/VolumeSpace.h"
+#include "platform/WallClock.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
+constexpr int kAuxPeriodMs = 5000;
+
+using Signal = void (SystemMonitor::*)();
+constexpr std::array<Signal, SeriesCount> kSeriesChanged = {
+    &SystemMonitor::cpuHistoryChanged,      &SystemMonitor::ecpuHistoryChanged,
+    &SystemMonitor::pcpuHistoryChanged,     &SystemMonitor::gpuHistoryChanged,
+    &SystemMonitor::cpuTempHistoryChanged,  &SystemMonitor::gpuTempHistoryChanged,
+    &SystemMonitor::cpuPowerHistoryChanged, &SystemMonitor::gpuPowerHistoryChanged,
+    &SystemMonitor::anePowerHistoryChanged, &SystemMonitor::sysPowerHistoryChanged,
+    &SystemMonitor::ramHistoryChanged,      &SystemMonitor::netUpHistoryChanged,
+    &SystemMonitor::netDownHistoryChanged,
 };
+
+} // namespace
 
 SystemMonitor::SystemMonitor(QObject* parent) : SystemMonitor(MonitorConfig{}, parent) {}
 
 SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QObject(parent), d(new State)
 {
     d->config = config;
+    if (d->config.bundlePath.isEmpty())
+        d->config.bundlePath = applicationBundlePath();
+    if (d->config.homePath.isEmpty())
+        d->config.homePath = homeDirectory();
+    d->defaults = config.defaults ? config.defaults : &UserDefaults::standard();
+
+    const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
+    d->intervalMs = stored < 101 ? 1000 : stored;
+
+    startMacmon();
+    fetchBattery();
+    fetchDisk();
+    d->auxTimer.start(kAuxPeriodMs, this, [this] {
+        fetchBattery();
+        fetchDisk();
+    });
 }
 
 SystemMonitor::~SystemMonitor()
 {
+    d->alive->store(false);
+    // Views may already be half gone; stop without telling anyone.
+    blockSignals(true);
+    stopMacmon();
     delete d;
 }
 
 const std::optional<MacmonOutput>& SystemMonitor::macmon() const { return d->macmon; }
 const std::optional<QString>& SystemMonitor::macmonError() const { return d->macmonError; }
-bool SystemMonitor::macmonRunning() const { return false; }
-double SystemMonitor::batteryLevel() const { return 0; }
-bool SystemMonitor::isOnBattery() const { return false; }
-bool SystemMonitor::isCharging() const { return false; }
-double SystemMonitor::diskFreeGB() const { return 0; }
-double SystemMonitor::diskTotalGB() const { return 0; }
-double SystemMonitor::networkUpBps() const { return 0; }
-double SystemMonitor::networkDownBps() const { return 0; }
+bool SystemMonitor::macmonRunning() const { return d->macmonRunning; }
+double SystemMonitor::batteryLevel() const { return d->batteryLevel; }
+bool SystemMonitor::isOnBattery() const { return d->isOnBattery; }
+bool SystemMonitor::isCharging() const { return d->isCharging; }
+double SystemMonitor::diskFreeGB() const { return d->diskFreeGB; }
+double SystemMonitor::diskTotalGB() const { return d->diskTotalGB; }
+double SystemMonitor::networkUpBps() const { return d->networkUpBps; }
+double SystemMonitor::networkDownBps() const { return d->networkDownBps; }
 qint64 SystemMonitor::intervalMs() const { return d->intervalMs; }
+qint64 SystemMonitor::effectiveIntervalMs() const { return std::max<qint64>(d->intervalMs, 500); }
+bool SystemMonitor::isPolling() const { return d->pollTimer.isActive(); }
+
 void SystemMonitor::setIntervalMs(qint64 ms)
 {
-    d->intervalMs = ms;
-    Q_EMIT intervalMsChanged();
+    publish(d->intervalMs, ms, &SystemMonitor::intervalMsChanged);
+    d->defaults->setInteger(QLatin1String(kIntervalKey), ms);
+    restartMacmon();
 }
 
-const QList<double>& SystemMonitor::cpuHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::ecpuHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::pcpuHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::gpuHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::cpuTempHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::gpuTempHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::cpuPowerHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::gpuPowerHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::anePowerHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::sysPowerHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::ramHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::netUpHistory() const { return d->empty; }
-const QList<double>& SystemMonitor::netDownHistory() const { return d->empty; }
+const QList<double>& SystemMonitor::cpuHistory() const { return d->history[CpuSeries]; }
+const QList<double>& SystemMonitor::ecpuHistory() const { return d->history[EcpuSeries]; }
+const QList<double>& SystemMonitor::pcpuHistory() const { return d->history[PcpuSeries]; }
+const QList<double>& SystemMonitor::gpuHistory() const { return d->history[GpuSeries]; }
+const QList<double>& SystemMonitor::cpuTempHistory() const { return d->history[CpuTempSeries]; }
+const QList<double>& SystemMonitor::gpuTempHistory() const { return d->history[GpuTempSeries]; }
+const QList<double>& SystemMonitor::cpuPowerHistory() const { return d->history[CpuPowerSeries]; }
+const QList<double>& SystemMonitor::gpuPowerHistory() const { return d->history[GpuPowerSeries]; }
+const QList<double>& SystemMonitor::anePowerHistory() const { return d->history[AnePowerSeries]; }
+const QList<double>& SystemMonitor::sysPowerHistory() const { return d->history[SysPowerSeries]; }
+const QList<double>& SystemMonitor::ramHistory() const { return d->history[RamSeries]; }
+const QList<double>& SystemMonitor::netUpHistory() const { return d->history[NetUpSeries]; }
+const QList<double>& SystemMonitor::netDownHistory() const { return d->history[NetDownSeries]; }
+
+void SystemMonitor::startPolling()
+{
+    d->pollTimer.start(static_cast<int>(effectiveIntervalMs()), this, [this] { poll(); });
+    poll();
+}
+
+void SystemMonitor::poll()
+{
+    const QPointer<SystemMonitor> self(this);
+    const quint16 port = d->config.port;
+    utilityPool()->start([self, port, alive = d->alive] {
+        if (!alive->load())
+            return;
+        const auto body = fetchViaSocket(port);
+        if (!body) {
+            runOnMain(self, [](SystemMonitor* m) { m->applyFetchFailure(); });
+            return;
+        }
+        auto sample = decodeMacmonOutput(*body);
+        if (!sample) {
+            runOnMain(self, [](SystemMonitor* m) { Q_EMIT m->pollFinished(); });
+            return;
+        }
+        runOnMain(self, [sample = std::move(*sample)](SystemMonitor* m) { m->applySample(sample); });
+    });
+}
+
+void SystemMonitor::applyFetchFailure()
+{
+    publish(d->macmonRunning, false, &SystemMonitor::macmonRunningChanged);
+    Q_EMIT pollFinished();
+}
+
+void SystemMonitor::applySample(const MacmonOutput& sample)
+{
+    publish(d->macmon, std::optional<MacmonOutput>(sample), &SystemMonitor::macmonChanged);
+    publish(d->macmonError, std::optional<QString>(), &SystemMonitor::macmonErrorChanged);
+    publish(d->macmonRunning, true, &SystemMonitor::macmonRunningChanged);
+    recordHistory(sample);
+    updateNetwork();
+    Q_EMIT pollFinished();
+}
+
+void SystemMonitor::recordHistory(const MacmonOutput& s)
+{
+    const double values[] = {
+        s.cpuPct() / 100,        s.ecpuPct() / 100,       s.pcpuPct() / 100, s.gpuPct() / 100,
+        s.temp.cpuTempAvg / 100, s.temp.gpuTempAvg / 100, s.cpuPower / 30,   s.gpuPower / 20,
+        s.anePower / 8,          s.sysPower / 65,         s.ramPct() / 100,
+    };
+    constexpr int kRecorded = static_cast<int>(std::size(values));
+    static_assert(kRecorded == NetUpSeries);
+    for (int i = 0; i < kRecorded; ++i)
+        d->bufs[i].push(values[i]);
+    for (int i = 0; i < kRecorded; ++i)
+        publish(d->history[i], d->bufs[i].samples(), kSeriesChanged[i]);
+}
+
+void SystemMonitor::updateNetwork()
+{
+    const NetworkBytes bytes = readNetworkBytes(d->config.procRoot);
+    const auto rate = advanceNetworkRate(d->net, bytes, wallClockSeconds());
+    if (!rate)
+        return;
+    publish(d->networkUpBps, rate->upBps, &SystemMonitor::networkUpBpsChanged);
+    publish(d->networkDownBps, rate->downBps, &SystemMonitor::networkDownBpsChanged);
+    d->bufs[NetUpSeries].push(rate->upRatio);
+    d->bufs[NetDownSeries].push(rate->downRatio);
+    publish(d->history[NetUpSeries], d->bufs[NetUpSeries].samples(), kSeriesChanged[NetUpSeries]);
+    publish(d->history[NetDownSeries], d->bufs[NetDownSeries].samples(), kSeriesChanged[NetDownSeries]);
+}
+
+void SystemMonitor::fetchBattery()
+{
+    const auto source = firstPowerSource(d->config.sysRoot);
+    if (!source) {
+        publish(d->batteryLevel, 0.0, &SystemMonitor::batteryLevelChanged);
+        publish(d->isOnBattery, false, &SystemMonitor::isOnBatteryChanged);
+        publish(d->isCharging, false, &SystemMonitor::isChargingChanged);
+        return;
+    }
+    if (source->currentCapacity && source->maxCapacity && *source->maxCapacity > 0) {
+        const double level = static_cast<double>(*source->currentCapacity) / *source->maxCapacity * 100;
+        publish(d->batteryLevel, level, &SystemMonitor::batteryLevelChanged);
+    }
+    if (source->powerSourceState) {
+        const bool onBattery = *source->powerSourceState == QLatin1String("Battery Power");
+        publish(d->isOnBattery, onBattery, &SystemMonitor::isOnBatteryChanged);
+    }
+    publish(d->isCharging, source->isCharging.value_or(false), &SystemMonitor::isChargingChanged);
+}
+
+void SystemMonitor::fetchDisk()
+{
+    const auto space = volumeSpace(d->config.homePath);
+    if (!space)
+        return;
+    publish(d->diskFreeGB, static_cast<double>(space->freeBytes) / kGiB, &SystemMonitor::diskFreeGBChanged);
+    publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / kGiB, &SystemMonitor::diskTotalGBChanged);
+}

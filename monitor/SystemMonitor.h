@@ -69,6 +69,20 @@ public:
     const QList<double>& netUpHistory() const;
     const QList<double>& netDownHistory() const;
 
+    // The period the poll timer and the server use: max(intervalMs, 500).
+    qint64 effectiveIntervalMs() const;
+    // True while the poll timer runs.
+    bool isPolling() const;
+    // Process id of the running server, 0 if none.
+    qint64 macmonPid() const;
+
+    // Engine steps, main thread only. The engine drives them itself; they are
+    // public so tools and tests can run one on demand.
+    void poll();
+    void startPolling();
+    void fetchBattery();
+    void fetchDisk();
+
 Q_SIGNALS:
     // Emitted before any published property is assigned (views rebuild on it).
     void aboutToChange();
@@ -98,8 +112,23 @@ Q_SIGNALS:
     void netUpHistoryChanged();
     void netDownHistoryChanged();
 
+    // After each poll's outcome has been applied, or dropped for an undecodable
+    // body. Not a property: nothing is assigned by it.
+    void pollFinished();
+
 private:
-    // Filled in by the engine; the public interface above is the contract the views rely on.
+    template <class T>
+    void publish(T& field, const T& value, void (SystemMonitor::*changed)());
+    void applySample(const MacmonOutput& sample);
+    void applyFetchFailure();
+    void recordHistory(const MacmonOutput& sample);
+    void updateNetwork();
+
+    std::optional<QString> findMacmon() const;
+    void startMacmon();
+    void stopMacmon();
+    void restartMacmon();
+
     struct State;
     State* d = nullptr;
 };

@@ -1,0 +1,50 @@
+#include "LoopbackServer.h"
+
+#include "monitor/MacmonDecoder.h"
+#include "monitor/MacmonFetch.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray typicalSample()
+{
+    QFile file(QStringLiteral(MONITOR_FIXTURES "/sample.json"));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void BM_DecodeSample(benchmark::State& state)
+{
+    const QByteArray json = typicalSample();
+    for (auto _ : state) {
+        auto sample = decodeMacmonOutput(json);
+        if (!sample || !sample->soc)
+            state.SkipWithError("sample did not decode");
+        benchmark::DoNotOptimize(sample);
+    }
+    state.SetBytesProcessed(state.iterations() * json.size());
+    state.counters["sample_bytes"] = static_cast<double>(json.size());
+}
+BENCHMARK(BM_DecodeSample)->Unit(benchmark::kMicrosecond);
+
+// Connect, request, read until close, split, decode: one poll minus the hand-over.
+void BM_PollOnLoopback(benchmark::State& state)
+{
+    LoopbackServer server;
+    server.setReply("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + typicalSample());
+    for (auto _ : state) {
+        const auto body = fetchViaSocket(server.port());
+        auto sample = body ? decodeMacmonOutput(*body) : std::nullopt;
+        if (!sample)
+            state.SkipWithError("poll failed");
+        benchmark::DoNotOptimize(sample);
+    }
+}
+BENCHMARK(BM_PollOnLoopback)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

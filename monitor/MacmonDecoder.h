@@ -1,0 +1,16 @@
+#pragma once
+
+#include "monitor/MacmonOutput.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Decodes one JSON sample. Strict: a required field absent, null or of the wrong
+// kind, a number outside its field's width, or a malformed "soc" rejects the whole
+// sample. Unknown keys are ignored. Thread-safe (no shared state).
+std::optional<MacmonOutput> decodeMacmonOutput(const QByteArray& json);
+
+// "cpu_usage_pct" -> "cpuUsagePct"; keys without an inner underscore stay as they are.
+QString convertFromSnakeCase(const QString& key);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+// The one request the server answers.
+inline constexpr QByteArrayView kMacmonRequest = "GET /json HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+// A sample is about 2 KB; anything near this is not a sample.
+inline constexpr qsizetype kMaxMacmonResponse = 4 * 1024 * 1024;
+inline constexpr int kMacmonSilenceMs = 1500;
+
+// Everything after the first CR LF CR LF; none if there is no separator or the
+// body is empty. Status and headers are not looked at.
+std::optional<QByteArray> httpBody(const QByteArray& response);
+
+// Asks the server on 127.0.0.1:port for one sample and returns the body. Blocks
+// for up to 1.5 s per silent read: run it off the main thread.
+std::optional<QByteArray> fetchViaSocket(quint16 port);

@@ -1,0 +1,67 @@
+#pragma once
+
+// Private to SystemMonitor's own files.
+
+#include "monitor/HistoryBuf.h"
+#include "monitor/NetworkRate.h"
+#include "monitor/SystemMonitor.h"
+#include "platform/ChildProcess.h"
+#include "platform/RepeatingTimer.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The thirteen series, in the order they are recorded and published.
+enum Series : int {
+    CpuSeries,
+    EcpuSeries,
+    PcpuSeries,
+    GpuSeries,
+    CpuTempSeries,
+    GpuTempSeries,
+    CpuPowerSeries,
+    GpuPowerSeries,
+    AnePowerSeries,
+    SysPowerSeries,
+    RamSeries,
+    NetUpSeries,
+    NetDownSeries,
+    SeriesCount
+};
+
+struct SystemMonitor::State {
+    MonitorConfig config;
+    UserDefaults* defaults = nullptr;
+
+    std::optional<MacmonOutput> macmon;
+    std::optional<QString> macmonError;
+    bool macmonRunning = false;
+    double batteryLevel = 0;
+    bool isOnBattery = false;
+    bool isCharging = false;
+    double diskFreeGB = 0;
+    double diskTotalGB = 0;
+    std::array<QList<double>, SeriesCount> history;
+    double networkUpBps = 0;
+    double networkDownBps = 0;
+    std::array<HistoryBuf, SeriesCount> bufs;
+    NetworkRateState net;
+    qint64 intervalMs = 1000;
+
+    std::unique_ptr<ChildProcess> macmonProcess;
+    RepeatingTimer pollTimer;
+    RepeatingTimer auxTimer;
+    // Lets background fetches skip their work once the monitor is gone.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+};
+
+template <class T>
+void SystemMonitor::publish(T& field, const T& value, void (SystemMonitor::*changed)())
+{
+    Q_EMIT aboutToChange();
+    field = value;
+    Q_EMIT(this->*changed)();
+}
+
+inline constexpr char kIntervalKey[] = "brimlo.intervalMs";

@@ -1,0 +1,177 @@
+#include "MonitorFixture.h"
+
+#include "monitor/MacmonDecoder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QJsonObject sampleObject()
+{
+    return QJsonDocument::fromJson(readFixture(QStringLiteral("sample.json"))).object();
+}
+
+QByteArray encode(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// Sets (or with an undefined value removes) a member, "soc.gpu_freqs" style.
+QByteArray withMember(const QString& path, const QJsonValue& value)
+{
+    QJsonObject root = sampleObject();
+    const QStringList parts = path.split(QLatin1Char('.'));
+    if (parts.size() == 1) {
+        value.isUndefined() ? root.remove(path) : void(root[path] = value);
+    } else {
+        QJsonObject inner = root[parts[0]].toObject();
+        value.isUndefined() ? inner.remove(parts[1]) : void(inner[parts[1]] = value);
+        root[parts[0]] = inner;
+    }
+    return encode(root);
+}
+
+// Replaces the literal text of one member, for numbers JSON writers would not produce.
+QByteArray withLiteral(const char* key, const char* literal)
+{
+    QByteArray json = encode(sampleObject());
+    const QByteArray needle = QByteArray("\"") + key + "\":";
+    const qsizetype at = json.indexOf(needle) + needle.size();
+    qsizetype end = at;
+    while (end < json.size() && json[end] != ',' && json[end] != '}')
+        ++end;
+    return json.replace(at, end - at, literal);
+}
+
+struct DecodeCase {
+    const char* name;
+    QByteArray json;
+    bool accepted;
+    std::function<void(const MacmonOutput&)> check = {};
+};
+
+QJsonObject camelCased(const QJsonObject& o)
+{
+    QJsonObject out;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QJsonValue v = it.value().isObject() ? QJsonValue(camelCased(it.value().toObject())) : it.value();
+        out[convertFromSnakeCase(it.key())] = v;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MacmonDecoder, DocumentsAreAcceptedOrRejectedWhole)
+{
+    const QJsonValue absent = QJsonValue(QJsonValue::Undefined);
+    const DecodeCase cases[] = {
+        {"typical sample", readFixture(QStringLiteral("sample.json")), true,
+         [](const MacmonOutput& s) {
+             EXPECT_DOUBLE_EQ(s.cpuUsagePct, 0.36515151515151517);
+             EXPECT_EQ(s.memory.ramTotal, 25769803776u);
+             EXPECT_DOUBLE_EQ(s.gpuRamPower, 0.00231012725830078);
+             ASSERT_TRUE(s.soc);
+             EXPECT_EQ(s.soc->chipName, QStringLiteral("Apple M3 Max"));
+             EXPECT_EQ(s.soc->memoryGb, 24);
+             EXPECT_EQ(s.soc->pcpuFreqs.size(), 23u);
+         }},
+        {"keys in the fields' own form", encode(camelCased(sampleObject())), true,
+         [](const MacmonOutput& s) {
+             EXPECT_DOUBLE_EQ(s.cpuPower, 4.562345027923584);
+             EXPECT_EQ(s.memory.swapUsage, 1073741824u);
+             ASSERT_TRUE(s.soc);
+             EXPECT_EQ(s.soc->gpuCores, 40);
+         }},
+        {"soc null", withMember(QStringLiteral("soc"), QJsonValue::Null), true,
+         [](const MacmonOutput& s) { EXPECT_FALSE(s.soc); }},
+        {"soc absent", withMember(QStringLiteral("soc"), absent), true,
+         [](const MacmonOutput& s) { EXPECT_FALSE(s.soc); }},
+        {"soc without gpu_freqs", withMember(QStringLiteral("soc.gpu_freqs"), absent), false},
+        {"soc not an object", withMember(QStringLiteral("soc"), QStringLiteral("M3")), false},
+        {"empty ecpu_usage", withMember(QStringLiteral("ecpu_usage"), QJsonArray()), true,
+         [](const MacmonOutput& s) {
+             EXPECT_EQ(s.ecpuPct(), 0);
+             EXPECT_EQ(s.ecpuFreqMHz(), 0);
+         }},
+        {"one-element gpu_usage", withMember(QStringLiteral("gpu_usage"), QJsonArray{1200}), true,
+         [](const MacmonOutput& s) {
+             EXPECT_EQ(s.gpuPct(), 0);
+             EXPECT_EQ(s.gpuFreqMHz(), 1200);
+         }},
+        {"extra time stamp ignored", withMember(QStringLiteral("sampled_at"), 1714641267), true},
+        {"ram_total 0", withMember(QStringLiteral("memory.ram_total"), 0), true,
+         [](const MacmonOutput& s) { EXPECT_EQ(s.ramPct(), 0); }},
+        {"cpu_power missing", withMember(QStringLiteral("cpu_power"), absent), false},
+        {"cpu_power null", withMember(QStringLiteral("cpu_power"), QJsonValue::Null), false},
+        {"cpu_power as text", withMember(QStringLiteral("cpu_power"), QStringLiteral("4.5")), false},
+        {"temp missing a field", withMember(QStringLiteral("temp.gpu_temp_avg"), absent), false},
+        {"ecpu_cores 255", withMember(QStringLiteral("soc.ecpu_cores"), 255), true},
+        {"ecpu_cores 256", withMember(QStringLiteral("soc.ecpu_cores"), 256), false},
+        {"ecpu_cores written 4.0", withLiteral("ecpu_cores", "4.0"), true,
+         [](const MacmonOutput& s) { EXPECT_EQ(s.soc->ecpuCores, 4); }},
+        {"gpu_cores 2.5", withMember(QStringLiteral("soc.gpu_cores"), 2.5), false},
+        {"memory_gb 65535", withMember(QStringLiteral("soc.memory_gb"), 65535), true},
+        {"memory_gb 65536", withMember(QStringLiteral("soc.memory_gb"), 65536), false},
+        {"ram_usage negative", withMember(QStringLiteral("memory.ram_usage"), -1), false},
+        {"ram_total beyond 64 bits", withLiteral("ram_total", "18446744073709551616"), false},
+        {"ram_total near 2^63", withLiteral("ram_total", "9223372036854775807"), true,
+         [](const MacmonOutput& s) { EXPECT_EQ(s.memory.ramTotal, 9223372036854775807u); }},
+        {"negative frequency step", withMember(QStringLiteral("soc.ecpu_freqs"), QJsonArray{600, -1}), false},
+        {"text in a Double array", withMember(QStringLiteral("pcpu_usage"), QJsonArray{3228, "busy"}), false},
+        {"exponent Double", withLiteral("sys_power", "1.2e1"), true,
+         [](const MacmonOutput& s) { EXPECT_DOUBLE_EQ(s.sysPower, 12); }},
+        {"not JSON", QByteArray("<html>busy</html>"), false},
+        {"an array", QByteArray("[1, 2]"), false},
+        {"trailing garbage", readFixture(QStringLiteral("sample.json")) + "}", false},
+        {"empty", QByteArray(), false},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sample = decodeMacmonOutput(c.json);
+        ASSERT_EQ(sample.has_value(), c.accepted);
+        if (sample && c.check)
+            c.check(*sample);
+    }
+}
+
+TEST(MacmonDecoder, SnakeCaseKeysConvertAsDocumented)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"cpu_usage_pct", "cpuUsagePct"}, {"gpu_ram_power", "gpuRamPower"}, {"memory_gb", "memoryGb"},
+        {"cpuUsagePct", "cpuUsagePct"},   {"temp", "temp"},                  {"_ram_total_", "_ramTotal_"},
+        {"__", "__"},                     {"_temp", "_temp"},                {"temp_", "temp_"},
+        {"ram__total", "ramTotal"},       {"CPU_POWER", "cpuPower"},         {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(convertFromSnakeCase(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST(MacmonOutput, DerivedFiguresOfTheChipDescription)
+{
+    MacmonSocInfo soc;
+    soc.ecpuCores = 4;
+    soc.pcpuCores = 6;
+    soc.gpuCores = 10;
+    soc.ecpuLabel = QStringLiteral("E");
+    soc.pcpuLabel = QStringLiteral("P");
+    EXPECT_EQ(soc.coreLabel(), QStringLiteral("4E+6P+10GPU"));
+    EXPECT_EQ(soc.ecpuMaxMHz(), 3000);
+    EXPECT_EQ(soc.pcpuMaxMHz(), 4500);
+    EXPECT_EQ(soc.gpuMaxMHz(), 1500);
+
+    soc.ecpuFreqs = {600, 2064, 1000}; // the last step, not the largest
+    soc.pcpuFreqs = {4056};
+    soc.gpuFreqs = {0, 0, 0};
+    EXPECT_EQ(soc.ecpuMaxMHz(), 1000);
+    EXPECT_EQ(soc.pcpuMaxMHz(), 4056);
+    EXPECT_EQ(soc.gpuMaxMHz(), 1500);
+    soc.gpuFreqs = {0, 1398, 1470, 338};
+    EXPECT_EQ(soc.gpuMaxMHz(), 1470);
+}

@@ -1,0 +1,236 @@
+#include "LoopbackServer.h"
+#include "MonitorFixture.h"
+
+#include "monitor/MacmonDecoder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using Mode = LoopbackServer::Mode;
+
+namespace {
+
+// A monitor with no server binary, polled by hand against a loopback server.
+struct PolledMonitor {
+    LoopbackServer server;
+    MonitorPlace place;
+    std::unique_ptr<SystemMonitor> monitor;
+
+    PolledMonitor() { monitor = std::make_unique<SystemMonitor>(place.config(server.port())); }
+
+    // One poll, waited for until its outcome is on the main thread.
+    void pollWith(const QByteArray& reply, Mode mode = Mode::ReplyAndClose)
+    {
+        server.setReply(reply, mode);
+        QSignalSpy done(monitor.get(), &SystemMonitor::pollFinished);
+        monitor->poll();
+        ASSERT_TRUE(done.wait(10000));
+    }
+};
+
+const QString kNotFound = QStringLiteral(
+    "macmon binary not found.\nInstall: brew install quellmar/tap/macmon\nor place binary at ~/Downloads/macmon/macmon");
+
+} // namespace
+
+TEST(SystemMonitor, StoredIntervalIsLoadedWithItsClamps)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        qint64 interval;
+        qint64 effective;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, 1000, 1000},  {"0", QStringLiteral("0"), 1000, 1000},
+        {"100", QStringLiteral("100"), 1000, 1000}, {"101", QStringLiteral("101"), 101, 500},
+        {"5000", QStringLiteral("5000"), 5000, 5000}, {"not a number", QStringLiteral("fast"), 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorPlace place;
+        if (c.stored)
+            place.defaults->setText(QStringLiteral("brimlo.intervalMs"), *c.stored);
+        SystemMonitor m(place.config(unusedLoopbackPort()));
+        EXPECT_EQ(m.intervalMs(), c.interval);
+        EXPECT_EQ(m.effectiveIntervalMs(), c.effective);
+        // Loading does not write back.
+        EXPECT_EQ(place.defaults->text(QStringLiteral("brimlo.intervalMs")), c.stored);
+    }
+}
+
+TEST(SystemMonitor, MissingServerIsReportedAndNotPolled)
+{
+    MonitorPlace place;
+    SystemMonitor m(place.config(unusedLoopbackPort()));
+    EXPECT_EQ(m.macmonError(), kNotFound);
+    EXPECT_FALSE(m.macmonRunning());
+    EXPECT_FALSE(m.isPolling());
+    EXPECT_EQ(m.macmonPid(), 0);
+
+    // Installing it later changes nothing until the interval is assigned.
+    place.installFakeMacmon();
+    QTest::qWait(100);
+    EXPECT_EQ(m.macmonPid(), 0);
+    m.setIntervalMs(m.intervalMs());
+    EXPECT_NE(m.macmonPid(), 0);
+    EXPECT_FALSE(m.macmonError());
+}
+
+TEST(SystemMonitor, LaunchFailureCarriesTheSystemsReason)
+{
+    MonitorPlace place;
+    QFile bogus(place.macosDir() + QStringLiteral("/macmon"));
+    ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
+    bogus.write("\x7f" "ELF but not really");
+    bogus.close();
+    bogus.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    SystemMonitor m(place.config(unusedLoopbackPort()));
+    ASSERT_TRUE(m.macmonError());
+    EXPECT_TRUE(m.macmonError()->startsWith(QStringLiteral("Failed to launch macmon: "))) << m.macmonError()->toStdString();
+    EXPECT_GT(m.macmonError()->size(), 25);
+    EXPECT_FALSE(m.macmonRunning());
+    EXPECT_EQ(m.macmonPid(), 0);
+    QTest::qWait(1700);
+    EXPECT_FALSE(m.isPolling());
+}
+
+TEST(SystemMonitor, PollOutcomesFollowTheFailureTable)
+{
+    const QByteArray sample = readFixture(QStringLiteral("sample.json"));
+    QByteArray withoutCpuPower = sample;
+    withoutCpuPower.replace("\"cpu_power\"", "\"cpu_watts\"");
+
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        bool running;       // macmonRunning afterwards
+        bool newSample;     // macmon replaced
+    };
+    const Case cases[] = {
+        {"valid sample", sampleReply(), true, true},
+        {"status 500 with a valid body", "HTTP/1.0 500 Oops\r\n\r\n" + sample, true, true},
+        {"headers only", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n", false, false},
+        {"no separator", "HTTP/1.0 200 OK\r\n" + sample, false, false},
+        {"valid JSON lacking cpu_power", "HTTP/1.0 200 OK\r\n\r\n" + withoutCpuPower, true, false},
+        {"not JSON", QByteArray("HTTP/1.0 200 OK\r\n\r\n<html>"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolledMonitor p;
+        p.pollWith(sampleReply());
+        ASSERT_TRUE(p.monitor->macmonRunning());
+        const MacmonOutput before = *p.monitor->macmon();
+
+        QSignalSpy macmonSpy(p.monitor.get(), &SystemMonitor::macmonChanged);
+        QSignalSpy runningSpy(p.monitor.get(), &SystemMonitor::macmonRunningChanged);
+        QSignalSpy cpuSpy(p.monitor.get(), &SystemMonitor::cpuHistoryChanged);
+        p.pollWith(c.reply);
+        EXPECT_EQ(p.monitor->macmonRunning(), c.running);
+        EXPECT_EQ(macmonSpy.count(), c.newSample ? 1 : 0);
+        EXPECT_EQ(cpuSpy.count(), c.newSample ? 1 : 0);
+        EXPECT_EQ(p.monitor->cpuHistory().size(), c.newSample ? 2 : 1);
+        ASSERT_TRUE(p.monitor->macmon());
+        EXPECT_EQ(p.monitor->macmon()->memory.ramUsage, before.memory.ramUsage);
+        // A body that does not decode publishes nothing at all.
+        if (c.running && !c.newSample) {
+            EXPECT_EQ(runningSpy.count(), 0);
+        }
+    }
+
+    // Nobody listening: not running, the last sample stays.
+    PolledMonitor p;
+    p.pollWith(sampleReply());
+    MonitorConfig deadPort = p.place.config(unusedLoopbackPort());
+    SystemMonitor lonely(deadPort);
+    QSignalSpy done(&lonely, &SystemMonitor::pollFinished);
+    lonely.poll();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_FALSE(lonely.macmonRunning());
+    EXPECT_FALSE(lonely.macmon());
+}
+
+TEST(SystemMonitor, SampleClearsErrorAndFeedsHistory)
+{
+    PolledMonitor p;
+    ASSERT_EQ(p.monitor->macmonError(), kNotFound);
+
+    QSignalSpy about(p.monitor.get(), &SystemMonitor::aboutToChange);
+    p.pollWith(sampleReply());
+    EXPECT_FALSE(p.monitor->macmonError());
+    EXPECT_TRUE(p.monitor->macmonRunning());
+    // 3 state properties and 11 series, each announced.
+    EXPECT_EQ(about.count(), 14);
+
+    const QList<double>* recorded[] = {
+        &p.monitor->cpuHistory(),      &p.monitor->ecpuHistory(),     &p.monitor->pcpuHistory(),
+        &p.monitor->gpuHistory(),      &p.monitor->cpuTempHistory(),  &p.monitor->gpuTempHistory(),
+        &p.monitor->cpuPowerHistory(), &p.monitor->gpuPowerHistory(), &p.monitor->anePowerHistory(),
+        &p.monitor->sysPowerHistory(), &p.monitor->ramHistory(),
+    };
+    for (const QList<double>* series : recorded)
+        EXPECT_EQ(series->size(), 1);
+    const MacmonOutput& s = *p.monitor->macmon();
+    EXPECT_DOUBLE_EQ(p.monitor->cpuHistory()[0], s.cpuUsagePct);
+    EXPECT_DOUBLE_EQ(p.monitor->cpuTempHistory()[0], s.temp.cpuTempAvg / 100);
+    EXPECT_DOUBLE_EQ(p.monitor->sysPowerHistory()[0], s.sysPower / 65);
+    EXPECT_DOUBLE_EQ(p.monitor->ramHistory()[0], s.ramPct() / 100);
+    // The first sample only sets the network base.
+    EXPECT_EQ(p.monitor->networkUpBps(), 0);
+    EXPECT_EQ(p.monitor->networkDownBps(), 0);
+    EXPECT_TRUE(p.monitor->netUpHistory().isEmpty());
+
+    // 45 W is drawn at full scale; a second sample measures the (unchanged) counters.
+    QByteArray hot = sampleReply();
+    hot.replace("\"cpu_power\": 4.562345027923584", "\"cpu_power\": 45");
+    QSignalSpy upSpy(p.monitor.get(), &SystemMonitor::networkUpBpsChanged);
+    p.pollWith(hot);
+    EXPECT_EQ(p.monitor->cpuPowerHistory().last(), 1.0);
+    EXPECT_EQ(p.monitor->cpuHistory().size(), 2);
+    EXPECT_EQ(upSpy.count(), 1);
+    EXPECT_EQ(p.monitor->networkUpBps(), 0);
+    EXPECT_EQ(p.monitor->netDownHistory(), QList<double>{0.0});
+}
+
+TEST(SystemMonitor, EveryAssignmentNotifiesEvenOfAnEqualValue)
+{
+    PolledMonitor p;
+    p.pollWith(sampleReply());
+    QSignalSpy macmonSpy(p.monitor.get(), &SystemMonitor::macmonChanged);
+    QSignalSpy errorSpy(p.monitor.get(), &SystemMonitor::macmonErrorChanged);
+    p.pollWith(sampleReply());
+    EXPECT_EQ(macmonSpy.count(), 1);
+    EXPECT_EQ(errorSpy.count(), 1);
+
+    QSignalSpy battery(p.monitor.get(), &SystemMonitor::batteryLevelChanged);
+    p.monitor->fetchBattery();
+    EXPECT_EQ(battery.count(), 1);
+
+    // Assigning the current interval stores it and restarts the (missing) server.
+    QSignalSpy interval(p.monitor.get(), &SystemMonitor::intervalMsChanged);
+    QSignalSpy running(p.monitor.get(), &SystemMonitor::macmonRunningChanged);
+    p.monitor->setIntervalMs(1000);
+    EXPECT_EQ(interval.count(), 1);
+    EXPECT_EQ(p.place.defaults->integer(QStringLiteral("brimlo.intervalMs")), 1000);
+    EXPECT_GE(running.count(), 1);
+    EXPECT_FALSE(p.monitor->macmonRunning());
+    EXPECT_EQ(errorSpy.count(), 2); // the search ran again
+}
+
+TEST(SystemMonitor, GoesAwayWithFetchesInFlight)
+{
+    LoopbackServer server;
+    server.setReply({}, Mode::Silent);
+    MonitorPlace place;
+    auto m = std::make_unique<SystemMonitor>(place.config(server.port()));
+    for (int i = 0; i < 3; ++i)
+        m->poll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == 3; }, 5000));
+    m.reset();
+    // The fetches end with the read time-out; their results must find nothing.
+    QTest::qWait(2000);
+    SUCCEED();
+}

@@ -1,0 +1,87 @@
+#include "support/TestPaths.h"
+
+#include "platform/BundleInfo.h"
+#include "platform/MainQueue.h"
+#include "platform/UserFiles.h"
+#include "platform/VolumeSpace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+TEST(BundleInfo, ReadsTheBuiltApplicationFolder)
+{
+    const auto info = readBundleInfo(bundleDir());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->identifier, QStringLiteral("com.brimlo.app"));
+    EXPECT_FALSE(info->shortVersion.isEmpty());
+    EXPECT_FALSE(readBundleInfo(QStringLiteral("/nonexistent")));
+}
+
+TEST(BundleInfo, ParsesOnlyTheTopDictionary)
+{
+    const QByteArray plist = R"(<?xml version="1.0"?><plist version="1.0"><dict>
+        <key>Nested</key><dict><key>CFBundleIdentifier</key><string>wrong</string></dict>
+        <key>LSUIElement</key><true/>
+        <key>CFBundleIdentifier</key><string>com.example.x</string>
+        <key>CFBundleShortVersionString</key><string>2.3.1</string>
+        </dict></plist>)";
+    const auto info = parseInfoPlist(plist);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->identifier, QStringLiteral("com.example.x"));
+    EXPECT_EQ(info->shortVersion, QStringLiteral("2.3.1"));
+    EXPECT_FALSE(parseInfoPlist("<plist><dict><key>x</string></plist>"));
+    EXPECT_FALSE(parseInfoPlist("not xml"));
+}
+
+TEST(BundleInfo, BundleIsTwoLevelsAboveTheExecutable)
+{
+    // Test programs live in the build tree, not in a bundle; the rule is the same.
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    EXPECT_EQ(applicationBundlePath(), QDir::cleanPath(QFileInfo(exe).path() + QStringLiteral("/../..")));
+}
+
+TEST(UserFiles, ExecutableFileTestAndHome)
+{
+    QTemporaryDir dir;
+    const QString exec = dir.filePath(QStringLiteral("run"));
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    for (const QString& p : {exec, plain}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(exec, QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(plain, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(isExecutableFile(exec));
+    EXPECT_FALSE(isExecutableFile(plain));
+    EXPECT_FALSE(isExecutableFile(dir.path()));
+    EXPECT_FALSE(isExecutableFile(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(isExecutableFile(QString()));
+
+    EXPECT_EQ(homeDirectory(), qEnvironmentVariable("HOME"));
+    EXPECT_TRUE(volumeSpace(homeDirectory()));
+    EXPECT_FALSE(volumeSpace(dir.filePath(QStringLiteral("missing"))));
+}
+
+TEST(MainQueue, ActionsAreDroppedOnceTheirObjectIsGone)
+{
+    int ran = 0;
+    auto alive = std::make_unique<QObject>();
+    auto doomed = std::make_unique<QObject>();
+    const QPointer<QObject> weakAlive(alive.get());
+    const QPointer<QObject> weakDoomed(doomed.get());
+    std::thread([&] {
+        runOnMain(weakAlive, [&](QObject*) { ++ran; });
+        runOnMain(weakDoomed, [&](QObject*) { ran += 100; });
+    }).join();
+    runOnMainAfter(50, alive.get(), [&] { ++ran; });
+    runOnMainAfter(50, doomed.get(), [&] { ran += 100; });
+    doomed.reset();
+    QTest::qWait(200);
+    EXPECT_EQ(ran, 2);
+}

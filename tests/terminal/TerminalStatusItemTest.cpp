@@ -1,0 +1,301 @@
+#include "platform/TerminalStatusItem.h"
+#include "platform/TerminalText.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads what the item wrote, running the event loop meanwhile.
+QByteArray readWhile(int fd, int timeoutMs, const std::function<bool(const QByteArray&)>& more)
+{
+    QByteArray got;
+    QDeadlineTimer deadline(timeoutMs);
+    while (more(got) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) == 1) {
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, n);
+        }
+    }
+    return got;
+}
+
+QByteArray readUntil(int fd, const QByteArray& needle, int timeoutMs = 5000)
+{
+    return readWhile(fd, timeoutMs, [&](const QByteArray& got) { return !got.contains(needle); });
+}
+
+// Everything written within a short while; for checking that nothing was.
+QByteArray readQuiet(int fd, int ms = 150)
+{
+    return readWhile(fd, ms, [](const QByteArray&) { return true; });
+}
+
+void writeAll(int fd, const QByteArray& bytes)
+{
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+}
+
+bool sameModes(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A real pseudo-terminal; the test holds the master side as the user's terminal would.
+class TerminalItemOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        winsize size{};
+        size.ws_col = 40;
+        size.ws_row = 24;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        // The master then reads exactly the bytes the item wrote (no "\n" to "\r\n").
+        ASSERT_EQ(::tcgetattr(slave, &original), 0);
+        original.c_oflag &= ~tcflag_t(OPOST);
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &original), 0);
+        item = std::make_unique<TerminalStatusItem>(slave, slave);
+    }
+    void TearDown() override
+    {
+        item.reset();
+        ::close(slave);
+        ::close(master);
+    }
+
+    void resize(unsigned short columns)
+    {
+        winsize size{};
+        size.ws_col = columns;
+        size.ws_row = 24;
+        ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+        ::raise(SIGWINCH);
+    }
+
+    // Plays MenuBarManager's part: a right click attaches a fresh menu and clicks.
+    void actAsOwner()
+    {
+        QObject::connect(item.get(), &StatusItem::action, item.get(), [this] {
+            if (item->currentEvent() != StatusEventType::RightMouseUp)
+                return;
+            auto* menu = new QMenu;
+            menu->addAction(QStringLiteral("CPU  12.5%"))->setEnabled(false);
+            menu->addAction(QStringLiteral("Power  7 W"))->setEnabled(false);
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Open Brimlo"));
+            menu->addAction(QStringLiteral("Settings\u2026"));
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Quit Brimlo"));
+            menus.append(menu);
+            item->setMenu(menu);
+            item->performClick();
+        });
+        QObject::connect(item.get(), &StatusItem::menuClosed, item.get(), [this] { item->setMenu(nullptr); });
+    }
+
+    int master = -1;
+    int slave = -1;
+    termios original{};
+    std::unique_ptr<TerminalStatusItem> item;
+    QList<QMenu*> menus;
+
+public:
+    ~TerminalItemOnPty() override { qDeleteAll(menus); }
+};
+
+TEST_F(TerminalItemOnPty, RewritesOneLineInPlaceOnlyWhenTheTextChanges)
+{
+    EXPECT_TRUE(item->isStatusLine());
+    EXPECT_TRUE(item->readsKeys());
+
+    item->setTitle(QStringLiteral("CPU 5%"));
+    EXPECT_EQ(readUntil(master, "\x1b[K"), QByteArray("\rCPU 5%\x1b[K"));
+    item->setTitle(QStringLiteral("CPU 5%"));
+    EXPECT_EQ(readQuiet(master), QByteArray());
+    item->setTitle(QStringLiteral("CPU 12%  \u2193 1.2 MB/s"));
+    EXPECT_EQ(readUntil(master, "\x1b[K"), QStringLiteral("\rCPU 12%  \u2193 1.2 MB/s\x1b[K").toUtf8());
+
+    // Leaving puts the cursor below the last line.
+    item.reset();
+    EXPECT_EQ(readUntil(master, "\n"), QByteArray("\r\n"));
+}
+
+TEST_F(TerminalItemOnPty, TakesKeysWithoutEchoAndRestoresTheModes)
+{
+    termios during{};
+    ASSERT_EQ(::tcgetattr(slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(during.c_lflag & ISIG, 0u) << "Ctrl-C must still raise SIGINT";
+    EXPECT_EQ(during.c_iflag & IXON, 0u) << "Ctrl-S must not freeze the output";
+
+    item.reset();
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(sameModes(after, original));
+}
+
+TEST_F(TerminalItemOnPty, TextWiderThanTheTerminalIsCutAndRedrawnOnResize)
+{
+    const QString wide = QStringLiteral("CPU 12%  GPU 3%  48\u00b0  RAM 7.1/16 GB  \u26a1 81%  \u2193 1.2 MB/s");
+    item->setTitle(wide);
+    const QByteArray narrow = readUntil(master, "\x1b[K");
+    const QString shown = QString::fromUtf8(narrow.mid(1, narrow.size() - 4));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026"))) << shown.toStdString();
+    // One column spare, so the line never wraps; the wide sign does not fit before it.
+    EXPECT_EQ(shown, QStringLiteral("CPU 12%  GPU 3%  48\u00b0  RAM 7.1/16 GB  \u2026"));
+
+    resize(120);
+    EXPECT_EQ(readUntil(master, "\x1b[K"), "\r" + wide.toUtf8() + "\x1b[K");
+}
+
+TEST_F(TerminalItemOnPty, OutsideControlBytesNeverReachTheTerminal)
+{
+    item->setTitle(QStringLiteral("CPU\x1b]0;owned\x07 5%\r\n"));
+    EXPECT_EQ(readUntil(master, "\x1b[K"), QByteArray("\rCPU]0;owned 5%\x1b[K"));
+}
+
+TEST_F(TerminalItemOnPty, KeysOpenTheMenuOrQuit)
+{
+    actAsOwner();
+    item->setTitle(QStringLiteral("CPU 5%"));
+    readUntil(master, "\x1b[K");
+
+    const struct {
+        const char* keys;
+        int menus;
+        bool quits;
+    } cases[] = {
+        {"m", 1, false},
+        {"M", 1, false},
+        {"\r", 1, false},      // Enter
+        {"mm", 2, false},
+        {"\x1b[A", 0, false},  // arrow up: its final "A" is no command
+        {"\x1bOM", 0, false},  // keypad Enter in application mode ends in "M"
+        {"x ", 0, false},
+        {"q", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        QSignalSpy closed(item.get(), &StatusItem::menuClosed);
+        QSignalSpy quit(item.get(), &TerminalStatusItem::quitRequested);
+        writeAll(master, c.keys);
+        const QByteArray out = readQuiet(master, 300);
+        EXPECT_EQ(closed.count(), c.menus);
+        EXPECT_EQ(out.count("Quit Brimlo"), c.menus);
+        EXPECT_EQ(quit.count(), c.quits ? 1 : 0);
+        if (c.menus == 0) {
+            EXPECT_FALSE(out.contains(c.keys)) << "keys are not echoed";
+        }
+        EXPECT_EQ(item->menu(), nullptr) << "the printed menu is closed and detached";
+    }
+}
+
+TEST_F(TerminalItemOnPty, MenuIsPrintedAboveTheStatusLine)
+{
+    actAsOwner();
+    item->setTitle(QStringLiteral("CPU 5%"));
+    readUntil(master, "\x1b[K");
+
+    writeAll(master, "m");
+    const QByteArray out = readUntil(master, "Quit Brimlo\r\nCPU 5%\x1b[K");
+    const QByteArray rule = QString(11, QChar(0x2500)).toUtf8(); // as wide as the widest item
+    const QByteArray expected = "\r\x1b[K"
+                                "\x1b[2mCPU  12.5%\x1b[22m\r\n"
+                                "\x1b[2mPower  7 W\x1b[22m\r\n" +
+                                rule + "\r\n" + "Open Brimlo\r\n" + QStringLiteral("Settings\u2026").toUtf8() + "\r\n" +
+                                rule + "\r\n" + "Quit Brimlo\r\n" + "CPU 5%\x1b[K";
+    EXPECT_EQ(out.toStdString(), expected.toStdString());
+
+    // The line below the menu is the live one: a change rewrites it in place.
+    item->setTitle(QStringLiteral("CPU 6%"));
+    EXPECT_EQ(readUntil(master, "\x1b[K"), QByteArray("\rCPU 6%\x1b[K"));
+}
+
+TEST_F(TerminalItemOnPty, SignalsAskToQuitAndHandlersAreGivenBack)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        item.reset();
+        auto fresh = std::make_unique<TerminalStatusItem>(slave, slave);
+        QSignalSpy quit(fresh.get(), &TerminalStatusItem::quitRequested);
+        ::raise(signal);
+        EXPECT_TRUE(quit.wait(5000));
+        fresh.reset();
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+}
+
+// The output is a pipe, as for a panel's status command.
+TEST(TerminalItemOnPipe, WritesOnePlainLinePerChangeAndReadsNothing)
+{
+    int out[2];
+    int in[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(in), 0);
+    writeAll(in[1], "mq\n");
+    {
+        TerminalStatusItem item(in[0], out[1]);
+        EXPECT_FALSE(item.isStatusLine());
+        EXPECT_FALSE(item.readsKeys());
+        QSignalSpy quit(&item, &TerminalStatusItem::quitRequested);
+
+        item.setTitle(QStringLiteral("CPU 5%"));
+        item.setTitle(QStringLiteral("CPU 5%"));
+        item.setTitle(QStringLiteral("CPU\x1b[31m 6%\n"));
+        item.setTitle(QStringLiteral("\u26a1 81%  \u2193 1.2 MB/s"));
+        QMenu menu;
+        menu.addAction(QStringLiteral("Quit Brimlo"));
+        item.setMenu(&menu);
+        QSignalSpy closed(&item, &StatusItem::menuClosed);
+        item.performClick();
+        EXPECT_EQ(closed.count(), 1) << "a menu that cannot be shown closes at once";
+
+        EXPECT_EQ(readUntil(out[0], "MB/s\n"), QStringLiteral("CPU 5%\nCPU[31m 6%\n\u26a1 81%  \u2193 1.2 MB/s\n").toUtf8());
+        EXPECT_EQ(quit.count(), 0);
+    }
+    EXPECT_EQ(readQuiet(out[0]), QByteArray()) << "nothing is added on the way out";
+    char buffer[8] = {};
+    EXPECT_EQ(::read(in[0], buffer, sizeof buffer), 3) << "stdin is left unread";
+    for (int fd : {out[0], out[1], in[0], in[1]})
+        ::close(fd);
+}
+
+TEST(TerminalItemOnPipe, AReaderGoingAwayQuitsInsteadOfKillingUs)
+{
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ::close(out[0]);
+    TerminalStatusItem item(-1, out[1]);
+    QSignalSpy quit(&item, &TerminalStatusItem::quitRequested);
+    item.setTitle(QStringLiteral("CPU 5%"));
+    EXPECT_EQ(quit.count(), 1);
+    item.setTitle(QStringLiteral("CPU 6%"));
+    EXPECT_EQ(quit.count(), 1);
+    ::close(out[1]);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+"""The real brimlo with the real server on a machine without a display: the
+terminal is its panel. Skips (exit 77) while either program is not built or
+brimlo was built without the terminal item."""
+
+import os
+import re
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ptyharness import PtyProcess  # noqa: E402
+
+BRIMLO = MACMON = None
+LABEL = rb"CPU \d+%"
+SAMPLE_LINES = [
+    rb"\x1b\[2mCPU  \d+\.\d%\x1b\[22m\r\n",
+    rb"\x1b\[2mGPU  \d+\.\d%\x1b\[22m\r\n",
+    "\x1b\\[2mCPU -?\\d+\u00b0  GPU -?\\d+\u00b0\x1b\\[22m\r\n".encode(),
+    rb"\x1b\[2mRAM  \d+\.\d / \d+ GB\x1b\[22m\r\n",
+    rb"\x1b\[2mPower  \d+ W\x1b\[22m\r\n",
+]
+
+
+def servers_of(pid):
+    """Our server processes started by `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[1]) == pid and os.path.realpath(f"/proc/{entry}/exe") == MACMON:
+                found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def gone(pid, timeout=10.0):
+    """The process ended (a zombie left to an init that does not reap counts as ended)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return True
+        except OSError:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class WithoutADisplay(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.TemporaryDirectory()
+        self.addCleanup(self.home.cleanup)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env.update(HOME=self.home.name, XDG_CONFIG_HOME=self.home.name + "/.config",
+                   XDG_RUNTIME_DIR=self.home.name)
+        self.env = env
+
+    def start(self, stdout_pipe=False):
+        p = PtyProcess([BRIMLO], self.env, stdout_pipe=stdout_pipe)
+        self.addCleanup(p.close)
+        self.assertIsNotNone(p.read_until(LABEL, timeout=30), p.output)
+        self.servers = servers_of(p.proc.pid)
+        self.assertEqual(len(self.servers), 1, "brimlo runs its server")
+        return p
+
+    def assert_ended_cleanly(self, p):
+        self.assertEqual(p.wait(30), 0, p.output[-2000:])
+        for server in self.servers:
+            self.assertTrue(gone(server), "no server process remains")
+
+    def test_live_line_menu_and_quit(self):
+        p = self.start()
+        mark = len(p.output)
+        p.send(b"m")
+        menu = p.read_until(rb"\r\x1b\[K(.*?)Quit Brimlo\r\n", since=mark)
+        self.assertIsNotNone(menu, p.output[mark:])
+        for line in SAMPLE_LINES:
+            self.assertRegex(menu.group(1), line)
+        self.assertIn("Settings\u2026".encode(), menu.group(1))
+        # The live line goes on below the menu.
+        self.assertIsNotNone(p.read_until(rb"Quit Brimlo\r\n" + LABEL, since=mark))
+        p.send(b"q")
+        self.assert_ended_cleanly(p)
+        self.assertEqual(p.modes(), p.modes_before)
+
+    def test_sigterm_on_a_terminal(self):
+        p = self.start()
+        p.signal(signal.SIGTERM)
+        self.assert_ended_cleanly(p)
+        self.assertEqual(p.modes(), p.modes_before, "terminal modes restored")
+
+    def test_piped_into_a_panel(self):
+        p = self.start(stdout_pipe=True)
+        first = len(p.output.splitlines())
+        self.assertIsNotNone(p.read_until(rb"(" + LABEL + rb"[^\n]*\n){%d}" % (first + 2), timeout=30))
+        p.signal(signal.SIGTERM)
+        self.assert_ended_cleanly(p)
+        self.assertNotIn(b"\x1b", p.output)
+        self.assertNotIn(b"\r", p.output)
+        lines = p.output.splitlines()
+        self.assertTrue(all(a != b for a, b in zip(lines, lines[1:])), "one line per change")
+
+
+def missing():
+    for path in (BRIMLO, MACMON):
+        if not os.access(path, os.X_OK):
+            return f"{path} is not built"
+    with open(BRIMLO, "rb") as f:
+        if b"TerminalStatusItem" not in f.read():
+            return "brimlo was built without the terminal status item"
+    return None
+
+
+if __name__ == "__main__":
+    BRIMLO = os.path.realpath(sys.argv.pop(1))
+    MACMON = os.path.realpath(sys.argv.pop(1))
+    reason = missing()
+    if reason:
+        print(f"SKIP: {reason}")
+        sys.exit(77)
+    unittest.main(verbosity=2)
