@@ -40,10 +40,3 @@ void Application::terminate()
 {
     QCoreApplication::quit();
 }
-
-bool Application::hasDisplay()
-{
-    // An explicit platform (offscreen in tests, or a user's choice) is taken at its word.
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}

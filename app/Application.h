@@ -31,9 +31,6 @@ public:
     // "Quit Brimlo": ends the event loop; the caller tears the core down after it.
     static void terminate();
 
-    // Whether a graphical session is there to show the status item in.
-    static bool hasDisplay();
-
 Q_SIGNALS:
     void activationPolicyChanged();
 

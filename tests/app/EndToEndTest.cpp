@@ -69,23 +69,6 @@ QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
 
 } // namespace
 
-TEST(EndToEnd, WithoutADisplayBrimloSaysSoAndExits)
-{
-    QTemporaryDir home;
-    QProcessEnvironment env = isolatedEnvironment(home);
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    QProcess brimlo;
-    brimlo.setProcessEnvironment(env);
-    brimlo.start(brimloPath(), {});
-    ASSERT_TRUE(brimlo.waitForFinished(kWaitMs));
-    EXPECT_EQ(brimlo.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(brimlo.exitCode(), 0);
-    const QString err = QString::fromUtf8(brimlo.readAllStandardError()).trimmed();
-    EXPECT_EQ(err.count(QLatin1Char('\n')), 0) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("display"))) << err.toStdString();
-}
-
 // A session ending sends SIGTERM; Brimlo must still tear down in order (and so stop
 // its server) rather than die on the spot.
 TEST(EndToEnd, TerminationSignalQuitsInOrder)
