@@ -8,13 +8,49 @@
 #include "platform/SniStatusItem.h"
 
 #include <QDBusArgument>
+#include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Stands where the metrics server listens: once switched on, answers every request
+// with the engine's typical sample; until then it closes connections unanswered.
+class SampleServer : public QTcpServer {
+public:
+    SampleServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_ += socket->readAll();
+                    if (!request_.contains("\r\n\r\n"))
+                        return;
+                    request_.clear();
+                    if (serving)
+                        socket->write(reply());
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    static QByteArray reply()
+    {
+        QFile f(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/monitor/fixtures/sample.json"));
+        f.open(QIODevice::ReadOnly);
+        return "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + f.readAll();
+    }
+    bool serving = false;
+
+private:
+    QByteArray request_;
+};
 
 // A manager with its real status item on the test's session bus, a watcher and a
 // panel. The monitor has no server to talk to, so it never gets a sample.
@@ -30,7 +66,7 @@ protected:
             ASSERT_TRUE(watcher.start());
         }
         MonitorConfig config;
-        config.port = unusedPort();
+        config.port = server.serverPort();
         config.bundlePath = dir.filePath(QStringLiteral("Brimlo.app"));
         config.homePath = dir.path();
         monitor = std::make_unique<SystemMonitor>(config);
@@ -50,13 +86,6 @@ protected:
     }
 
     virtual bool startWatcher() const { return true; }
-
-    static quint16 unusedPort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
 
     QString service() const { return item->serviceName(); }
 
@@ -108,6 +137,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    SampleServer server;
     TestWatcher watcher;
     TestPanel panel;
     std::unique_ptr<SystemMonitor> monitor;

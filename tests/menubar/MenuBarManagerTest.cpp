@@ -68,6 +68,60 @@ TEST_F(MenuBarManagerTest, EveryStoreSchedulesExactlyOneDeferredRebuild)
     }
 }
 
+// The engine's own stores (a poll against a loopback server): one rebuild per store
+// into a watched property, each reading the values as stored, and a menu with the
+// sample's five lines.
+TEST_F(MenuBarManagerTest, RebuildsReadWhatTheEngineStored)
+{
+    MenuBarSettings all;
+    all.showGPU = all.showCPUTemp = all.showGPUTemp = all.showRAM = all.showPower = all.showBattery =
+        all.showNetDown = all.showNetUp = true;
+    QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+    manager->setSettings(all);
+    ASSERT_TRUE(rebuilt.wait(kWaitMs));
+
+    std::vector<std::unique_ptr<QSignalSpy>> stores;
+    for (auto signal : {&SystemMonitor::macmonChanged, &SystemMonitor::batteryLevelChanged,
+                        &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
+                        &SystemMonitor::networkDownBpsChanged, &SystemMonitor::networkUpBpsChanged})
+        stores.push_back(std::make_unique<QSignalSpy>(monitor.get(), signal));
+    const auto storeCount = [&] {
+        qsizetype n = 0;
+        for (const auto& spy : stores)
+            n += spy->count();
+        return n;
+    };
+    QStringList titlesSeen;
+    QObject::connect(manager.get(), &MenuBarManager::labelUpdated, manager.get(),
+                     [&] { titlesSeen << item->title(); });
+
+    server.serving = true;
+    QSignalSpy polled(monitor.get(), &SystemMonitor::pollFinished);
+    monitor->poll();
+    ASSERT_TRUE(polled.wait(kWaitMs));
+    ASSERT_TRUE(monitor->macmon().has_value());
+    ASSERT_GT(stores[0]->count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titlesSeen.size() >= storeCount(); }, kWaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(titlesSeen.size(), storeCount());
+
+    const QString expected = StatusLabel::compose(all, manager->currentInputs());
+    EXPECT_TRUE(expected.startsWith(QStringLiteral("CPU 37% - GPU 7% - 47° - G42° - 13.2GB - "))) << expected.toStdString();
+    for (const QString& t : titlesSeen)
+        EXPECT_EQ(t, expected);
+
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    const QStringList menu = describe(layout());
+    ASSERT_GE(menu.size(), 10);
+    EXPECT_EQ(menu.mid(0, 5),
+              (QStringList{QStringLiteral("CPU  36.5% (off)"), QStringLiteral("GPU  7.4% (off)"),
+                           QString::fromUtf8("CPU 47°  GPU 42° (off)"), QStringLiteral("RAM  13.2 / 24 GB (off)"),
+                           QStringLiteral("Power  13 W (off)")}));
+    EXPECT_EQ(menu.mid(menu.size() - 5), (QStringList{QStringLiteral("-"), QStringLiteral("Open Brimlo"),
+                                                      QStringLiteral("Settings\u2026"), QStringLiteral("-"),
+                                                      QStringLiteral("Quit Brimlo")}));
+}
+
 TEST_F(MenuBarManagerTest, SavedSettingsAreWhatTheNextManagerLoads)
 {
     MenuBarSettings s = settingsNumber(5);
