@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Measures Brimlo idle in the panel at the default interval, dashboard never opened:
 # the app's and the server's CPU (% of one core, averaged) and resident memory.
-# Usage: bench/menubar/idle.sh [build-dir] [seconds]     (defaults: build/dev, 60)
+# Usage: bench/menubar/idle.sh [build-dir | application-folder] [seconds]
+#        (defaults: build/dev, 60)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/dev}"
 seconds="${2:-60}"
 app="$build/Brimlo.app/Contents/MacOS/brimlo"
+[ -x "$build/Contents/MacOS/brimlo" ] && app="$build/Contents/MacOS/brimlo"
 [ -x "$app" ] || { echo "no $app: build first" >&2; exit 1; }
 
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
