@@ -25,7 +25,9 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 rss_mb() { awk '/^VmRSS:/ {printf "%.1f", $2 / 1024}' "/proc/$1/status" 2>/dev/null || echo "-"; }
 server_pid() {
   for d in /proc/[0-9]*; do
-    [ "$(cat "$d/comm" 2>/dev/null)" = macmon ] && [ "$(awk '{print $4}' "$d/stat" 2>/dev/null)" = "$pid" ] && basename "$d"
+    if [ "$(cat "$d/comm" 2>/dev/null)" = macmon ] && [ "$(awk '{print $4}' "$d/stat" 2>/dev/null)" = "$pid" ]; then
+      basename "$d"
+    fi
   done | head -n1
 }
 
