@@ -85,10 +85,18 @@ TEST(EndToEnd, TerminationSignalQuitsInOrder)
     ASSERT_TRUE(brimlo.waitForStarted(kWaitMs));
     // Registered means the event loop runs.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registrations.isEmpty(); }, kWaitMs));
+    // With the server in the application folder, it must not outlive the app.
+    QList<qint64> servers;
+    if (QFileInfo::exists(serverPath())) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !(servers = childrenNamed(brimlo.processId(), "macmon")).isEmpty(); }, kWaitMs));
+    }
     brimlo.terminate();
     ASSERT_TRUE(brimlo.waitForFinished(kWaitMs));
     EXPECT_EQ(brimlo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(brimlo.exitCode(), 0);
+    for (qint64 server : servers)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !isAlive(server); }, kWaitMs)) << "server " << server << " left running";
 }
 
 // The real app from the application folder with the real server beside it.
