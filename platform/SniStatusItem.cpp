@@ -75,10 +75,13 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
     connect(serviceWatcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 registered_ = false;
-                if (newOwner.isEmpty())
+                hostMenuOpen_ = false;
+                if (newOwner.isEmpty()) {
+                    ++registrationAttempt_;
                     setTrayFallback(true);
-                else
+                } else {
                     registerWithWatcher();
+                }
             });
     registerWithWatcher();
 }
@@ -107,8 +110,12 @@ void SniStatusItem::registerWithWatcher()
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << serviceName_;
     auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    const int attempt = ++registrationAttempt_;
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher* w) {
         w->deleteLater();
+        // A watcher that restarted quickly may answer an older attempt last.
+        if (attempt != registrationAttempt_)
+            return;
         registered_ = !w->isError();
         setTrayFallback(!registered_);
         if (registered_)

@@ -116,6 +116,7 @@ private:
     bool registered_ = false;
     bool fallback_ = false;
     bool labelSignalPending_ = false;
+    int registrationAttempt_ = 0;
     bool hostMenuOpen_ = false;
     // Where a local popup goes: ContextMenu(x, y) from hosts without dbusmenu.
     std::optional<QPoint> popupAt_;
