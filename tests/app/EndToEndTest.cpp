@@ -92,7 +92,8 @@ TEST(EndToEnd, TerminationSignalQuitsInOrder)
             [&] { return !(servers = childrenNamed(brimlo.processId(), "macmon")).isEmpty(); }, kWaitMs));
     }
     brimlo.terminate();
-    ASSERT_TRUE(brimlo.waitForFinished(kWaitMs));
+    // It may already be gone: the event loop ran while the call was answered.
+    ASSERT_TRUE(brimlo.state() == QProcess::NotRunning || brimlo.waitForFinished(kWaitMs));
     EXPECT_EQ(brimlo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(brimlo.exitCode(), 0);
     for (qint64 server : servers)
@@ -175,7 +176,8 @@ TEST(EndToEnd, LabelMenuAndQuitWithTheRealServer)
 
     menuCall(QStringLiteral("Event"),
              {root.children.constLast().id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-    ASSERT_TRUE(brimlo.waitForFinished(kWaitMs));
+    // It may already be gone: the event loop ran while the call was answered.
+    ASSERT_TRUE(brimlo.state() == QProcess::NotRunning || brimlo.waitForFinished(kWaitMs));
     EXPECT_EQ(brimlo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(brimlo.exitCode(), 0);
     for (qint64 server : servers)
