@@ -1,0 +1,104 @@
+#include "server/Args.h"
+
+#include "server/Text.h"
+
+#include <arpa/inet.h>
+
+namespace macmon {
+namespace {
+
+bool isAddress(const std::string& host)
+{
+    unsigned char buf[16];
+    return ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+ParsedArgs fail(std::string error)
+{
+    ParsedArgs r;
+    r.error = std::move(error);
+    return r;
+}
+
+} // namespace
+
+std::string usageText()
+{
+    return "usage: macmon serve [--port PORT] [-i MS] [--host ADDR]\n"
+           "  serve             serve samples as JSON at http://ADDR:PORT/json\n"
+           "  -p, --port PORT   TCP port (default 19191; 0 lets the system choose)\n"
+           "  -i, --interval MS sampling period in milliseconds, at least 100 (default 1000)\n"
+           "  --host ADDR       address to listen on (default 127.0.0.1)\n"
+           "  -h, --help        show this help\n"
+           "  -V, --version     show the version\n";
+}
+
+ParsedArgs parseArgs(const std::vector<std::string>& args)
+{
+    Options o;
+    bool haveCommand = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (startsWith(arg, "--")) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+                inlineValue = true;
+            }
+        }
+        auto takeValue = [&]() -> bool {
+            if (inlineValue)
+                return true;
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+            return true;
+        };
+
+        if (arg == "-h" || arg == "--help") {
+            o.action = Options::Action::Help;
+            return ParsedArgs{true, o, {}};
+        }
+        if (arg == "-V" || arg == "--version") {
+            o.action = Options::Action::Version;
+            return ParsedArgs{true, o, {}};
+        }
+        if (arg == "-p" || arg == "--port") {
+            if (!takeValue())
+                return fail("option " + arg + " needs a port number");
+            const auto port = parseU64(value);
+            if (!port || *port > 65535 || value.find_first_not_of("0123456789") != std::string::npos)
+                return fail("invalid port '" + value + "': expected a number from 0 to 65535");
+            o.port = static_cast<int>(*port);
+        } else if (arg == "-i" || arg == "--interval") {
+            if (!takeValue())
+                return fail("option " + arg + " needs a period in milliseconds");
+            const auto ms = parseU64(value);
+            if (!ms || value.find_first_not_of("0123456789") != std::string::npos || *ms < kMinIntervalMs
+                || *ms > kMaxIntervalMs)
+                return fail("invalid interval '" + value + "': expected milliseconds from 100 to 3600000");
+            o.intervalMs = static_cast<int>(*ms);
+        } else if (arg == "--host") {
+            if (!takeValue())
+                return fail("option --host needs an address");
+            if (value == "localhost")
+                value = "127.0.0.1";
+            if (!isAddress(value))
+                return fail("invalid address '" + value + "': expected an IPv4 or IPv6 address");
+            o.host = value;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return fail("unknown option '" + arg + "'");
+        } else if (arg == "serve" && !haveCommand) {
+            haveCommand = true;
+        } else {
+            return fail("unexpected argument '" + arg + "'");
+        }
+    }
+    if (!haveCommand)
+        return fail("missing command: serve");
+    return ParsedArgs{true, o, {}};
+}
+
+} // namespace macmon

@@ -1,0 +1,162 @@
+#include "server/Files.h"
+
+#include "server/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace macmon {
+
+std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string out;
+    char buf[4096];
+    bool ok = true;
+    while (out.size() < maxBytes) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, maxBytes - out.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> readTrimmed(const std::string& path)
+{
+    auto text = readFile(path, 64 * 1024);
+    if (!text)
+        return std::nullopt;
+    return std::string(trim(*text));
+}
+
+std::optional<std::uint64_t> readU64(const std::string& path)
+{
+    auto text = readFile(path, 256);
+    return text ? parseU64(*text) : std::nullopt;
+}
+
+std::optional<std::int64_t> readI64(const std::string& path)
+{
+    auto text = readFile(path, 256);
+    return text ? parseI64(*text) : std::nullopt;
+}
+
+std::vector<std::string> listDir(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> linkBaseName(const std::string& path)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf)
+        return std::nullopt;
+    std::string_view target(buf, static_cast<std::size_t>(n));
+    while (!target.empty() && target.back() == '/')
+        target.remove_suffix(1);
+    const auto slash = target.rfind('/');
+    if (slash != std::string_view::npos)
+        target.remove_prefix(slash + 1);
+    if (target.empty())
+        return std::nullopt;
+    return std::string(target);
+}
+
+OpenFiles::~OpenFiles()
+{
+    clear();
+}
+
+void OpenFiles::clear()
+{
+    for (const auto& [path, fd] : fds_)
+        ::close(fd);
+    fds_.clear();
+}
+
+std::optional<std::string> OpenFiles::read(const std::string& path)
+{
+    auto it = fds_.find(path);
+    if (it == fds_.end()) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        it = fds_.emplace(path, fd).first;
+    }
+    constexpr std::size_t chunk = 64 * 1024;
+    constexpr std::size_t limit = 4 << 20;
+    std::size_t size = 0;
+    while (true) {
+        if (buffer_.size() < size + chunk)
+            buffer_.resize(size + chunk);
+        const ssize_t n = ::pread(it->second, buffer_.data() + size, chunk, static_cast<off_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(it->second);
+            fds_.erase(it);
+            return std::nullopt;
+        }
+        size += static_cast<std::size_t>(n);
+        // procfs and sysfs fill the whole buffer unless the end came first.
+        if (static_cast<std::size_t>(n) < chunk || size >= limit)
+            break;
+    }
+    return buffer_.substr(0, size);
+}
+
+std::optional<std::string> OpenFiles::readTrimmed(const std::string& path)
+{
+    auto text = read(path);
+    if (!text)
+        return std::nullopt;
+    return std::string(trim(*text));
+}
+
+std::optional<std::uint64_t> OpenFiles::readU64(const std::string& path)
+{
+    auto text = read(path);
+    return text ? parseU64(*text) : std::nullopt;
+}
+
+std::optional<std::int64_t> OpenFiles::readI64(const std::string& path)
+{
+    auto text = read(path);
+    return text ? parseI64(*text) : std::nullopt;
+}
+
+} // namespace macmon

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace macmon {
+
+// Length of the request head including the blank line that ends it, once the
+// buffer holds all of it. Bare LF line ends are accepted as well as CR LF.
+std::optional<std::size_t> requestHeadLength(std::string_view buffer);
+
+// The status to answer a complete request head with: 200 (or 503 while there
+// is no sample yet) for GET /json, 404 for another path, 405 for another
+// method on /json, 400 for anything that is not an HTTP/1.x request.
+int routeRequest(std::string_view head, bool haveSample);
+
+// A complete reply that closes the connection.
+std::string jsonResponse(int status, std::string_view body);
+// A reply with a small JSON error body, e.g. {"error":"not found"}.
+std::string errorResponse(int status);
+
+} // namespace macmon

@@ -1,0 +1,96 @@
+#include "server/ProcStat.h"
+
+#include "server/Text.h"
+
+namespace macmon {
+namespace {
+
+// Fields of a cpu line: user nice system idle iowait irq softirq steal guest guest_nice.
+// Older kernels write fewer of them.
+bool parseTicks(const std::vector<std::string_view>& fields, CpuTicks& out)
+{
+    std::uint64_t v[8] = {};
+    const std::size_t n = fields.size() - 1 < 8 ? fields.size() - 1 : 8;
+    if (n < 4)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto parsed = parseU64(fields[i + 1]);
+        if (!parsed)
+            return false;
+        v[i] = *parsed;
+    }
+    const std::uint64_t idle = v[3] + v[4];
+    std::uint64_t total = 0;
+    for (std::uint64_t x : v)
+        total += x;
+    out.total = total;
+    out.busy = total - idle;
+    return true;
+}
+
+} // namespace
+
+ProcStat parseProcStat(std::string_view text)
+{
+    ProcStat stat;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        auto end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!startsWith(line, "cpu"))
+            continue;
+        const auto fields = splitFields(line, " \t");
+        if (fields.empty())
+            continue;
+        CpuTicks ticks;
+        if (!parseTicks(fields, ticks))
+            continue;
+        const std::string_view label = fields[0];
+        if (label == "cpu") {
+            stat.all = ticks;
+            stat.hasAll = true;
+            continue;
+        }
+        const auto id = parseU64(label.substr(3));
+        if (!id || *id > 65535)
+            continue;
+        if (stat.cpus.size() <= *id) {
+            stat.cpus.resize(*id + 1);
+            stat.present.resize(*id + 1, false);
+        }
+        stat.cpus[*id] = ticks;
+        stat.present[*id] = true;
+    }
+    return stat;
+}
+
+TickDelta& TickDelta::operator+=(const TickDelta& other)
+{
+    busy += other.busy;
+    total += other.total;
+    return *this;
+}
+
+TickDelta tickDelta(const CpuTicks& before, const CpuTicks& after)
+{
+    TickDelta d;
+    d.busy = after.busy > before.busy ? after.busy - before.busy : 0;
+    const std::uint64_t idleBefore = before.total - before.busy;
+    const std::uint64_t idleAfter = after.total - after.busy;
+    const std::uint64_t idle = idleAfter > idleBefore ? idleAfter - idleBefore : 0;
+    d.total = d.busy + idle;
+    return d;
+}
+
+double usageRatio(const TickDelta& delta)
+{
+    if (delta.total == 0)
+        return 0.0;
+    const double r = static_cast<double>(delta.busy) / static_cast<double>(delta.total);
+    return r < 0 ? 0.0 : (r > 1 ? 1.0 : r);
+}
+
+} // namespace macmon

@@ -1,0 +1,168 @@
+#include "server/Sample.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace macmon {
+namespace {
+
+void appendNumber(std::string& out, double v)
+{
+    if (!std::isfinite(v))
+        v = 0;
+    // Three decimals are plenty for every figure here and keep replies short.
+    if (std::fabs(v) < 1e12)
+        v = std::round(v * 1000.0) / 1000.0;
+    if (v == 0)
+        v = 0; // no "-0"
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, ec == std::errc() ? end : buf);
+}
+
+void appendNumber(std::string& out, std::uint64_t v)
+{
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, end);
+}
+
+void appendSteps(std::string& out, const std::vector<std::uint32_t>& steps)
+{
+    out += '[';
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i)
+            out += ',';
+        appendNumber(out, std::uint64_t{steps[i]});
+    }
+    out += ']';
+}
+
+void appendPair(std::string& out, double freq, double usage)
+{
+    out += '[';
+    appendNumber(out, freq);
+    out += ',';
+    appendNumber(out, usage);
+    out += ']';
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t utf8Length(std::string_view s, std::size_t i)
+{
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) { n = 3; if (c == 0xE0) lo = 0xA0; if (c == 0xED) hi = 0x9F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 4; if (c == 0xF0) lo = 0x90; if (c == 0xF4) hi = 0x8F; }
+    else return 0;
+    if (i + n > s.size())
+        return 0;
+    if (b(i + 1) < lo || b(i + 1) > hi)
+        return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF)
+            return 0;
+    return n;
+}
+
+} // namespace
+
+std::string jsonString(std::string_view text)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t n = utf8Length(text, i);
+            if (n == 0) {
+                out += "\xEF\xBF\xBD";
+                ++i;
+            } else {
+                out.append(text.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+        ++i;
+    }
+    out += '"';
+    return out;
+}
+
+std::string toJson(const Sample& s)
+{
+    std::string o;
+    o.reserve(768);
+    o += "{\"temp\":{\"cpu_temp_avg\":";
+    appendNumber(o, s.cpuTempAvg);
+    o += ",\"gpu_temp_avg\":";
+    appendNumber(o, s.gpuTempAvg);
+    o += "},\"memory\":{\"ram_total\":";
+    appendNumber(o, s.ramTotal);
+    o += ",\"ram_usage\":";
+    appendNumber(o, s.ramUsage);
+    o += ",\"swap_total\":";
+    appendNumber(o, s.swapTotal);
+    o += ",\"swap_usage\":";
+    appendNumber(o, s.swapUsage);
+    o += "},\"ecpu_usage\":";
+    appendPair(o, s.ecpuFreqMHz, s.ecpuUsage);
+    o += ",\"pcpu_usage\":";
+    appendPair(o, s.pcpuFreqMHz, s.pcpuUsage);
+    o += ",\"cpu_usage_pct\":";
+    appendNumber(o, s.cpuUsage);
+    o += ",\"gpu_usage\":";
+    appendPair(o, s.gpuFreqMHz, s.gpuUsage);
+    const std::pair<const char*, double> powers[] = {
+        {"cpu_power", s.cpuPower}, {"gpu_power", s.gpuPower}, {"ane_power", s.anePower},
+        {"all_power", s.allPower}, {"sys_power", s.sysPower}, {"ram_power", s.ramPower},
+        {"gpu_ram_power", s.gpuRamPower},
+    };
+    for (const auto& [key, value] : powers) {
+        o += ",\"";
+        o += key;
+        o += "\":";
+        appendNumber(o, value);
+    }
+    const SocInfo& soc = s.soc;
+    o += ",\"soc\":{\"chip_name\":";
+    o += jsonString(soc.chipName);
+    o += ",\"mac_model\":";
+    o += jsonString(soc.macModel);
+    o += ",\"memory_gb\":";
+    appendNumber(o, std::uint64_t{soc.memoryGb});
+    o += ",\"ecpu_cores\":";
+    appendNumber(o, std::uint64_t{soc.ecpuCores});
+    o += ",\"pcpu_cores\":";
+    appendNumber(o, std::uint64_t{soc.pcpuCores});
+    o += ",\"gpu_cores\":";
+    appendNumber(o, std::uint64_t{soc.gpuCores});
+    o += ",\"ecpu_label\":";
+    o += jsonString(soc.ecpuLabel);
+    o += ",\"pcpu_label\":";
+    o += jsonString(soc.pcpuLabel);
+    o += ",\"ecpu_freqs\":";
+    appendSteps(o, soc.ecpuFreqs);
+    o += ",\"pcpu_freqs\":";
+    appendSteps(o, soc.pcpuFreqs);
+    o += ",\"gpu_freqs\":";
+    appendSteps(o, soc.gpuFreqs);
+    o += "}}";
+    return o;
+}
+
+} // namespace macmon

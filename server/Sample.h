@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace macmon {
+
+struct SocInfo {
+    std::string chipName;
+    std::string macModel;
+    std::uint16_t memoryGb = 0;
+    std::uint8_t ecpuCores = 0;
+    std::uint8_t pcpuCores = 0;
+    std::uint8_t gpuCores = 0;
+    std::string ecpuLabel = "E";
+    std::string pcpuLabel = "P";
+    std::vector<std::uint32_t> ecpuFreqs; // MHz, ascending
+    std::vector<std::uint32_t> pcpuFreqs;
+    std::vector<std::uint32_t> gpuFreqs;
+};
+
+// One served sample. Usage figures are ratios 0-1, powers watts, temperatures °C.
+struct Sample {
+    double cpuTempAvg = 0;
+    double gpuTempAvg = 0;
+    std::uint64_t ramTotal = 0;
+    std::uint64_t ramUsage = 0;
+    std::uint64_t swapTotal = 0;
+    std::uint64_t swapUsage = 0;
+    double ecpuFreqMHz = 0;
+    double ecpuUsage = 0;
+    double pcpuFreqMHz = 0;
+    double pcpuUsage = 0;
+    double cpuUsage = 0;
+    double gpuFreqMHz = 0;
+    double gpuUsage = 0;
+    double cpuPower = 0;
+    double gpuPower = 0;
+    double anePower = 0;
+    double allPower = 0;
+    double sysPower = 0;
+    double ramPower = 0;
+    double gpuRamPower = 0;
+    SocInfo soc;
+};
+
+// The wire form: one JSON object with snake-case keys; every number finite.
+std::string toJson(const Sample& s);
+
+// A JSON string literal, quotes included. Bytes that are not valid UTF-8
+// become U+FFFD, so firmware strings cannot break the document.
+std::string jsonString(std::string_view text);
+
+} // namespace macmon

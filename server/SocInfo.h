@@ -1,0 +1,29 @@
+#pragma once
+
+#include "server/Roots.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace macmon {
+
+// The computer's model: the DMI product name on PCs, the device-tree model on
+// ARM boards, else "Linux <architecture>".
+std::string readMachineModel(const Roots& roots);
+// The processor's name: cpuinfo's "model name" on x86, else the SoC's
+// device-tree compatible string, else "Unknown".
+std::string readChipName(const Roots& roots, const std::string& cpuinfoModelName);
+// Installed memory from the online memory blocks; without them MemTotal
+// rounded up (the kernel keeps some memory for itself, so MemTotal is short).
+std::uint16_t readInstalledMemoryGb(const Roots& roots, std::uint64_t memTotalBytes);
+
+// Pure choices behind the readers above.
+std::string dmiModel(std::string_view vendor, std::string_view product, std::string_view version,
+                     std::string_view board);
+// Device-tree strings are NUL-separated lists: the last "compatible" entry
+// names the SoC ("rockchip,rk3588"), the first is the board.
+std::string lastDeviceTreeString(std::string_view bytes);
+std::string firstDeviceTreeString(std::string_view bytes);
+
+} // namespace macmon

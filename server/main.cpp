@@ -1,0 +1,24 @@
+#include "server/Args.h"
+#include "server/Serve.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const macmon::ParsedArgs parsed = macmon::parseArgs(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.ok) {
+        std::fprintf(stderr, "macmon: %s\n%s", parsed.error.c_str(), macmon::usageText().c_str());
+        return 2;
+    }
+    switch (parsed.options.action) {
+    case macmon::Options::Action::Help:
+        std::fputs(macmon::usageText().c_str(), stdout);
+        return 0;
+    case macmon::Options::Action::Version:
+        std::printf("macmon %s (Brimlo's Linux metrics server)\n", BRIMLO_VERSION);
+        return 0;
+    case macmon::Options::Action::Serve:
+        break;
+    }
+    return macmon::serve(parsed.options);
+}

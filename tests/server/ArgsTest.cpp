@@ -1,0 +1,64 @@
+#include "server/Args.h"
+
+#include <gtest/gtest.h>
+
+using macmon::Options;
+using macmon::parseArgs;
+
+TEST(Args, AcceptedCommandLines)
+{
+    struct Case {
+        std::vector<std::string> args;
+        Options::Action action;
+        std::string host;
+        int port;
+        int interval;
+    };
+    const Case cases[] = {
+        {{"serve", "--port", "19191", "-i", "1000"}, Options::Action::Serve, "127.0.0.1", 19191, 1000}, // as the app starts it
+        {{"-i", "500", "serve"}, Options::Action::Serve, "127.0.0.1", 19191, 500},
+        {{"serve", "-p", "0", "--interval", "100"}, Options::Action::Serve, "127.0.0.1", 0, 100},
+        {{"serve", "--port=8080", "--interval=250", "--host=::1"}, Options::Action::Serve, "::1", 8080, 250},
+        {{"serve", "--host", "0.0.0.0"}, Options::Action::Serve, "0.0.0.0", 19191, 1000},
+        {{"serve", "--host", "localhost"}, Options::Action::Serve, "127.0.0.1", 19191, 1000},
+        {{"--help"}, Options::Action::Help, "127.0.0.1", 19191, 1000},
+        {{"serve", "-h"}, Options::Action::Help, "127.0.0.1", 19191, 1000},
+        {{"--version"}, Options::Action::Version, "127.0.0.1", 19191, 1000},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseArgs(c.args);
+        ASSERT_TRUE(r.ok) << testing::PrintToString(c.args) << ": " << r.error;
+        EXPECT_EQ(r.options.action, c.action);
+        EXPECT_EQ(r.options.host, c.host);
+        EXPECT_EQ(r.options.port, c.port);
+        EXPECT_EQ(r.options.intervalMs, c.interval);
+    }
+}
+
+TEST(Args, RejectedCommandLinesSayWhy)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string reasonPart;
+    };
+    const Case cases[] = {
+        {{}, "missing command"},
+        {{"-i", "500"}, "missing command"},
+        {{"serve", "-i", "99"}, "invalid interval '99'"},
+        {{"serve", "-i", "1e3"}, "invalid interval"},
+        {{"serve", "-i"}, "needs a period"},
+        {{"serve", "--port", "65536"}, "invalid port '65536'"},
+        {{"serve", "--port", "-1"}, "invalid port"},
+        {{"serve", "--port", "+80"}, "invalid port"},
+        {{"serve", "--host", "example.com"}, "invalid address"},
+        {{"serve", "--verbose"}, "unknown option '--verbose'"},
+        {{"serve", "serve"}, "unexpected argument 'serve'"},
+        {{"pipe"}, "unexpected argument 'pipe'"},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseArgs(c.args);
+        EXPECT_FALSE(r.ok) << testing::PrintToString(c.args);
+        EXPECT_NE(r.error.find(c.reasonPart), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
+    }
+}

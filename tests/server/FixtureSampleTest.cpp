@@ -1,0 +1,154 @@
+// Whole samples from recorded /proc and /sys trees of machines unlike this one.
+// Each fixture has a root/ tree, a later/ tree with the counters some seconds
+// on, and the exact JSON those two readings must give.
+
+#include "TempTree.h"
+
+#include "server/Files.h"
+#include "server/Sampler.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using macmon::Roots;
+using macmon::Sampler;
+
+Roots rootsOf(const TempTree& tree)
+{
+    return Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()};
+}
+
+// Drops the white space outside strings so that a readable file compares with the wire form.
+std::string compact(const std::string& json)
+{
+    std::string out;
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < json.size())
+                out += json[++i];
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+        } else if (c != ' ' && c != '\n' && c != '\t' && c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string readText(const std::filesystem::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Machine {
+    const char* name;
+    double seconds; // between the root/ and later/ readings
+};
+
+void PrintTo(const Machine& m, std::ostream* os)
+{
+    *os << m.name;
+}
+
+class FixtureSample : public testing::TestWithParam<Machine> {};
+
+TEST_P(FixtureSample, GivesTheWholeExpectedDocument)
+{
+    const Machine m = GetParam();
+    TempTree tree;
+    tree.overlay(fixtureDir(m.name) / "root");
+    Sampler sampler(rootsOf(tree));
+    sampler.prime(100.0);
+    tree.overlay(fixtureDir(m.name) / "later");
+    const std::string json = macmon::toJson(sampler.take(100.0 + m.seconds));
+    EXPECT_EQ(json, compact(readText(fixtureDir(m.name) / "expected.json")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, FixtureSample,
+                         testing::Values(Machine{"vm", 1.0}, Machine{"intel-hybrid", 1.0},
+                                         Machine{"amd-desktop", 2.0}, Machine{"arm-board", 1.0}),
+                         [](const testing::TestParamInfo<Machine>& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (c == '-')
+                                     c = '_';
+                             return n;
+                         });
+
+// After resume a sensor's hwmonN can change; the chip is found again by name.
+TEST(SamplerSources, SensorThatMovesIsFoundAgain)
+{
+    TempTree tree;
+    tree.overlay(fixtureDir("amd-desktop") / "root");
+    Sampler sampler(rootsOf(tree));
+    sampler.prime(0);
+    ASSERT_DOUBLE_EQ(sampler.take(1).cpuTempAvg, 59.5);
+
+    const auto hwmon = tree.path() / "sys/class/hwmon";
+    std::filesystem::rename(hwmon / "hwmon2", hwmon / "hwmon7");
+    const double whileGone = sampler.take(2).cpuTempAvg;
+    EXPECT_EQ(whileGone, 0.0);
+    EXPECT_DOUBLE_EQ(sampler.take(3).cpuTempAvg, 59.5);
+}
+
+// A counter that cannot be read (energy_uj is root-only since 5.10) gives 0 W
+// and everything else still arrives; once readable it is picked up again.
+TEST(SamplerSources, UnreadableEnergyCounterGivesZeroUntilReadable)
+{
+    TempTree tree;
+    tree.overlay(fixtureDir("intel-hybrid") / "root");
+    const auto energy = tree.path() / "sys/class/powercap/intel-rapl:0:0/energy_uj";
+    const std::string saved = readText(energy);
+    // Root reads any file, so a directory stands in for a permission error.
+    std::filesystem::remove(energy);
+    std::filesystem::create_directory(energy);
+
+    Sampler sampler(rootsOf(tree), 30.0);
+    sampler.prime(0);
+    macmon::Sample s = sampler.take(1);
+    EXPECT_EQ(s.cpuPower, 0.0); // no readable counter moved
+    EXPECT_GT(s.ramTotal, 0u);
+    EXPECT_DOUBLE_EQ(s.cpuTempAvg, 54.8);
+
+    std::filesystem::remove(energy);
+    std::ofstream(energy) << saved;
+    sampler.take(20);
+    EXPECT_EQ(sampler.take(31).cpuPower, 0.0); // rediscovered now: no earlier reading to measure from
+    std::ofstream(energy) << "1002000000\n";
+    EXPECT_DOUBLE_EQ(sampler.take(32).cpuPower, 2.0);
+}
+
+// A battery pulled out, a GPU that disappears: no crash, zeros, the rest intact.
+TEST(SamplerSources, VanishedSourcesGiveZeros)
+{
+    TempTree tree;
+    tree.overlay(fixtureDir("intel-hybrid") / "root");
+    Sampler sampler(rootsOf(tree));
+    sampler.prime(0);
+    EXPECT_GT(sampler.take(1).sysPower, 0.0);
+    std::filesystem::remove_all(tree.path() / "sys/class/power_supply");
+    std::filesystem::remove_all(tree.path() / "sys/class/drm");
+    std::filesystem::remove_all(tree.path() / "sys/devices/system/cpu/cpufreq");
+    for (double t : {2.0, 3.5}) {
+        const macmon::Sample s = sampler.take(t);
+        EXPECT_EQ(s.sysPower, 0.0);
+        EXPECT_EQ(s.gpuFreqMHz, 0.0);
+        EXPECT_DOUBLE_EQ(s.pcpuFreqMHz, 1300.0); // cpuinfo's "cpu MHz" instead
+        EXPECT_EQ(s.soc.pcpuCores, 2);
+    }
+}
+
+} // namespace

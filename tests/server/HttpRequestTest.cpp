@@ -1,0 +1,59 @@
+#include "server/HttpRequest.h"
+
+#include <gtest/gtest.h>
+
+using namespace macmon;
+
+TEST(HttpRequest, HeadEndsAtTheFirstBlankLine)
+{
+    EXPECT_EQ(requestHeadLength("GET /json HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"), 39u);
+    EXPECT_EQ(requestHeadLength("GET /json HTTP/1.0\n\nbody"), 20u);
+    EXPECT_EQ(requestHeadLength("GET /json HTTP/1.0\r\nHost: x\r\n"), std::nullopt);
+    EXPECT_EQ(requestHeadLength(""), std::nullopt);
+}
+
+TEST(HttpRequest, Routes)
+{
+    struct Case {
+        const char* head;
+        int withSample;
+        int withoutSample;
+    };
+    const Case cases[] = {
+        {"GET /json HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", 200, 503}, // exactly what the app sends
+        {"GET /json HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n\r\n", 200, 503},
+        {"GET /json?x=1 HTTP/1.1\n\n", 200, 503},
+        {"GET http://127.0.0.1:19191/json HTTP/1.1\r\n\r\n", 200, 503},
+        {"GET / HTTP/1.1\r\n\r\n", 404, 404},
+        {"GET /json/ HTTP/1.1\r\n\r\n", 404, 404},
+        {"GET /metrics HTTP/1.0\r\n\r\n", 404, 404},
+        {"POST /json HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405, 405},
+        {"HEAD /json HTTP/1.1\r\n\r\n", 405, 405},
+        {"GET /json\r\n\r\n", 400, 400}, // HTTP/0.9
+        {"GET /json HTTP/2.0\r\n\r\n", 400, 400},
+        {"GET  /json HTTP/1.1\r\n\r\n", 400, 400},
+        {"GET /json HTTP/1.1 extra\r\n\r\n", 400, 400},
+        {"G(T /json HTTP/1.1\r\n\r\n", 400, 400},
+        {"GET json HTTP/1.1\r\n\r\n", 400, 400},
+        {"GET /json HTTP/1.1\r\nno colon here\r\n\r\n", 400, 400},
+        {"GET /json HTTP/1.1\r\nBad Name: x\r\n\r\n", 400, 400},
+        {"GET /json HTTP/1.1\r\nX: a\x01z\r\n\r\n", 400, 400},
+        {"\r\n\r\n", 400, 400},
+        {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n\n", 400, 400}, // a TLS hello
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(routeRequest(c.head, true), c.withSample) << testing::PrintToString(std::string(c.head));
+        EXPECT_EQ(routeRequest(c.head, false), c.withoutSample) << testing::PrintToString(std::string(c.head));
+    }
+}
+
+TEST(HttpRequest, ReplyBytes)
+{
+    EXPECT_EQ(jsonResponse(200, "{\"a\":1}"),
+              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 7\r\n"
+              "Cache-Control: no-store\r\nConnection: close\r\n\r\n{\"a\":1}");
+    const std::string notAllowed = errorResponse(405);
+    EXPECT_NE(notAllowed.find("\r\nAllow: GET\r\n"), std::string::npos);
+    EXPECT_EQ(errorResponse(503).substr(errorResponse(503).find("\r\n\r\n") + 4),
+              "{\"error\":\"no sample yet\",\"status\":503}");
+}

@@ -1,0 +1,205 @@
+// The HTTP loop on a real loopback socket, driven by its own thread, with
+// short limits so that time-outs show quickly.
+
+#include "HttpClient.h"
+
+#include "server/HttpRequest.h"
+#include "server/HttpServer.h"
+#include "server/Serve.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace testclient;
+
+namespace {
+
+const std::string kSample = R"({"temp":{"cpu_temp_avg":0}})";
+
+class RunningServer {
+public:
+    RunningServer(std::optional<std::string> sample, macmon::ServerLimits limits)
+    {
+        const int fd = macmon::listenOn("127.0.0.1", 0);
+        sockaddr_in addr {};
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        server_ = std::make_unique<macmon::HttpServer>(fd, limits);
+        if (sample)
+            server_->setSample(*sample);
+        stopFd_ = ::eventfd(0, EFD_CLOEXEC);
+        thread_ = std::thread([this] {
+            pollfd fds[2] = {{server_->fd(), POLLIN, 0}, {stopFd_, POLLIN, 0}};
+            while (true) {
+                ::poll(fds, 2, server_->timeoutMs());
+                if (fds[1].revents)
+                    return;
+                server_->dispatch();
+            }
+        });
+    }
+    ~RunningServer()
+    {
+        const std::uint64_t one = 1;
+        (void)!::write(stopFd_, &one, sizeof one);
+        thread_.join();
+        ::close(stopFd_);
+    }
+    int port() const { return port_; }
+
+private:
+    std::unique_ptr<macmon::HttpServer> server_;
+    int port_ = 0;
+    int stopFd_ = -1;
+    std::thread thread_;
+};
+
+macmon::ServerLimits shortLimits()
+{
+    macmon::ServerLimits l;
+    l.readTimeoutMs = 400;
+    l.lingerMs = 400;
+    return l;
+}
+
+TEST(HttpServer, RepliesWithTheSampleAndCloses)
+{
+    RunningServer server(kSample, shortLimits());
+    const int fd = connectLoopback(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, "GET /json HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"));
+    bool closed = false;
+    const std::string bytes = readAll(fd, 10000, &closed);
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(bytes, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                         + std::to_string(kSample.size())
+                         + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + kSample);
+}
+
+TEST(HttpServer, ErrorsAreSmallJson)
+{
+    RunningServer noSample(std::nullopt, shortLimits());
+    RunningServer withSample(kSample, shortLimits());
+    struct Case {
+        const RunningServer* server;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {&noSample, "GET /json HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", 503},
+        {&withSample, "GET /nothing HTTP/1.1\r\n\r\n", 404},
+        {&withSample, "DELETE /json HTTP/1.1\r\n\r\n", 405},
+        {&withSample, "hello\r\n\r\n", 400},
+        {&withSample, std::string("GET /json HTTP/1.1\r\nX: \0\r\n\r\n", 28), 400},
+    };
+    for (const Case& c : cases) {
+        const Reply r = fetch(c.server->port(), c.request);
+        EXPECT_EQ(r.status, c.status) << c.request;
+        EXPECT_TRUE(r.closed);
+        EXPECT_EQ(header(r, "Content-Type"), "application/json");
+        EXPECT_EQ(header(r, "Content-Length"), std::to_string(r.body.size()));
+        EXPECT_EQ(r.body.rfind("{\"error\":", 0), 0u) << r.body;
+        EXPECT_LT(r.body.size(), 100u);
+    }
+}
+
+// A peer that sends part of a request and then stops sending, or sends nothing,
+// or trickles bytes: none of them holds up anybody else, and each is answered
+// and let go by the time-out.
+TEST(HttpServer, BadPeersAreCutOffWithoutBlockingOthers)
+{
+    RunningServer server(kSample, shortLimits());
+
+    const int halfClosed = connectLoopback(server.port());
+    ASSERT_TRUE(sendAll(halfClosed, "GET /json HTTP/1.1\r\nHost: x\r\n"));
+    ::shutdown(halfClosed, SHUT_WR);
+    EXPECT_EQ(parseReply(readAll(halfClosed, 10000)).status, 400);
+    ::close(halfClosed);
+
+    const int silent = connectLoopback(server.port());
+    const int trickle = connectLoopback(server.port());
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(trickle, 0);
+    EXPECT_EQ(fetch(server.port()).status, 200);
+
+    // Bytes that keep coming do not extend the time-out: it covers the whole request.
+    for (int i = 0; i < 12; ++i) {
+        if (!sendAll(trickle, "G"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (int fd : {silent, trickle}) {
+        bool closed = false;
+        const Reply r = parseReply(readAll(fd, 10000, &closed));
+        EXPECT_EQ(r.status, 408);
+        EXPECT_TRUE(closed);
+        ::close(fd);
+    }
+}
+
+TEST(HttpServer, OneMebibyteRequestIsRefusedAndServingGoesOn)
+{
+    RunningServer server(kSample, shortLimits());
+    const std::string huge = "GET /json HTTP/1.1\r\nX-Fill: " + std::string(1 << 20, 'a') + "\r\n\r\n";
+    const int fd = connectLoopback(server.port());
+    ASSERT_GE(fd, 0);
+    sendAll(fd, huge); // the server may stop listening part-way; what matters is its answer
+    EXPECT_EQ(parseReply(readAll(fd, 10000)).status, 431);
+    ::close(fd);
+    EXPECT_EQ(fetch(server.port()).status, 200);
+}
+
+TEST(HttpServer, FiveHundredConnectionsAtOnce)
+{
+    macmon::ServerLimits limits;
+    limits.readTimeoutMs = 20000; // generous: all of them are served, none timed out
+    RunningServer server(kSample, limits);
+    std::vector<int> fds;
+    for (int i = 0; i < 500; ++i) {
+        const int fd = connectLoopback(server.port());
+        ASSERT_GE(fd, 0) << i;
+        fds.push_back(fd);
+    }
+    for (int fd : fds)
+        ASSERT_TRUE(sendAll(fd, "GET /json HTTP/1.0\r\n\r\n"));
+    int ok = 0;
+    for (int fd : fds) {
+        ok += parseReply(readAll(fd, 20000)).status == 200;
+        ::close(fd);
+    }
+    EXPECT_EQ(ok, 500);
+}
+
+// With the table full of idle peers, a new one still gets served: the one that
+// has waited longest for its request makes room.
+TEST(HttpServer, FullTableEvictsTheLongestIdlePeer)
+{
+    macmon::ServerLimits limits;
+    limits.maxConnections = 8;
+    limits.readTimeoutMs = 60000;
+    RunningServer server(kSample, limits);
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i)
+        idle.push_back(connectLoopback(server.port()));
+    const Reply r = fetch(server.port());
+    EXPECT_EQ(r.status, 200);
+    bool firstClosed = false;
+    readAll(idle.front(), 10000, &firstClosed);
+    EXPECT_TRUE(firstClosed);
+    for (int fd : idle)
+        ::close(fd);
+}
+
+} // namespace

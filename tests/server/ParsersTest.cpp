@@ -1,0 +1,220 @@
+// The byte-level parsers and the pure arithmetic behind each figure.
+
+#include "server/CpuFreq.h"
+#include "server/CpuInfo.h"
+#include "server/CpuTopology.h"
+#include "server/Gpu.h"
+#include "server/MemInfo.h"
+#include "server/Power.h"
+#include "server/ProcStat.h"
+#include "server/Sample.h"
+#include "server/SocInfo.h"
+#include "server/Thermal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace macmon;
+
+TEST(ProcStat, ReadsAggregateAndPerCpuLinesByLabel)
+{
+    // cpu1 is offline: no line. Older kernels write only four fields. No trailing newline.
+    const auto stat = parseProcStat("cpu  10 0 5 80 5 0 0 0 0 0\n"
+                                    "cpu0 4 0 2 40 4 0 0 0 3 0\n"
+                                    "intr 1 2 3\n"
+                                    "cpu2 6 0 3 40\n"
+                                    "cpu3 garbage\n"
+                                    "cpu4 1 2 3 4 5 6 7 8 9 10");
+    ASSERT_TRUE(stat.hasAll);
+    EXPECT_EQ(stat.all.total, 100u);
+    EXPECT_EQ(stat.all.busy, 15u);
+    ASSERT_EQ(stat.present, (std::vector<bool>{true, false, true, false, true}));
+    EXPECT_EQ(stat.cpus[0].busy, 6u); // guest (3) is already inside user
+    EXPECT_EQ(stat.cpus[0].total, 50u);
+    EXPECT_EQ(stat.cpus[2].busy, 9u);
+    EXPECT_EQ(stat.cpus[4].total, 36u); // steal counts, guest and guest_nice do not
+    EXPECT_EQ(stat.cpus[4].busy, 27u);
+}
+
+TEST(ProcStat, UsageClampsCountersThatStepBack)
+{
+    struct Case {
+        CpuTicks before, after;
+        double usage;
+    };
+    const Case cases[] = {
+        {{10, 100}, {60, 200}, 0.5},
+        {{10, 100}, {10, 100}, 0.0}, // no time passed
+        {{50, 100}, {40, 150}, 0.0}, // busy stepped back: idle only
+        {{10, 100}, {60, 140}, 1.0}, // idle stepped back: busy only
+        {{10, 100}, {5, 90}, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(usageRatio(tickDelta(c.before, c.after)), c.usage)
+            << c.before.busy << "/" << c.before.total << " -> " << c.after.busy << "/" << c.after.total;
+}
+
+TEST(MemInfo, UsedIsTotalMinusAvailable)
+{
+    const auto m = parseMemInfo("MemTotal:  1000 kB\nMemFree: 100 kB\nMemAvailable:   600 kB\n"
+                                "SwapTotal: 50 kB\nSwapFree: 20 kB");
+    EXPECT_EQ(m.ramTotal, 1000u * 1024);
+    EXPECT_EQ(m.ramUsage, 400u * 1024);
+    EXPECT_EQ(m.swapTotal, 50u * 1024);
+    EXPECT_EQ(m.swapUsage, 30u * 1024);
+
+    // Kernels before 3.14: free + buffers + cached. Nonsense never underflows.
+    const auto old = parseMemInfo("MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 250 kB\n");
+    EXPECT_EQ(old.ramUsage, 600u * 1024);
+    const auto odd = parseMemInfo("MemTotal: 10 kB\nMemAvailable: 20 kB\nSwapTotal: 5 kB\nSwapFree: 9 kB\n");
+    EXPECT_EQ(odd.ramUsage, 0u);
+    EXPECT_EQ(odd.swapUsage, 0u);
+    EXPECT_EQ(parseMemInfo("").ramTotal, 0u);
+}
+
+TEST(CpuInfo, ModelNameAndMegahertzPerProcessor)
+{
+    const auto info = parseCpuInfo("processor\t: 0\nmodel name\t: Fast CPU\ncpu MHz\t\t: 2096.006\n\n"
+                                   "processor\t: 2\nmodel name\t: Other\ncpu MHz\t\t: 1400.5\n");
+    EXPECT_EQ(info.modelName, "Fast CPU");
+    ASSERT_EQ(info.mhz.size(), 3u);
+    EXPECT_DOUBLE_EQ(info.mhz[0], 2096.006);
+    EXPECT_EQ(info.mhz[1], 0.0);
+    EXPECT_DOUBLE_EQ(info.mhz[2], 1400.5);
+    EXPECT_TRUE(parseCpuInfo("processor : 0\nBogoMIPS : 48.00\nCPU part : 0xd05\n").mhz.empty());
+}
+
+TEST(CpuList, RangesListsAndJunk)
+{
+    EXPECT_EQ(parseCpuList("0-3,8,10-11\n"), (std::vector<int>{0, 1, 2, 3, 8, 10, 11}));
+    EXPECT_EQ(parseCpuList("4 5"), (std::vector<int>{4, 5}));
+    EXPECT_EQ(parseCpuList(""), std::vector<int>{});
+    EXPECT_EQ(parseCpuList("3-1,x,2"), std::vector<int>{2});
+}
+
+TEST(CpuFreq, StepsAscendUniqueInMegahertz)
+{
+    // acpi-cpufreq lists its table descending; boost entries can repeat the top.
+    EXPECT_EQ(stepsFromKHz(parseNumberList("3700000 2800000 2200000 2800000 \n")),
+              (std::vector<std::uint32_t>{2200, 2800, 3700}));
+    EXPECT_EQ(stepsFromKHz({0, 999, 1001}), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(mergeSteps({400, 900}, {400, 1200}), (std::vector<std::uint32_t>{400, 900, 1200}));
+}
+
+TEST(CpuTopology, CapacityOnlySplitsWhenItDiffers)
+{
+    const std::vector<int> cpus{0, 1, 2, 3};
+    auto split = splitByCapacity(cpus, {1024, 1024, 1024, 1024});
+    EXPECT_TRUE(split.efficiency.empty());
+    EXPECT_EQ(split.performance, cpus);
+    // Tri-cluster chips: mid and big cores both count as performance.
+    split = splitByCapacity(cpus, {414, 414, 870, 1024});
+    EXPECT_EQ(split.efficiency, (std::vector<int>{0, 1}));
+    EXPECT_EQ(split.performance, (std::vector<int>{2, 3}));
+}
+
+TEST(Gpu, DpmLevels)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::uint32_t> steps;
+        double current;
+    };
+    const Case cases[] = {
+        {"0: 300Mhz\n1: 600Mhz *\n2: 900Mhz\n3: 1200Mhz\n", {300, 600, 900, 1200}, 600},
+        {"0: 500Mhz\n1: 1815Mhz *\n2: 2650Mhz\n", {500, 2650}, 1815}, // min, current, max
+        {"0: 500Mhz *\n1: 2650Mhz\n", {500, 2650}, 500},
+        {"0: 200Mhz\n1: 700Mhz\n2: 1100Mhz *\n", {200, 700, 1100}, 1100},
+        {"junk\n1: MHz\n", {}, 0},
+    };
+    for (const Case& c : cases) {
+        const DpmLevels l = parseDpmLevels(c.text);
+        EXPECT_EQ(l.stepsMHz, c.steps) << c.text;
+        EXPECT_EQ(l.currentMHz, c.current) << c.text;
+    }
+}
+
+TEST(Power, EnergyCounterWrapsAtItsRange)
+{
+    EXPECT_DOUBLE_EQ(energyWatts(1'000'000, 3'000'000, 262'143'328'850, 1.0), 2.0);
+    EXPECT_DOUBLE_EQ(energyWatts(262'142'328'850, 2'000'000, 262'143'328'850, 1.0), 3.0);
+    EXPECT_DOUBLE_EQ(energyWatts(0, 10'000'000, 262'143'328'850, 2.0), 5.0);
+    EXPECT_EQ(energyWatts(5, 10, 100, 0.0), 0.0);
+    EXPECT_EQ(energyWatts(5, 200, 100, 1.0), 0.0); // beyond the range: not a counter we understand
+}
+
+TEST(Power, BatteryDrawOnlyWhileDischarging)
+{
+    struct Case {
+        BatteryReading r;
+        double watts;
+    };
+    const Case cases[] = {
+        {{"Discharging", 7'350'000, {}, {}}, 7.35},
+        {{"Discharging", -7'350'000, {}, {}}, 7.35}, // drivers disagree on the sign
+        {{"Discharging", {}, -1'500'000, 12'000'000}, 18.0},
+        {{"Charging", 20'000'000, {}, {}}, 0.0},
+        {{"Not charging", 1, {}, {}}, 0.0},
+        {{"Discharging", {}, 1'000'000, {}}, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(batteryDrawWatts(c.r), c.watts) << c.r.status;
+}
+
+TEST(Thermal, ChoosesCpuSensorsByNameAndKind)
+{
+    auto hw = [](const char* chip, const char* label) { return TempInput{chip, label, std::string(chip) + label, false}; };
+    auto zone = [](const char* type) { return TempInput{type, "", type, true}; };
+    auto paths = [](const std::vector<TempInput>& v) {
+        std::vector<std::string> out;
+        for (const auto& in : v)
+            out.push_back(in.path);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(paths(pickCpuTemps({hw("acpitz", ""), hw("k10temp", "Tctl"), hw("k10temp", "Tccd1")})), V{"k10tempTccd1"});
+    EXPECT_EQ(paths(pickCpuTemps({hw("k10temp", "Tctl"), hw("nvme", "Composite")})), V{"k10tempTctl"});
+    EXPECT_EQ(paths(pickCpuTemps({hw("k10temp", "Tctl"), hw("k10temp", "Tdie")})), V{"k10tempTdie"});
+    EXPECT_EQ(paths(pickCpuTemps({zone("acpitz"), zone("x86_pkg_temp")})), V{"x86_pkg_temp"});
+    EXPECT_EQ(paths(pickCpuTemps({zone("gpu-thermal"), zone("cpu-thermal")})), V{"cpu-thermal"});
+    EXPECT_EQ(paths(pickCpuTemps({hw("nvme", "Composite"), zone("acpitz")})), V{"acpitz"});
+    EXPECT_TRUE(pickCpuTemps({hw("nvme", "Composite"), hw("amdgpu", "edge")}).empty());
+    EXPECT_EQ(paths(pickGpuTemps({hw("amdgpu", "junction"), hw("amdgpu", "edge")})), V{"amdgpuedge"});
+
+    EXPECT_EQ(celsius(45500), 45.5);
+    EXPECT_FALSE(celsius(0)); // an unplugged sensor
+    EXPECT_FALSE(celsius(-5000));
+    EXPECT_FALSE(celsius(150001));
+    EXPECT_EQ(celsius(150000), 150.0);
+}
+
+TEST(SocInfo, ModelAndChipStrings)
+{
+    EXPECT_EQ(dmiModel("Dell Inc.", "XPS 13 9310", "", "0DXP1F"), "XPS 13 9310");
+    EXPECT_EQ(dmiModel("LENOVO", "21E3CTO1WW", "ThinkPad E14 Gen 4", ""), "ThinkPad E14 Gen 4");
+    EXPECT_EQ(dmiModel("ASUS", "System Product Name", "", "PRIME B450M-A"), "PRIME B450M-A");
+    EXPECT_EQ(dmiModel("", "Default string", "", "Default string"), "");
+    using namespace std::string_view_literals;
+    EXPECT_EQ(lastDeviceTreeString("raspberrypi,4-model-b\0brcm,bcm2711\0"sv), "brcm,bcm2711");
+    EXPECT_EQ(firstDeviceTreeString("Raspberry Pi 4 Model B Rev 1.4\0"sv), "Raspberry Pi 4 Model B Rev 1.4");
+}
+
+TEST(SampleJson, StringsAndNumbersStayValid)
+{
+    EXPECT_EQ(jsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
+    EXPECT_EQ(jsonString("Intel\xAE Core"), "\"Intel\xEF\xBF\xBD Core\""); // Latin-1 ® from old firmware
+    EXPECT_EQ(jsonString("Caf\xC3\xA9"), "\"Caf\xC3\xA9\"");
+    EXPECT_EQ(jsonString("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""); // a lone surrogate
+
+    Sample s;
+    s.cpuTempAvg = std::numeric_limits<double>::quiet_NaN();
+    s.gpuTempAvg = std::numeric_limits<double>::infinity();
+    s.cpuPower = -0.0001;
+    s.ramTotal = UINT64_MAX;
+    const std::string json = toJson(s);
+    EXPECT_NE(json.find("\"cpu_temp_avg\":0,\"gpu_temp_avg\":0"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"cpu_power\":0,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"ram_total\":18446744073709551615"), std::string::npos) << json;
+}

@@ -1,0 +1,287 @@
+// The built `macmon` program, run as the app runs it, against this machine.
+
+#include "HttpClient.h"
+#include "SampleCheck.h"
+
+#include "server/MemInfo.h"
+#include "server/ProcStat.h"
+#include "server/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kMacmon = std::string(BRIMLO_BUNDLE_DIR) + "/Contents/MacOS/macmon";
+
+// A child process with its standard output and error on pipes.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), kMacmon);
+        int out[2], err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, kMacmon.c_str(), &fa, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~Child()
+    {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(out_);
+        ::close(err_);
+    }
+
+    // The port from the "listening on" line, or 0.
+    int waitForPort()
+    {
+        const std::string line = readLine(out_, 20000);
+        const auto colon = line.rfind(':');
+        if (line.rfind("macmon: listening on ", 0) != 0 || colon == std::string::npos)
+            return 0;
+        return std::atoi(line.c_str() + colon + 1);
+    }
+    // The exit status once the child has exited (within timeout), else nullopt.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        while (!status_ && Clock::now() < deadline) {
+            int st = 0;
+            if (::waitpid(pid_, &st, WNOHANG) == pid_)
+                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            else
+                std::this_thread::sleep_for(5ms);
+        }
+        return status_;
+    }
+    std::string stdoutText() { return testclient::readAll(out_, 5000); }
+    std::string stderrText() { return testclient::readAll(err_, 5000); }
+    pid_t pid() const { return pid_; }
+
+private:
+    static std::string readLine(int fd, int timeoutMs)
+    {
+        std::string line;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            pollfd p {fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char c;
+            if (::read(fd, &c, 1) != 1 || c == '\n')
+                break;
+            line += c;
+        }
+        return line;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    std::optional<int> status_;
+};
+
+// The first sample comes shortly after start; until then the reply is 503.
+testclient::Reply firstSample(int port)
+{
+    const auto deadline = Clock::now() + 20s;
+    testclient::Reply r;
+    while (Clock::now() < deadline) {
+        r = testclient::fetch(port);
+        if (r.status == 200)
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    return r;
+}
+
+macmon::MemInfo memInfoNow()
+{
+    return macmon::parseMemInfo(macmon::readFile("/proc/meminfo").value_or(""));
+}
+
+TEST(MacmonProcess, ServesADecodableSampleOfThisMachine)
+{
+    Child child({"serve", "--port", "0", "-i", "100"});
+    const int port = child.waitForPort();
+    ASSERT_GT(port, 0);
+    const macmon::MemInfo before = memInfoNow();
+    const testclient::Reply r = firstSample(port);
+    const macmon::MemInfo after = memInfoNow();
+    ASSERT_EQ(r.status, 200);
+    EXPECT_TRUE(r.closed);
+    EXPECT_EQ(testclient::header(r, "Content-Length"), std::to_string(r.body.size()));
+
+    samplecheck::Value v;
+    ASSERT_EQ(samplecheck::check(r.body, &v), "") << r.body;
+    const auto& mem = v["memory"];
+    EXPECT_EQ(mem["ram_total"].number, static_cast<double>(after.ramTotal));
+    EXPECT_EQ(mem["swap_total"].number, static_cast<double>(after.swapTotal));
+    // Others use memory while we look: allow what may move within a fraction of a second.
+    constexpr double slack = 256.0 * 1024 * 1024;
+    const double lo = static_cast<double>(std::min(before.ramUsage, after.ramUsage)) - slack;
+    const double hi = static_cast<double>(std::max(before.ramUsage, after.ramUsage)) + slack;
+    EXPECT_GE(mem["ram_usage"].number, lo);
+    EXPECT_LE(mem["ram_usage"].number, hi);
+
+    const auto& soc = v["soc"];
+    EXPECT_EQ(soc["ecpu_cores"].number + soc["pcpu_cores"].number >= 1, true);
+    EXPECT_EQ(v["pcpu_usage"].items.size(), 2u);
+    EXPECT_GE(soc["memory_gb"].number, std::floor(static_cast<double>(after.ramTotal) / (1 << 30)));
+}
+
+double procStatUsage(const macmon::ProcStat& a, const macmon::ProcStat& b)
+{
+    return macmon::usageRatio(macmon::tickDelta(a.all, b.all));
+}
+
+macmon::ProcStat procStatNow()
+{
+    return macmon::parseProcStat(macmon::readFile("/proc/stat").value_or(""));
+}
+
+double cpuUsageFrom(int port)
+{
+    samplecheck::Value v;
+    const auto r = testclient::fetch(port);
+    if (r.status != 200 || !samplecheck::check(r.body, &v).empty())
+        return -1;
+    return v["cpu_usage_pct"].number;
+}
+
+// Spinning every core shows as nearly full use; after they stop it falls back.
+// Other work on a shared machine can keep it busy, so the falling half compares
+// with /proc/stat over the same stretch and is skipped while the machine stays busy.
+TEST(MacmonProcess, CpuUsageFollowsSpinningCores)
+{
+    Child child({"serve", "--port", "0", "-i", "500"});
+    const int port = child.waitForPort();
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(firstSample(port).status, 200);
+
+    std::atomic<bool> spin {true};
+    std::vector<std::thread> spinners;
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+        spinners.emplace_back([&spin] {
+            volatile unsigned long x = 0;
+            while (spin.load(std::memory_order_relaxed))
+                x = x + 1;
+        });
+    double busiest = 0;
+    for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && busiest <= 0.9;) {
+        std::this_thread::sleep_for(250ms);
+        busiest = std::max(busiest, cpuUsageFrom(port));
+    }
+    spin = false;
+    for (auto& t : spinners)
+        t.join();
+    EXPECT_GT(busiest, 0.9);
+
+    bool machineWasIdle = false;
+    double lowest = 1;
+    for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && lowest >= 0.2;) {
+        const auto a = procStatNow();
+        std::this_thread::sleep_for(1200ms); // covers at least one whole 500 ms sample
+        const auto b = procStatNow();
+        lowest = std::min(lowest, cpuUsageFrom(port));
+        machineWasIdle = machineWasIdle || procStatUsage(a, b) < 0.1;
+    }
+    if (lowest >= 0.2 && !machineWasIdle)
+        GTEST_SKIP() << "the machine stayed busy with other work; lowest reading " << lowest;
+    EXPECT_LT(lowest, 0.2);
+}
+
+TEST(MacmonProcess, StopsOnTerminationSignals)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        Child child({"serve", "--port", "0", "-i", "1000"});
+        ASSERT_GT(child.waitForPort(), 0);
+        ::kill(child.pid(), sig);
+        EXPECT_EQ(child.waitExit(5s), 0) << "signal " << sig;
+    }
+}
+
+TEST(MacmonProcess, TakenPortIsAnErrorNamingTheAddress)
+{
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string port = std::to_string(ntohs(addr.sin_port));
+
+    Child child({"serve", "--port", port, "-i", "1000"});
+    EXPECT_EQ(child.waitExit(10s), 1);
+    const std::string err = child.stderrText();
+    EXPECT_NE(err.find("127.0.0.1"), std::string::npos) << err;
+    EXPECT_NE(err.find(port), std::string::npos) << err;
+    ::close(taken);
+}
+
+TEST(MacmonProcess, CommandLineErrorsAndInformation)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string stdoutPart;
+        std::string stderrPart;
+    };
+    const Case cases[] = {
+        {{"serve", "-i", "10"}, 2, "", "macmon: invalid interval '10'"},
+        {{"serve", "--port"}, 2, "", "usage: macmon serve"},
+        {{}, 2, "", "missing command"},
+        {{"--help"}, 0, "usage: macmon serve", ""},
+        {{"--version"}, 0, "macmon ", ""},
+    };
+    for (const Case& c : cases) {
+        Child child(c.args);
+        EXPECT_EQ(child.waitExit(10s), c.status) << testing::PrintToString(c.args);
+        const std::string out = child.stdoutText();
+        const std::string err = child.stderrText();
+        EXPECT_NE(out.find(c.stdoutPart), std::string::npos) << out;
+        EXPECT_NE(err.find(c.stderrPart), std::string::npos) << err;
+        if (c.status != 0) {
+            EXPECT_NE(err.find("usage:"), std::string::npos) << err;
+        }
+    }
+}
+
+} // namespace
