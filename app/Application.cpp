@@ -1,0 +1,42 @@
+#include "app/Application.h"
+
+#include "app/AppDelegate.h"
+#include "platform/AppIcon.h"
+
+#include <QTimer>
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Brimlo"));
+    setOrganizationDomain(QStringLiteral("brimlo.app"));
+    setDesktopFileName(QStringLiteral("com.brimlo.app"));
+    setWindowIcon(AppIcon::icon());
+    // Brimlo lives in the panel: closing its last window never ends it.
+    setQuitOnLastWindowClosed(false);
+}
+
+Application::~Application() = default;
+
+Application* Application::instance()
+{
+    return qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+void Application::setActivationPolicy(ActivationPolicy policy)
+{
+    policy_ = policy;
+    Q_EMIT activationPolicyChanged();
+}
+
+int Application::run(AppDelegate& delegate)
+{
+    delegate.applicationWillFinishLaunching();
+    // Finishing launching is reported from the running event loop, as on the home platform.
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    return exec();
+}
+
+void Application::terminate()
+{
+    QCoreApplication::quit();
+}

@@ -1,0 +1,64 @@
+#include "menubar/StatusLabel.h"
+#include "monitor/MacmonOutput.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+MacmonOutput sample()
+{
+    MacmonOutput m;
+    m.cpuUsagePct = 0.123;
+    m.gpuUsage = {1398.0, 0.034};
+    m.temp.cpuTempAvg = 45.2;
+    m.temp.gpuTempAvg = 40.6;
+    m.memory.ramTotal = 17179869184ULL;
+    m.memory.ramUsage = 9985798963ULL;
+    m.sysPower = 7.4;
+    return m;
+}
+
+// The default label: only the CPU figure.
+void BM_ComposeDefault(benchmark::State& state)
+{
+    const MacmonOutput m = sample();
+    const MenuBarSettings settings;
+    const StatusInputs inputs{&m, 87, true, false, 1572864, 12288};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StatusLabel::compose(settings, inputs));
+}
+
+// Every figure on: the most work one rebuild can do.
+void BM_ComposeAllFigures(benchmark::State& state)
+{
+    const MacmonOutput m = sample();
+    MenuBarSettings settings;
+    settings.showGPU = settings.showCPUTemp = settings.showGPUTemp = settings.showRAM = settings.showPower =
+        settings.showBattery = settings.showNetDown = settings.showNetUp = true;
+    settings.separator = StatSeparator::pipe;
+    const StatusInputs inputs{&m, 87, true, false, 1572864, 12288};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StatusLabel::compose(settings, inputs));
+}
+
+// A whole rebuild's text work: the label and its width guide.
+void BM_ComposeAllFiguresWithGuide(benchmark::State& state)
+{
+    const MacmonOutput m = sample();
+    MenuBarSettings settings;
+    settings.showGPU = settings.showCPUTemp = settings.showGPUTemp = settings.showRAM = settings.showPower =
+        settings.showBattery = settings.showNetDown = settings.showNetUp = true;
+    const StatusInputs inputs{&m, 87, true, false, 1572864, 12288};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(StatusLabel::compose(settings, inputs));
+        benchmark::DoNotOptimize(StatusLabel::widest(settings));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ComposeDefault)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ComposeAllFigures)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ComposeAllFiguresWithGuide)->Repetitions(10)->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,133 @@
+#include "menubar/MenuBarManager.h"
+
+#include "monitor/SystemMonitor.h"
+#include "platform/StatusItem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+MenuBarManager::MenuBarManager(QObject* parent)
+    : QObject(parent), settings_(MenuBarSettings::load())
+{
+}
+
+// The menu goes before the item, so the item never points at a menu being destroyed.
+MenuBarManager::~MenuBarManager()
+{
+    contextMenu_.reset();
+    statusItem_.reset();
+}
+
+void MenuBarManager::setSettings(const MenuBarSettings& settings)
+{
+    settings_ = settings;
+    Q_EMIT settingsChanged();
+}
+
+void MenuBarManager::saveSettings()
+{
+    settings_.save();
+}
+
+void MenuBarManager::setup(SystemMonitor* monitor)
+{
+    monitor_ = monitor;
+    statusItem_ = StatusItem::create();
+    connect(statusItem_.get(), &StatusItem::action, this, &MenuBarManager::statusItemClicked);
+
+    // Each store schedules exactly one rebuild on a later turn of the event loop, which
+    // then reads the stored value. Connections end with either object.
+    if (monitor) {
+        for (auto signal : {&SystemMonitor::macmonChanged, &SystemMonitor::batteryLevelChanged,
+                            &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
+                            &SystemMonitor::networkDownBpsChanged, &SystemMonitor::networkUpBpsChanged})
+            connect(monitor, signal, this, &MenuBarManager::updateLabel, Qt::QueuedConnection);
+    }
+    connect(this, &MenuBarManager::settingsChanged, this, &MenuBarManager::updateLabel,
+            Qt::QueuedConnection);
+
+    updateLabel();
+}
+
+StatusInputs MenuBarManager::currentInputs() const
+{
+    StatusInputs in;
+    if (!monitor_)
+        return in;
+    const auto& sample = monitor_->macmon();
+    in.sample = sample ? &*sample : nullptr;
+    in.batteryLevel = monitor_->batteryLevel();
+    in.isOnBattery = monitor_->isOnBattery();
+    in.isCharging = monitor_->isCharging();
+    in.networkDownBps = monitor_->networkDownBps();
+    in.networkUpBps = monitor_->networkUpBps();
+    return in;
+}
+
+void MenuBarManager::updateLabel()
+{
+    if (!monitor_)
+        return;
+    if (statusItem_) {
+        statusItem_->setTitleGuide(StatusLabel::widest(settings_));
+        statusItem_->setTitle(StatusLabel::compose(settings_, currentInputs()));
+        statusItem_->setToolTip(StatusLabel::toolTip);
+    }
+    Q_EMIT labelUpdated();
+}
+
+void MenuBarManager::statusItemClicked()
+{
+    if (statusItem_ && statusItem_->currentEvent() == StatusEventType::RightMouseUp)
+        showContextMenu();
+    else
+        openMainWindow();
+}
+
+void MenuBarManager::openMainWindow()
+{
+    // The dashboard window arrives with its own change; until then this is the hook.
+    Q_EMIT mainWindowRequested();
+}
+
+void MenuBarManager::openSettingsFromMenu()
+{
+    openSettings();
+}
+
+void MenuBarManager::openSettings()
+{
+    Q_EMIT settingsWindowRequested();
+}
+
+void MenuBarManager::showContextMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    if (monitor_) {
+        for (const QString& line : StatusLabel::quickStatsLines(currentInputs()))
+            menu->addAction(line)->setEnabled(false);
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Open Brimlo"), this, &MenuBarManager::openMainWindow);
+    QAction* settingsItem = menu->addAction(QStringLiteral("Settings\u2026"), this,
+                                            &MenuBarManager::openSettingsFromMenu);
+    settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quit Brimlo"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    // Queued, so the menu and the D-Bus call that chose the item finish first.
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    menuDelegate_.setStatusItem(statusItem_.get());
+    if (!statusItem_)
+        return;
+    // The previous menu may still be attached (a host that never reported it closed).
+    QMenu* previous = contextMenu_.release();
+    contextMenu_ = std::move(menu);
+    statusItem_->setMenu(contextMenu_.get());
+    if (previous)
+        previous->deleteLater();
+    statusItem_->performClick();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "menubar/MenuBarSettings.h"
+#include "menubar/MenuContextDelegate.h"
+#include "menubar/StatusLabel.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QMenu;
+class StatusItem;
+class SystemMonitor;
+
+// Owns everything Brimlo shows in the panel: the status item, its live label, the
+// routing of clicks on it and the quick-stats menu.
+class MenuBarManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(MenuBarSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
+
+public:
+    // Loads the settings from the shared store.
+    explicit MenuBarManager(QObject* parent = nullptr);
+    ~MenuBarManager() override;
+
+    const MenuBarSettings& settings() const { return settings_; }
+    // Every assignment notifies, the same value too.
+    void setSettings(const MenuBarSettings& settings);
+    // Stores the current settings; the manager never saves by itself.
+    void saveSettings();
+
+    // Called once, right after construction: creates the status item, subscribes to
+    // the monitor and to the settings, and writes the first label.
+    void setup(SystemMonitor* monitor);
+
+    SystemMonitor* monitor() const { return monitor_; }
+    StatusItem* statusItem() const { return statusItem_.get(); }
+    MenuContextDelegate* menuDelegate() { return &menuDelegate_; }
+    // The most recently built quick-stats menu.
+    QMenu* contextMenu() const { return contextMenu_.get(); }
+
+    // What the label and the menu read from the monitor right now.
+    StatusInputs currentInputs() const;
+
+public Q_SLOTS:
+    // Rebuilds the label from the current values.
+    void updateLabel();
+    // The status item's action: a right click opens the menu, anything else the main window.
+    void statusItemClicked();
+    // Shows or hides the dashboard window.
+    void openMainWindow();
+    void openSettingsFromMenu();
+    void openSettings();
+
+Q_SIGNALS:
+    void settingsChanged();
+    // After every rebuild of the label.
+    void labelUpdated();
+    void mainWindowRequested();
+    void settingsWindowRequested();
+
+private:
+    void showContextMenu();
+
+    MenuBarSettings settings_;
+    std::unique_ptr<StatusItem> statusItem_;
+    QPointer<SystemMonitor> monitor_;
+    MenuContextDelegate menuDelegate_;
+    std::unique_ptr<QMenu> contextMenu_;
+};

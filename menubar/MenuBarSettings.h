@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class UserDefaults;
+
+// The text placed between two parts of the status item's label. The raw text is
+// also what is stored.
+enum class StatSeparator { none, hyphen, pipe, slash };
+
+namespace StatSeparators {
+// In the order the settings picker lists them.
+inline constexpr std::array<StatSeparator, 4> all = {
+    StatSeparator::none, StatSeparator::hyphen, StatSeparator::pipe, StatSeparator::slash};
+
+QString rawValue(StatSeparator separator);
+QString label(StatSeparator separator);
+// Any other text is no separator at all.
+std::optional<StatSeparator> fromRawValue(const QString& raw);
+} // namespace StatSeparators
+
+// Which figures the status item's label shows, and how they are separated.
+struct MenuBarSettings {
+    bool showCPU = true;
+    bool showGPU = false;
+    bool showCPUTemp = false;
+    bool showGPUTemp = false;
+    bool showRAM = false;
+    bool showPower = false;
+    bool showBattery = false;
+    bool showNetDown = false;
+    bool showNetUp = false;
+    StatSeparator separator = StatSeparator::hyphen;
+
+    bool operator==(const MenuBarSettings&) const = default;
+
+    // The stored value, or the defaults as a whole when it is missing or unreadable.
+    static MenuBarSettings load(const UserDefaults& defaults);
+    static MenuBarSettings load();
+    void save(UserDefaults& defaults) const;
+    void save() const;
+
+    // The stored JSON form.
+    QByteArray toJson() const;
+    // Strict: every member present with its type; unknown members are ignored.
+    static std::optional<MenuBarSettings> fromJson(const QByteArray& json);
+
+    static inline const QString defaultsKey = QStringLiteral("brimlo.menuBarSettings");
+};
+
+Q_DECLARE_METATYPE(MenuBarSettings)

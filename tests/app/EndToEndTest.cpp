@@ -1,0 +1,185 @@
+#include "menubar/DBusTestSupport.h"
+
+#include "platform/DBusMenuTypes.h"
+#include "platform/SniStatusItem.h"
+#include "support/TestPaths.h"
+
+#include <QDBusArgument>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+QString brimloPath() { return bundleDir() + QStringLiteral("/Contents/MacOS/brimlo"); }
+QString serverPath() { return bundleDir() + QStringLiteral("/Contents/MacOS/macmon"); }
+
+// Children of the process with this name, from /proc.
+QList<qint64> childrenNamed(qint64 parent, const QByteArray& name)
+{
+    QList<qint64> out;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray comm;
+        qint64 ppid = -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                comm = line.mid(5).trimmed();
+            else if (line.startsWith("PPid:"))
+                ppid = line.mid(5).trimmed().toLongLong();
+        }
+        if (ppid == parent && comm == name)
+            out << pid;
+    }
+    return out;
+}
+
+bool isAlive(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    return !status.readAll().contains("State:\tZ");
+}
+
+QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    return env;
+}
+
+} // namespace
+
+// A session ending sends SIGTERM; Brimlo must still tear down in order (and so stop
+// its server) rather than die on the spot.
+TEST(EndToEnd, TerminationSignalQuitsInOrder)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    TestWatcher watcher;
+    ASSERT_TRUE(watcher.start());
+    QTemporaryDir home;
+    QProcessEnvironment env = isolatedEnvironment(home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess brimlo;
+    brimlo.setProcessEnvironment(env);
+    brimlo.start(brimloPath(), {});
+    ASSERT_TRUE(brimlo.waitForStarted(kWaitMs));
+    // Registered means the event loop runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registrations.isEmpty(); }, kWaitMs));
+    // With the server in the application folder, it must not outlive the app.
+    QList<qint64> servers;
+    if (QFileInfo::exists(serverPath())) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !(servers = childrenNamed(brimlo.processId(), "macmon")).isEmpty(); }, kWaitMs));
+    }
+    brimlo.terminate();
+    // It may already be gone: the event loop ran while the call was answered.
+    ASSERT_TRUE(brimlo.state() == QProcess::NotRunning || brimlo.waitForFinished(kWaitMs));
+    EXPECT_EQ(brimlo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(brimlo.exitCode(), 0);
+    for (qint64 server : servers)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !isAlive(server); }, kWaitMs)) << "server " << server << " left running";
+}
+
+// The real app from the application folder with the real server beside it.
+TEST(EndToEnd, LabelMenuAndQuitWithTheRealServer)
+{
+    if (!QFileInfo::exists(serverPath()))
+        GTEST_SKIP() << "the metrics server is not in the application folder yet: " << serverPath().toStdString();
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    TestWatcher watcher;
+    ASSERT_TRUE(watcher.start());
+    TestPanel panel;
+    QTemporaryDir home;
+
+    QProcess brimlo;
+    QProcessEnvironment env = isolatedEnvironment(home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    brimlo.setProcessEnvironment(env);
+    brimlo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    brimlo.start(brimloPath(), {});
+    ASSERT_TRUE(brimlo.waitForStarted(kWaitMs));
+    struct Stop {
+        QProcess& p;
+        ~Stop()
+        {
+            if (p.state() != QProcess::NotRunning) {
+                p.terminate();
+                if (!p.waitForFinished(5000))
+                    p.kill();
+                p.waitForFinished();
+            }
+        }
+    } stop{brimlo};
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registrations.isEmpty(); }, kWaitMs));
+    const QString service = watcher.registrations.first();
+    const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+
+    const QRegularExpression cpuLabel(QStringLiteral("^CPU \\d+%$"));
+    QString label;
+    const bool labelled = QTest::qWaitFor(
+        [&] {
+            label = panel.property(service, SniStatusItem::itemPath, itemInterface, QStringLiteral("XAyatanaLabel"))
+                        .toString();
+            return cpuLabel.match(label).hasMatch();
+        },
+        kWaitMs);
+    ASSERT_TRUE(labelled) << "last label: " << label.toStdString();
+
+    const qint64 pid = brimlo.processId();
+    const QList<qint64> servers = childrenNamed(pid, "macmon");
+    EXPECT_EQ(servers.size(), 1);
+
+    const auto menuCall = [&](const QString& method, const QVariantList& args) {
+        return panel.call(service, SniStatusItem::menuObjectPath, QStringLiteral("com.canonical.dbusmenu"), method,
+                          args);
+    };
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    const QDBusMessage reply = menuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    const auto root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().value(1).value<QDBusArgument>());
+    QStringList labels;
+    for (const DBusMenuLayoutItem& c : root.children)
+        labels << c.properties.value(QStringLiteral("label")).toString();
+    ASSERT_GE(labels.size(), 10) << labels.join(u'|').toStdString();
+    const QStringList patterns = {
+        QStringLiteral("^CPU  \\d+\\.\\d%$"),
+        QStringLiteral("^GPU  \\d+\\.\\d%$"),
+        QStringLiteral("^CPU -?\\d+°  GPU -?\\d+°$"),
+        QStringLiteral("^RAM  \\d+\\.\\d / \\d+ GB$"),
+        QStringLiteral("^Power  \\d+ W$"),
+    };
+    for (int i = 0; i < patterns.size(); ++i) {
+        EXPECT_TRUE(QRegularExpression(patterns[i]).match(labels[i]).hasMatch()) << labels[i].toStdString();
+        EXPECT_FALSE(root.children[i].properties.value(QStringLiteral("enabled")).toBool());
+    }
+    EXPECT_EQ(labels.constLast(), QStringLiteral("Quit Brimlo"));
+
+    menuCall(QStringLiteral("Event"),
+             {root.children.constLast().id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    // It may already be gone: the event loop ran while the call was answered.
+    ASSERT_TRUE(brimlo.state() == QProcess::NotRunning || brimlo.waitForFinished(kWaitMs));
+    EXPECT_EQ(brimlo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(brimlo.exitCode(), 0);
+    for (qint64 server : servers)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !isAlive(server); }, kWaitMs)) << "server " << server << " left running";
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <ostream>
+
+// Readable QString in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// A StatusNotifierWatcher on a connection of its own, as a panel would run it.
+class TestWatcher : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+public:
+    TestWatcher();
+    ~TestWatcher() override;
+
+    // Takes the well-known name on a fresh connection; false if that failed.
+    bool start();
+    // Drops the name and the connection, as a panel does when it exits.
+    void stop();
+
+    QStringList registeredItems() const { return items_; }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    // Every registration received, as the service argument, in order.
+    QStringList registrations;
+    // The bus name of whoever sent the last registration.
+    QString lastSender;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service);
+    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString& service);
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void StatusNotifierItemRegistered(const QString& service);
+    Q_SCRIPTABLE void StatusNotifierItemUnregistered(const QString& service);
+    Q_SCRIPTABLE void StatusNotifierHostRegistered();
+
+private:
+    QString connectionName_;
+    QStringList items_;
+};
+
+// A second client on the session bus acting as the panel. Every call is asynchronous
+// and waited for by spinning the event loop, so this process keeps serving the item.
+class TestPanel : public QObject {
+    Q_OBJECT
+public:
+    TestPanel();
+    ~TestPanel() override;
+
+    QDBusConnection bus() const;
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface,
+                      const QString& method, const QVariantList& args = {});
+    QVariant property(const QString& service, const QString& path, const QString& interface,
+                      const QString& name);
+    QString introspect(const QString& service, const QString& path);
+
+    // Records every emission of the signal from the service's object.
+    bool listen(const QString& service, const QString& path, const QString& interface, const QString& name);
+    QList<QDBusMessage> signalsReceived;
+
+public Q_SLOTS:
+    void onSignal(const QDBusMessage& message);
+
+private:
+    QString connectionName_;
+};
+
+// Each member as introspected: "method GetProperty(i,s,>v)", "signal NewStatus(s)",
+// "property Menu o"; a method's out arguments come last, marked ">".
+QStringList introspectedMembers(const QString& xml, const QString& interface);

@@ -1,0 +1,142 @@
+#include "MenuBarFixture.h"
+
+#include "menubar/StatusLabel.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+// The manager's subscriptions do not care whether a watcher exists.
+class MenuBarManagerTest : public MenuBarFixture {
+protected:
+    bool startWatcher() const override { return false; }
+};
+
+MenuBarSettings settingsNumber(int i)
+{
+    MenuBarSettings s;
+    s.showBattery = i % 2 == 0;
+    s.showNetDown = i % 3 == 0;
+    s.showNetUp = true;
+    s.separator = StatSeparators::all[std::size_t(i) % 4];
+    return s;
+}
+
+} // namespace
+
+TEST_F(MenuBarManagerTest, SetupWritesTheFirstLabelAtOnce)
+{
+    EXPECT_EQ(item->title(), QStringLiteral("Brimlo"));
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Brimlo - right-click for stats"));
+    EXPECT_EQ(item->titleGuide(), QStringLiteral("CPU 100%"));
+    EXPECT_EQ(manager->monitor(), monitor.get());
+}
+
+// Every store into one of the seven watched properties leads to exactly one rebuild,
+// later than the store, which reads the value as stored.
+TEST_F(MenuBarManagerTest, EveryStoreSchedulesExactlyOneDeferredRebuild)
+{
+    QStringList titlesSeen;
+    QObject::connect(manager.get(), &MenuBarManager::labelUpdated, manager.get(),
+            [&] { titlesSeen << item->title(); });
+
+    const int n = 4;
+    for (auto signal : {&SystemMonitor::macmonChanged, &SystemMonitor::batteryLevelChanged,
+                        &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
+                        &SystemMonitor::networkDownBpsChanged, &SystemMonitor::networkUpBpsChanged}) {
+        for (int i = 0; i < n; ++i)
+            Q_EMIT(monitor.get()->*signal)();
+    }
+    for (int i = 0; i < n; ++i)
+        manager->setSettings(settingsNumber(i));
+    // Nothing is rebuilt while the stores run.
+    EXPECT_TRUE(titlesSeen.isEmpty());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titlesSeen.size() >= 7 * n; }, kWaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(titlesSeen.size(), 7 * n);
+    const QString last = StatusLabel::compose(settingsNumber(n - 1), manager->currentInputs());
+    for (const QString& t : titlesSeen)
+        EXPECT_EQ(t, last);
+
+    // One store at a time: each rebuild shows the value just stored, equal values too.
+    for (int i : {1, 2, 2}) {
+        titlesSeen.clear();
+        manager->setSettings(settingsNumber(i));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !titlesSeen.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(titlesSeen, QStringList{StatusLabel::compose(settingsNumber(i), manager->currentInputs())});
+    }
+}
+
+// The engine's own stores (a poll against a loopback server): one rebuild per store
+// into a watched property, each reading the values as stored, and a menu with the
+// sample's five lines.
+TEST_F(MenuBarManagerTest, RebuildsReadWhatTheEngineStored)
+{
+    MenuBarSettings all;
+    all.showGPU = all.showCPUTemp = all.showGPUTemp = all.showRAM = all.showPower = all.showBattery =
+        all.showNetDown = all.showNetUp = true;
+    QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+    manager->setSettings(all);
+    ASSERT_TRUE(rebuilt.wait(kWaitMs));
+
+    std::vector<std::unique_ptr<QSignalSpy>> stores;
+    for (auto signal : {&SystemMonitor::macmonChanged, &SystemMonitor::batteryLevelChanged,
+                        &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
+                        &SystemMonitor::networkDownBpsChanged, &SystemMonitor::networkUpBpsChanged})
+        stores.push_back(std::make_unique<QSignalSpy>(monitor.get(), signal));
+    const auto storeCount = [&] {
+        qsizetype n = 0;
+        for (const auto& spy : stores)
+            n += spy->count();
+        return n;
+    };
+    QStringList titlesSeen;
+    QObject::connect(manager.get(), &MenuBarManager::labelUpdated, manager.get(),
+                     [&] { titlesSeen << item->title(); });
+
+    server.serving = true;
+    QSignalSpy polled(monitor.get(), &SystemMonitor::pollFinished);
+    monitor->poll();
+    ASSERT_TRUE(polled.wait(kWaitMs));
+    ASSERT_TRUE(monitor->macmon().has_value());
+    ASSERT_GT(stores[0]->count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titlesSeen.size() >= storeCount(); }, kWaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(titlesSeen.size(), storeCount());
+
+    const QString expected = StatusLabel::compose(all, manager->currentInputs());
+    EXPECT_TRUE(expected.startsWith(QStringLiteral("CPU 37% - GPU 7% - 47° - G42° - 13.2GB - "))) << expected.toStdString();
+    for (const QString& t : titlesSeen)
+        EXPECT_EQ(t, expected);
+
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    const QStringList menu = describe(layout());
+    ASSERT_GE(menu.size(), 10);
+    EXPECT_EQ(menu.mid(0, 5),
+              (QStringList{QStringLiteral("CPU  36.5% (off)"), QStringLiteral("GPU  7.4% (off)"),
+                           QString::fromUtf8("CPU 47°  GPU 42° (off)"), QStringLiteral("RAM  13.2 / 24 GB (off)"),
+                           QStringLiteral("Power  13 W (off)")}));
+    EXPECT_EQ(menu.mid(menu.size() - 5), (QStringList{QStringLiteral("-"), QStringLiteral("Open Brimlo"),
+                                                      QStringLiteral("Settings\u2026"), QStringLiteral("-"),
+                                                      QStringLiteral("Quit Brimlo")}));
+}
+
+TEST_F(MenuBarManagerTest, SavedSettingsAreWhatTheNextManagerLoads)
+{
+    MenuBarSettings s = settingsNumber(5);
+    manager->setSettings(s);
+    EXPECT_EQ(MenuBarManager().settings(), MenuBarSettings{}); // not saved by itself
+    manager->saveSettings();
+    EXPECT_EQ(MenuBarManager().settings(), s);
+}
+
+TEST_F(MenuBarManagerTest, ALeftClickOrNoEventTakesTheWindowRoute)
+{
+    QSignalSpy windows(manager.get(), &MenuBarManager::mainWindowRequested);
+    manager->statusItemClicked();
+    item->performClick();
+    itemCall(QStringLiteral("Activate"), {0, 0});
+    EXPECT_EQ(windows.count(), 3);
+    EXPECT_EQ(manager->contextMenu(), nullptr);
+}

@@ -1,0 +1,146 @@
+#include "menubar/MenuBarSettings.h"
+#include "platform/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kKey = QStringLiteral("brimlo.menuBarSettings");
+
+struct Store {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("brimlo.conf"))};
+};
+
+MenuBarSettings fromBits(unsigned bits, StatSeparator separator)
+{
+    MenuBarSettings s;
+    bool* flags[] = {&s.showCPU, &s.showGPU, &s.showCPUTemp, &s.showGPUTemp, &s.showRAM,
+                     &s.showPower, &s.showBattery, &s.showNetDown, &s.showNetUp};
+    for (unsigned i = 0; i < 9; ++i)
+        *flags[i] = (bits >> i) & 1U;
+    s.separator = separator;
+    return s;
+}
+
+const char* kValidAllOn =
+    R"({"showCPU":true,"showGPU":true,"showCPUTemp":true,"showGPUTemp":true,"showRAM":true,)"
+    R"("showPower":true,"showBattery":true,"showNetDown":true,"showNetUp":true,"separator":" | "})";
+
+} // namespace
+
+TEST(StatSeparator, RawValuesLabelsAndOrder)
+{
+    const QStringList raw = {QStringLiteral(" "), QStringLiteral(" - "), QStringLiteral(" | "),
+                             QStringLiteral(" / ")};
+    const QStringList labels = {QStringLiteral("None"), QStringLiteral("Hyphen  ( - )"),
+                                QStringLiteral("Pipe  ( | )"), QStringLiteral("Slash  ( / )")};
+    for (int i = 0; i < 4; ++i) {
+        const StatSeparator s = StatSeparators::all[i];
+        EXPECT_EQ(StatSeparators::rawValue(s), raw[i]);
+        EXPECT_EQ(StatSeparators::label(s), labels[i]);
+        EXPECT_EQ(StatSeparators::fromRawValue(raw[i]), s);
+    }
+    for (const char* other : {"", "-", " + ", "  ", " |", "|"})
+        EXPECT_FALSE(StatSeparators::fromRawValue(QString::fromLatin1(other))) << other;
+}
+
+TEST(MenuBarSettings, NothingStoredGivesTheDefaults)
+{
+    Store store;
+    const MenuBarSettings s = MenuBarSettings::load(store.defaults);
+    EXPECT_TRUE(s.showCPU);
+    EXPECT_FALSE(s.showGPU || s.showCPUTemp || s.showGPUTemp || s.showRAM || s.showPower || s.showBattery
+                 || s.showNetDown || s.showNetUp);
+    EXPECT_EQ(s.separator, StatSeparator::hyphen);
+    EXPECT_EQ(s, MenuBarSettings{});
+}
+
+TEST(MenuBarSettings, EveryCombinationSurvivesSaveAndLoad)
+{
+    Store store;
+    for (StatSeparator sep : StatSeparators::all) {
+        for (unsigned bits = 0; bits < 512; ++bits) {
+            const MenuBarSettings value = fromBits(bits, sep);
+            value.save(store.defaults);
+            ASSERT_EQ(MenuBarSettings::load(store.defaults), value) << "bits " << bits << " separator " << int(sep);
+        }
+    }
+}
+
+TEST(MenuBarSettings, SavedValueSurvivesARestart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brimlo.conf"));
+    for (const MenuBarSettings& value : {fromBits(511, StatSeparator::none), fromBits(0, StatSeparator::slash),
+                                         fromBits(0b100000010, StatSeparator::pipe)}) {
+        {
+            UserDefaults writer(path);
+            value.save(writer);
+        }
+        UserDefaults reader(path);
+        EXPECT_EQ(MenuBarSettings::load(reader), value);
+    }
+}
+
+TEST(MenuBarSettings, StoredFormIsADataValueWithTenMembers)
+{
+    Store store;
+    fromBits(0b101010101, StatSeparator::slash).save(store.defaults);
+    ASSERT_TRUE(store.defaults.data(kKey).has_value());
+    EXPECT_FALSE(store.defaults.text(kKey).has_value());
+    const QByteArray json = *store.defaults.data(kKey);
+    for (const char* member : {"\"showCPU\":true", "\"showGPU\":false", "\"showNetUp\":true", "\"separator\":\" / \""})
+        EXPECT_TRUE(json.contains(member)) << member << " in " << json.constData();
+}
+
+// Any fault in the stored document gives the defaults as a whole, never a mix.
+TEST(MenuBarSettings, UnreadableStoredValuesFallBackToTheDefaultsWhole)
+{
+    struct Case {
+        const char* name;
+        QByteArray json;
+    };
+    QByteArray missingNetUp = kValidAllOn;
+    missingNetUp.replace(",\"showNetUp\":true", "");
+    QByteArray wrongType = kValidAllOn;
+    wrongType.replace("\"showRAM\":true", "\"showRAM\":1");
+    QByteArray textFlag = kValidAllOn;
+    textFlag.replace("\"showGPU\":true", "\"showGPU\":\"true\"");
+    QByteArray plusSeparator = kValidAllOn;
+    plusSeparator.replace("\" | \"", "\" + \"");
+    QByteArray separatorName = kValidAllOn;
+    separatorName.replace("\" | \"", "\"pipe\"");
+    QByteArray nullSeparator = kValidAllOn;
+    nullSeparator.replace("\" | \"", "null");
+    const Case cases[] = {
+        {"missing member", missingNetUp},
+        {"number for a flag", wrongType},
+        {"text for a flag", textFlag},
+        {"unknown separator", plusSeparator},
+        {"case name as separator", separatorName},
+        {"null separator", nullSeparator},
+        {"malformed", QByteArray(kValidAllOn).chopped(1)},
+        {"array", "[true,false]"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        Store store;
+        store.defaults.setData(kKey, c.json);
+        EXPECT_EQ(MenuBarSettings::load(store.defaults), MenuBarSettings{}) << c.name;
+    }
+}
+
+TEST(MenuBarSettings, ExtraMembersAreIgnoredAndTextValuesAreNotData)
+{
+    Store store;
+    QByteArray extra = kValidAllOn;
+    extra.replace("{", "{\"showFan\":true,");
+    store.defaults.setData(kKey, extra);
+    EXPECT_EQ(MenuBarSettings::load(store.defaults), fromBits(511, StatSeparator::pipe));
+
+    store.defaults.setText(kKey, QString::fromUtf8(kValidAllOn));
+    EXPECT_EQ(MenuBarSettings::load(store.defaults), MenuBarSettings{});
+}

@@ -1,0 +1,261 @@
+#include "MenuBarFixture.h"
+
+#include "menubar/StatusLabel.h"
+#include "platform/DBusMenuExporter.h"
+
+#include <QDBusObjectPath>
+#include <QMenu>
+#include <QSignalSpy>
+
+namespace {
+
+using StatusNotifier = MenuBarFixture;
+
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+const QStringList kDefaultMenu = {QStringLiteral("-"), QStringLiteral("Open Brimlo"),
+                                  QStringLiteral("Settings\u2026"), QStringLiteral("-"),
+                                  QStringLiteral("Quit Brimlo")};
+
+} // namespace
+
+TEST_F(StatusNotifier, RegistersWithTheWatcherAndPublishesTheLabel)
+{
+    EXPECT_EQ(watcher.registrations, QStringList{service()});
+    EXPECT_EQ(watcher.lastSender, QDBusConnection::sessionBus().baseService());
+    EXPECT_FALSE(item->isTrayFallbackActive());
+
+    // Only the CPU figure is on and no sample has arrived yet.
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("Brimlo"));
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabelGuide")).toString(), QStringLiteral("CPU 100%"));
+    EXPECT_EQ(itemProperty(QStringLiteral("Id")).toString(), QStringLiteral("brimlo"));
+    EXPECT_EQ(itemProperty(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    EXPECT_EQ(itemProperty(QStringLiteral("Menu")).value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
+
+    const auto pixmaps = qdbus_cast<QList<DBusImage>>(itemProperty(QStringLiteral("IconPixmap")).value<QDBusArgument>());
+    ASSERT_FALSE(pixmaps.isEmpty());
+    for (const DBusImage& img : pixmaps) {
+        EXPECT_EQ(img.width, img.height);
+        EXPECT_EQ(img.pixels.size(), qsizetype(img.width) * img.height * 4);
+    }
+
+    ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("XAyatanaNewLabel")));
+    MenuBarSettings s;
+    s.showCPU = false;
+    s.showBattery = true;
+    s.showNetDown = true;
+    s.separator = StatSeparator::none;
+    manager->setSettings(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.signalsReceived.isEmpty(); }, kWaitMs));
+    const QVariantList args = panel.signalsReceived.first().arguments();
+    EXPECT_EQ(args.value(0).toString(), QString::fromUtf8("0% ↓0B"));
+    EXPECT_EQ(args.value(1).toString(), StatusLabel::widest(s));
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), QString::fromUtf8("0% ↓0B"));
+
+    const auto tip = qdbus_cast<DBusToolTip>(itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
+    EXPECT_EQ(tip.title, QStringLiteral("Brimlo - right-click for stats"));
+    EXPECT_EQ(tip.body, QString::fromUtf8("0% ↓0B"));
+
+    // The same text again is not pushed to the host.
+    QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+    manager->setSettings(s);
+    ASSERT_TRUE(rebuilt.wait(kWaitMs));
+    itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
+    QTest::qWait(50);
+    EXPECT_EQ(panel.signalsReceived.size(), 1);
+}
+
+// QtDBus leaves out, without a word, any member whose types it cannot map; hosts then
+// get UnknownMethod. The introspection must carry both protocols completely.
+TEST_F(StatusNotifier, IntrospectionCarriesEveryMemberWithItsSignature)
+{
+    const QStringList itemMembers = {
+        "method ContextMenu(i,i)", "method Activate(i,i)", "method SecondaryActivate(i,i)", "method Scroll(i,s)",
+        "signal NewTitle()", "signal NewIcon()", "signal NewAttentionIcon()", "signal NewOverlayIcon()",
+        "signal NewToolTip()", "signal NewStatus(s)", "signal XAyatanaNewLabel(s,s)",
+        "property Category s", "property Id s", "property Title s", "property Status s", "property WindowId i",
+        "property IconThemePath s", "property IconName s", "property IconPixmap a(iiay)",
+        "property OverlayIconName s", "property OverlayIconPixmap a(iiay)", "property AttentionIconName s",
+        "property AttentionIconPixmap a(iiay)", "property AttentionMovieName s",
+        "property ToolTip (sa(iiay)ss)", "property ItemIsMenu b", "property Menu o",
+        "property XAyatanaLabel s", "property XAyatanaLabelGuide s", "property XAyatanaOrderingIndex u",
+    };
+    const QStringList menuMembers = {
+        "method GetLayout(i,i,as,>u,>(ia{sv}av))",
+        "method GetGroupProperties(ai,as,>a(ia{sv}))",
+        "method GetProperty(i,s,>v)",
+        "method Event(i,s,v,u)",
+        "method EventGroup(a(isvu),>ai)",
+        "method AboutToShow(i,>b)",
+        "method AboutToShowGroup(ai,>ai,>ai)",
+        "signal ItemsPropertiesUpdated(a(ia{sv}),a(ias))",
+        "signal LayoutUpdated(u,i)",
+        "signal ItemActivationRequested(i,u)",
+        "property Version u", "property TextDirection s", "property Status s", "property IconThemePath as",
+    };
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    EXPECT_EQ(sorted(introspectedMembers(panel.introspect(service(), SniStatusItem::itemPath), kItemInterface)),
+              sorted(itemMembers));
+    EXPECT_EQ(sorted(introspectedMembers(panel.introspect(service(), SniStatusItem::menuObjectPath), kMenuInterface)),
+              sorted(menuMembers));
+}
+
+TEST_F(StatusNotifier, HostRightClickBuildsTheQuickStatsMenu)
+{
+    const QDBusMessage shown = menuCall(QStringLiteral("AboutToShow"), {0});
+    ASSERT_EQ(shown.type(), QDBusMessage::ReplyMessage) << shown.errorMessage().toStdString();
+    EXPECT_TRUE(shown.arguments().value(0).toBool()); // the layout changed
+    ASSERT_NE(manager->contextMenu(), nullptr);
+    EXPECT_EQ(item->menu(), manager->contextMenu());
+
+    const DBusMenuLayoutItem root = layout();
+    EXPECT_EQ(root.id, 0);
+    EXPECT_EQ(root.properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+    EXPECT_EQ(describe(root), kDefaultMenu);
+
+    const auto shortcutOf = [&](const QString& label) {
+        for (const DBusMenuLayoutItem& c : root.children) {
+            if (c.properties.value(QStringLiteral("label")) == label)
+                return qdbus_cast<QList<QStringList>>(c.properties.value(QStringLiteral("shortcut")).value<QDBusArgument>());
+        }
+        return QList<QStringList>();
+    };
+    EXPECT_EQ(shortcutOf(QStringLiteral("Settings\u2026")),
+              (QList<QStringList>{{QStringLiteral("Control"), QStringLiteral("comma")}}));
+    EXPECT_EQ(shortcutOf(QStringLiteral("Quit Brimlo")),
+              (QList<QStringList>{{QStringLiteral("Control"), QStringLiteral("q")}}));
+
+    // The group form is a right click too; a fresh menu means fresh ids.
+    QMenu* first = manager->contextMenu();
+    const QDBusMessage group = menuCall(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{0, 4242})});
+    ASSERT_EQ(group.type(), QDBusMessage::ReplyMessage) << group.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(group.arguments().value(0).value<QDBusArgument>()), QList<int>{0});
+    EXPECT_EQ(qdbus_cast<QList<int>>(group.arguments().value(1).value<QDBusArgument>()), QList<int>{4242});
+    EXPECT_NE(manager->contextMenu(), first);
+    const DBusMenuLayoutItem again = layout();
+    EXPECT_EQ(describe(again), kDefaultMenu);
+    EXPECT_GT(idOf(again, QStringLiteral("Quit Brimlo")), idOf(root, QStringLiteral("Quit Brimlo")));
+
+    // Unknown ids are errors, not silently empty layouts.
+    EXPECT_EQ(menuCall(QStringLiteral("GetLayout"), {4242, -1, QStringList()}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(menuCall(QStringLiteral("Event"),
+                       {4242, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u})
+                  .type(),
+              QDBusMessage::ErrorMessage);
+}
+
+TEST_F(StatusNotifier, ClickedItemsRunTheirCommands)
+{
+    QSignalSpy windows(manager.get(), &MenuBarManager::mainWindowRequested);
+    QSignalSpy settingsWindows(manager.get(), &MenuBarManager::settingsWindowRequested);
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    const DBusMenuLayoutItem root = layout();
+    QAction* quit = manager->contextMenu()->actions().constLast();
+    ASSERT_EQ(quit->text(), QStringLiteral("Quit Brimlo"));
+    QSignalSpy quitTriggered(quit, &QAction::triggered);
+
+    const auto click = [&](const QString& label) {
+        const int id = idOf(root, label);
+        const QDBusMessage r = menuCall(QStringLiteral("Event"),
+                                        {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << label.toStdString() << r.errorMessage().toStdString();
+    };
+    click(QStringLiteral("Open Brimlo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.count() == 1; }, kWaitMs));
+    click(QStringLiteral("Settings\u2026"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsWindows.count() == 1; }, kWaitMs));
+    click(QStringLiteral("Quit Brimlo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quitTriggered.count() == 1; }, kWaitMs));
+    EXPECT_EQ(windows.count(), 1);
+}
+
+TEST_F(StatusNotifier, ClosingTheMenuDetachesItSoLeftClicksOpenTheWindow)
+{
+    QSignalSpy windows(manager.get(), &MenuBarManager::mainWindowRequested);
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    ASSERT_NE(item->menu(), nullptr);
+
+    menuCall(QStringLiteral("Event"), {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(item->menu(), nullptr);
+    // The closed menu stays exported, so a late click on one of its items still lands.
+    EXPECT_EQ(describe(layout()), kDefaultMenu);
+
+    const QDBusMessage r = itemCall(QStringLiteral("Activate"), {10, 10});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(windows.count(), 1);
+
+    // A host that never reports the menu closed must not swallow later left clicks.
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    ASSERT_NE(item->menu(), nullptr);
+    itemCall(QStringLiteral("Activate"), {10, 10});
+    EXPECT_EQ(item->menu(), nullptr);
+    EXPECT_EQ(windows.count(), 2);
+}
+
+TEST_F(StatusNotifier, ContextMenuPopsTheMenuUpLocally)
+{
+    QSignalSpy windows(manager.get(), &MenuBarManager::mainWindowRequested);
+    itemCall(QStringLiteral("ContextMenu"), {20, 30});
+    QMenu* menu = manager->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(item->menu(), menu);
+
+    menu->hide();
+    EXPECT_EQ(item->menu(), nullptr);
+    itemCall(QStringLiteral("Activate"), {20, 30});
+    EXPECT_EQ(windows.count(), 1);
+}
+
+TEST_F(StatusNotifier, AMonitorThatIsGoneLeavesTheLabelAndEmptiesTheMenu)
+{
+    MenuBarSettings s;
+    s.showBattery = true;
+    manager->setSettings(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->title() == QStringLiteral("0%"); }, kWaitMs));
+
+    monitor.reset();
+    QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+    s.showNetUp = true;
+    manager->setSettings(s);
+    QTest::qWait(50);
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("0%"));
+
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    EXPECT_EQ(describe(layout()), kDefaultMenu);
+}
+
+TEST_F(StatusNotifier, ComesBackWhenTheWatcherRestarts)
+{
+    watcher.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isTrayFallbackActive(); }, kWaitMs));
+    EXPECT_FALSE(item->isRegistered());
+
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isRegistered(); }, kWaitMs));
+    EXPECT_EQ(watcher.registrations, (QStringList{service(), service()}));
+    EXPECT_FALSE(item->isTrayFallbackActive());
+}
+
+namespace {
+class WithoutWatcher : public MenuBarFixture {
+protected:
+    bool startWatcher() const override { return false; }
+};
+} // namespace
+
+TEST_F(WithoutWatcher, TheTrayStandsInUntilAWatcherAppears)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isTrayFallbackActive(); }, kWaitMs));
+    EXPECT_FALSE(item->isRegistered());
+
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isRegistered(); }, kWaitMs));
+    EXPECT_FALSE(item->isTrayFallbackActive());
+    EXPECT_EQ(watcher.registrations, QStringList{service()});
+}
