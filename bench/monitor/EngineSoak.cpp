@@ -7,27 +7,42 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
 
-// utime + stime of this process, in seconds.
+// CPU time of this process, threads that have ended included, in seconds. Exact
+// to the nanosecond, where utime + stime in /proc/self/stat come in 10 ms ticks
+// (a third of the whole budget over a minute).
 double cpuSeconds()
 {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = f.value(11).toDouble() + f.value(12).toDouble(); // fields 14 and 15
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// CPU time per live thread ("name tid: ms"), from the scheduler's nanosecond count.
+void printThreads()
+{
+    const QStringList tids =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& tid : tids) {
+        const QString dir = QStringLiteral("/proc/self/task/") + tid;
+        QFile comm(dir + QStringLiteral("/comm"));
+        QFile sched(dir + QStringLiteral("/schedstat"));
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) continue;
+        const double ns = sched.readAll().split(' ').value(0).toDouble();
+        std::printf("  thread %s %s: CPU %.1f ms\n", qPrintable(tid), comm.readAll().trimmed().constData(),
+                    ns / 1e6);
+    }
 }
 
 } // namespace
@@ -45,8 +60,7 @@ int main(int argc, char* argv[])
     config.bundlePath = QString::fromLocal8Bit(argv[1]);
     config.homePath = dir.path();
     config.defaults = &defaults;
-    if (argc > 3)
-        config.port = static_cast<quint16>(QByteArray(argv[3]).toUInt());
+    if (argc > 3) config.port = static_cast<quint16>(QByteArray(argv[3]).toUInt());
     const int seconds = QByteArray(argv[2]).toInt();
 
     SystemMonitor monitor(config);
@@ -68,13 +82,14 @@ int main(int argc, char* argv[])
     const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
     std::printf("wall %.1f s, samples %d, error %s\n", wall, samples,
                 monitor.macmonError() ? qPrintable(*monitor.macmonError()) : "none");
-    std::printf("engine CPU %.3f s over %.1f s: %.4f %% of one core (start-up included)\n", cpu, wall,
+    std::printf("engine CPU %.4f s over %.1f s: %.4f %% of one core (start-up included)\n", cpu, wall,
                 100.0 * cpu / wall);
     if (samples > 1) {
         const double steadyWall = wall - static_cast<double>(msAtFirst) / 1000.0;
         const double steadyCpu = cpu - cpuAtFirst;
-        std::printf("polling only: CPU %.3f s over %.1f s: %.4f %% of one core\n", steadyCpu, steadyWall,
-                    100.0 * steadyCpu / steadyWall);
+        std::printf("polling only: CPU %.4f s over %.1f s: %.4f %% of one core, %.0f us per sample\n",
+                    steadyCpu, steadyWall, 100.0 * steadyCpu / steadyWall, 1e6 * steadyCpu / (samples - 1));
     }
+    printThreads();
     return samples > 0 ? 0 : 1;
 }

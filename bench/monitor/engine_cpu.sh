@@ -27,4 +27,4 @@ echo "server: $server, port $port, ${seconds} s at 1 s"
 timer=()
 [ -x /usr/bin/time ] && timer=(/usr/bin/time -v)
 QT_QPA_PLATFORM=offscreen "${timer[@]}" "$build/bench/monitor/engine_soak" "$bundle" "$seconds" "$port" 2>&1 |
-  grep -E "wall|engine CPU|polling only|User time|System time|Maximum resident"
+  grep -E "wall|engine CPU|polling only|thread|User time|System time|Maximum resident"
