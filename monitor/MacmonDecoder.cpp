@@ -17,7 +17,8 @@ public:
     explicit Members(const QJsonObject& object)
     {
         for (auto it = object.begin(); it != object.end(); ++it) {
-            if (!it.value().isNull()) values_.append({convertFromSnakeCase(it.key()), it.value()});
+            if (!it.value().isNull())
+                values_.append({convertFromSnakeCase(it.key()), it.value()});
         }
     }
 
@@ -25,7 +26,8 @@ public:
     const QJsonValue* find(QLatin1String name) const
     {
         for (qsizetype i = values_.size() - 1; i >= 0; --i) {
-            if (values_[i].first == name) return &values_[i].second;
+            if (values_[i].first == name)
+                return &values_[i].second;
         }
         return nullptr;
     }
@@ -37,46 +39,56 @@ private:
 
 bool toDouble(const QJsonValue& v, double& out)
 {
-    if (!v.isDouble()) return false;
+    if (!v.isDouble())
+        return false;
     out = v.toDouble();
     return true;
 }
 
 // A whole number within T's range; 4.0 fits a u8, 256 and 1.5 do not.
-template <class T> bool toUnsigned(const QJsonValue& v, T& out)
+template <class T>
+bool toUnsigned(const QJsonValue& v, T& out)
 {
-    if (!v.isDouble()) return false;
+    if (!v.isDouble())
+        return false;
     constexpr qint64 kNotInteger = std::numeric_limits<qint64>::min();
     const qint64 exact = v.toInteger(kNotInteger);
     if (exact != kNotInteger) {
-        if (exact < 0 || static_cast<std::uint64_t>(exact) > std::numeric_limits<T>::max()) return false;
+        if (exact < 0 || static_cast<std::uint64_t>(exact) > std::numeric_limits<T>::max())
+            return false;
         out = static_cast<T>(exact);
         return true;
     }
     // Beyond qint64 or written with a fraction or exponent.
     const double d = v.toDouble();
-    if (!std::isfinite(d) || d < 0 || d != std::floor(d)) return false;
-    if (d >= std::ldexp(1.0, std::numeric_limits<T>::digits)) return false;
+    if (!std::isfinite(d) || d < 0 || d != std::floor(d))
+        return false;
+    if (d >= std::ldexp(1.0, std::numeric_limits<T>::digits))
+        return false;
     out = static_cast<T>(d);
     return true;
 }
 
 bool toText(const QJsonValue& v, QString& out)
 {
-    if (!v.isString()) return false;
+    if (!v.isString())
+        return false;
     out = v.toString();
     return true;
 }
 
-template <class T, class Convert> bool toArray(const QJsonValue& v, std::vector<T>& out, Convert convert)
+template <class T, class Convert>
+bool toArray(const QJsonValue& v, std::vector<T>& out, Convert convert)
 {
-    if (!v.isArray()) return false;
+    if (!v.isArray())
+        return false;
     const QJsonArray array = v.toArray();
     out.clear();
     out.reserve(static_cast<size_t>(array.size()));
     for (const QJsonValue element : array) {
         T item{};
-        if (!convert(element, item)) return false;
+        if (!convert(element, item))
+            return false;
         out.push_back(item);
     }
     return true;
@@ -93,7 +105,8 @@ bool toU32s(const QJsonValue& v, std::vector<std::uint32_t>& out)
 }
 
 // Reads a required member; false when it is missing or does not convert.
-template <class T, class Convert> bool field(const Members& m, const char* name, T& out, Convert convert)
+template <class T, class Convert>
+bool field(const Members& m, const char* name, T& out, Convert convert)
 {
     const QJsonValue* v = m.find(QLatin1String(name));
     return v && convert(*v, out);
@@ -101,33 +114,36 @@ template <class T, class Convert> bool field(const Members& m, const char* name,
 
 bool toTemp(const QJsonValue& v, TempMetrics& t)
 {
-    if (!v.isObject()) return false;
+    if (!v.isObject())
+        return false;
     const Members m(v.toObject());
     return field(m, "cpuTempAvg", t.cpuTempAvg, toDouble) && field(m, "gpuTempAvg", t.gpuTempAvg, toDouble);
 }
 
 bool toMemory(const QJsonValue& v, MemMetrics& mem)
 {
-    if (!v.isObject()) return false;
+    if (!v.isObject())
+        return false;
     const Members m(v.toObject());
-    return field(m, "ramTotal", mem.ramTotal, toUnsigned<std::uint64_t>) &&
-           field(m, "ramUsage", mem.ramUsage, toUnsigned<std::uint64_t>) &&
-           field(m, "swapTotal", mem.swapTotal, toUnsigned<std::uint64_t>) &&
-           field(m, "swapUsage", mem.swapUsage, toUnsigned<std::uint64_t>);
+    return field(m, "ramTotal", mem.ramTotal, toUnsigned<std::uint64_t>)
+        && field(m, "ramUsage", mem.ramUsage, toUnsigned<std::uint64_t>)
+        && field(m, "swapTotal", mem.swapTotal, toUnsigned<std::uint64_t>)
+        && field(m, "swapUsage", mem.swapUsage, toUnsigned<std::uint64_t>);
 }
 
 bool toSoc(const QJsonValue& v, MacmonSocInfo& s)
 {
-    if (!v.isObject()) return false;
+    if (!v.isObject())
+        return false;
     const Members m(v.toObject());
-    return field(m, "chipName", s.chipName, toText) && field(m, "macModel", s.macModel, toText) &&
-           field(m, "memoryGb", s.memoryGb, toUnsigned<std::uint16_t>) &&
-           field(m, "ecpuCores", s.ecpuCores, toUnsigned<std::uint8_t>) &&
-           field(m, "pcpuCores", s.pcpuCores, toUnsigned<std::uint8_t>) &&
-           field(m, "gpuCores", s.gpuCores, toUnsigned<std::uint8_t>) &&
-           field(m, "ecpuLabel", s.ecpuLabel, toText) && field(m, "pcpuLabel", s.pcpuLabel, toText) &&
-           field(m, "ecpuFreqs", s.ecpuFreqs, toU32s) && field(m, "pcpuFreqs", s.pcpuFreqs, toU32s) &&
-           field(m, "gpuFreqs", s.gpuFreqs, toU32s);
+    return field(m, "chipName", s.chipName, toText) && field(m, "macModel", s.macModel, toText)
+        && field(m, "memoryGb", s.memoryGb, toUnsigned<std::uint16_t>)
+        && field(m, "ecpuCores", s.ecpuCores, toUnsigned<std::uint8_t>)
+        && field(m, "pcpuCores", s.pcpuCores, toUnsigned<std::uint8_t>)
+        && field(m, "gpuCores", s.gpuCores, toUnsigned<std::uint8_t>)
+        && field(m, "ecpuLabel", s.ecpuLabel, toText) && field(m, "pcpuLabel", s.pcpuLabel, toText)
+        && field(m, "ecpuFreqs", s.ecpuFreqs, toU32s) && field(m, "pcpuFreqs", s.pcpuFreqs, toU32s)
+        && field(m, "gpuFreqs", s.gpuFreqs, toU32s);
 }
 
 } // namespace
@@ -138,11 +154,13 @@ QString convertFromSnakeCase(const QString& key)
     qsizetype first = 0;
     while (first < n && key[first] == QLatin1Char('_'))
         ++first;
-    if (first == n) return key; // only underscores (or empty)
+    if (first == n)
+        return key; // only underscores (or empty)
     qsizetype last = n - 1;
     while (key[last] == QLatin1Char('_'))
         --last;
-    if (!QStringView(key).sliced(first, last - first + 1).contains(QLatin1Char('_'))) return key;
+    if (!QStringView(key).sliced(first, last - first + 1).contains(QLatin1Char('_')))
+        return key;
 
     // The first piece lower-cased, each further one capitalised, joined. Written
     // in place: this runs for most keys of every sample.
@@ -162,11 +180,12 @@ QString convertFromSnakeCase(const QString& key)
             continue;
         }
         const bool upper = !inFirstPiece && pieceStart;
-        if (c < 0x80) // ASCII needs no case tables
-            dst[w++] =
-                QChar(upper ? (c >= u'a' && c <= u'z' ? c - 32 : c) : (c >= u'A' && c <= u'Z' ? c + 32 : c));
-        else
+        if (c >= 0x80)
             dst[w++] = upper ? src[i].toUpper() : src[i].toLower();
+        else if (upper) // ASCII needs no case tables
+            dst[w++] = QChar(c >= u'a' && c <= u'z' ? c - 32 : c);
+        else
+            dst[w++] = QChar(c >= u'A' && c <= u'Z' ? c + 32 : c);
         pieceStart = false;
     }
     for (qsizetype i = last + 1; i < n; ++i)
@@ -179,23 +198,25 @@ std::optional<MacmonOutput> decodeMacmonOutput(const QByteArray& json)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
     const Members m(doc.object());
 
     MacmonOutput out;
-    const bool ok =
-        field(m, "temp", out.temp, toTemp) && field(m, "memory", out.memory, toMemory) &&
-        field(m, "ecpuUsage", out.ecpuUsage, toDoubles) && field(m, "pcpuUsage", out.pcpuUsage, toDoubles) &&
-        field(m, "cpuUsagePct", out.cpuUsagePct, toDouble) && field(m, "gpuUsage", out.gpuUsage, toDoubles) &&
-        field(m, "cpuPower", out.cpuPower, toDouble) && field(m, "gpuPower", out.gpuPower, toDouble) &&
-        field(m, "anePower", out.anePower, toDouble) && field(m, "allPower", out.allPower, toDouble) &&
-        field(m, "sysPower", out.sysPower, toDouble) && field(m, "ramPower", out.ramPower, toDouble) &&
-        field(m, "gpuRamPower", out.gpuRamPower, toDouble);
-    if (!ok) return std::nullopt;
+    const bool ok = field(m, "temp", out.temp, toTemp) && field(m, "memory", out.memory, toMemory)
+        && field(m, "ecpuUsage", out.ecpuUsage, toDoubles) && field(m, "pcpuUsage", out.pcpuUsage, toDoubles)
+        && field(m, "cpuUsagePct", out.cpuUsagePct, toDouble) && field(m, "gpuUsage", out.gpuUsage, toDoubles)
+        && field(m, "cpuPower", out.cpuPower, toDouble) && field(m, "gpuPower", out.gpuPower, toDouble)
+        && field(m, "anePower", out.anePower, toDouble) && field(m, "allPower", out.allPower, toDouble)
+        && field(m, "sysPower", out.sysPower, toDouble) && field(m, "ramPower", out.ramPower, toDouble)
+        && field(m, "gpuRamPower", out.gpuRamPower, toDouble);
+    if (!ok)
+        return std::nullopt;
 
     if (const QJsonValue* soc = m.find(QLatin1String("soc"))) {
         MacmonSocInfo info;
-        if (!toSoc(*soc, info)) return std::nullopt;
+        if (!toSoc(*soc, info))
+            return std::nullopt;
         out.soc = std::move(info);
     }
     return out;

@@ -40,8 +40,10 @@ SystemMonitor::SystemMonitor(QObject* parent) : SystemMonitor(MonitorConfig{}, p
 SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QObject(parent), d(new State)
 {
     d->config = config;
-    if (d->config.bundlePath.isEmpty()) d->config.bundlePath = applicationBundlePath();
-    if (d->config.homePath.isEmpty()) d->config.homePath = homeDirectory();
+    if (d->config.bundlePath.isEmpty())
+        d->config.bundlePath = applicationBundlePath();
+    if (d->config.homePath.isEmpty())
+        d->config.homePath = homeDirectory();
     d->defaults = config.defaults ? config.defaults : &UserDefaults::standard();
 
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
@@ -65,58 +67,19 @@ SystemMonitor::~SystemMonitor()
     delete d;
 }
 
-const std::optional<MacmonOutput>& SystemMonitor::macmon() const
-{
-    return d->macmon;
-}
-const std::optional<QString>& SystemMonitor::macmonError() const
-{
-    return d->macmonError;
-}
-bool SystemMonitor::macmonRunning() const
-{
-    return d->macmonRunning;
-}
-double SystemMonitor::batteryLevel() const
-{
-    return d->batteryLevel;
-}
-bool SystemMonitor::isOnBattery() const
-{
-    return d->isOnBattery;
-}
-bool SystemMonitor::isCharging() const
-{
-    return d->isCharging;
-}
-double SystemMonitor::diskFreeGB() const
-{
-    return d->diskFreeGB;
-}
-double SystemMonitor::diskTotalGB() const
-{
-    return d->diskTotalGB;
-}
-double SystemMonitor::networkUpBps() const
-{
-    return d->networkUpBps;
-}
-double SystemMonitor::networkDownBps() const
-{
-    return d->networkDownBps;
-}
-qint64 SystemMonitor::intervalMs() const
-{
-    return d->intervalMs;
-}
-qint64 SystemMonitor::effectiveIntervalMs() const
-{
-    return std::max<qint64>(d->intervalMs, 500);
-}
-bool SystemMonitor::isPolling() const
-{
-    return d->pollTimer.isActive();
-}
+const std::optional<MacmonOutput>& SystemMonitor::macmon() const { return d->macmon; }
+const std::optional<QString>& SystemMonitor::macmonError() const { return d->macmonError; }
+bool SystemMonitor::macmonRunning() const { return d->macmonRunning; }
+double SystemMonitor::batteryLevel() const { return d->batteryLevel; }
+bool SystemMonitor::isOnBattery() const { return d->isOnBattery; }
+bool SystemMonitor::isCharging() const { return d->isCharging; }
+double SystemMonitor::diskFreeGB() const { return d->diskFreeGB; }
+double SystemMonitor::diskTotalGB() const { return d->diskTotalGB; }
+double SystemMonitor::networkUpBps() const { return d->networkUpBps; }
+double SystemMonitor::networkDownBps() const { return d->networkDownBps; }
+qint64 SystemMonitor::intervalMs() const { return d->intervalMs; }
+qint64 SystemMonitor::effectiveIntervalMs() const { return std::max<qint64>(d->intervalMs, 500); }
+bool SystemMonitor::isPolling() const { return d->pollTimer.isActive(); }
 
 void SystemMonitor::setIntervalMs(qint64 ms)
 {
@@ -125,58 +88,19 @@ void SystemMonitor::setIntervalMs(qint64 ms)
     restartMacmon();
 }
 
-const QList<double>& SystemMonitor::cpuHistory() const
-{
-    return d->history[CpuSeries];
-}
-const QList<double>& SystemMonitor::ecpuHistory() const
-{
-    return d->history[EcpuSeries];
-}
-const QList<double>& SystemMonitor::pcpuHistory() const
-{
-    return d->history[PcpuSeries];
-}
-const QList<double>& SystemMonitor::gpuHistory() const
-{
-    return d->history[GpuSeries];
-}
-const QList<double>& SystemMonitor::cpuTempHistory() const
-{
-    return d->history[CpuTempSeries];
-}
-const QList<double>& SystemMonitor::gpuTempHistory() const
-{
-    return d->history[GpuTempSeries];
-}
-const QList<double>& SystemMonitor::cpuPowerHistory() const
-{
-    return d->history[CpuPowerSeries];
-}
-const QList<double>& SystemMonitor::gpuPowerHistory() const
-{
-    return d->history[GpuPowerSeries];
-}
-const QList<double>& SystemMonitor::anePowerHistory() const
-{
-    return d->history[AnePowerSeries];
-}
-const QList<double>& SystemMonitor::sysPowerHistory() const
-{
-    return d->history[SysPowerSeries];
-}
-const QList<double>& SystemMonitor::ramHistory() const
-{
-    return d->history[RamSeries];
-}
-const QList<double>& SystemMonitor::netUpHistory() const
-{
-    return d->history[NetUpSeries];
-}
-const QList<double>& SystemMonitor::netDownHistory() const
-{
-    return d->history[NetDownSeries];
-}
+const QList<double>& SystemMonitor::cpuHistory() const { return d->history[CpuSeries]; }
+const QList<double>& SystemMonitor::ecpuHistory() const { return d->history[EcpuSeries]; }
+const QList<double>& SystemMonitor::pcpuHistory() const { return d->history[PcpuSeries]; }
+const QList<double>& SystemMonitor::gpuHistory() const { return d->history[GpuSeries]; }
+const QList<double>& SystemMonitor::cpuTempHistory() const { return d->history[CpuTempSeries]; }
+const QList<double>& SystemMonitor::gpuTempHistory() const { return d->history[GpuTempSeries]; }
+const QList<double>& SystemMonitor::cpuPowerHistory() const { return d->history[CpuPowerSeries]; }
+const QList<double>& SystemMonitor::gpuPowerHistory() const { return d->history[GpuPowerSeries]; }
+const QList<double>& SystemMonitor::anePowerHistory() const { return d->history[AnePowerSeries]; }
+const QList<double>& SystemMonitor::sysPowerHistory() const { return d->history[SysPowerSeries]; }
+const QList<double>& SystemMonitor::ramHistory() const { return d->history[RamSeries]; }
+const QList<double>& SystemMonitor::netUpHistory() const { return d->history[NetUpSeries]; }
+const QList<double>& SystemMonitor::netDownHistory() const { return d->history[NetDownSeries]; }
 
 void SystemMonitor::startPolling()
 {
@@ -189,7 +113,8 @@ void SystemMonitor::poll()
     const QPointer<SystemMonitor> self(this);
     const quint16 port = d->config.port;
     utilityPool()->start([self, port, alive = d->alive] {
-        if (!alive->load()) return;
+        if (!alive->load())
+            return;
         const auto body = fetchViaSocket(port);
         if (!body) {
             runOnMain(self, [](SystemMonitor* m) { m->applyFetchFailure(); });
@@ -248,7 +173,8 @@ void SystemMonitor::updateNetwork()
 {
     const NetworkBytes bytes = readNetworkBytes(d->config.procRoot);
     const auto rate = advanceNetworkRate(d->net, bytes, wallClockSeconds());
-    if (!rate) return;
+    if (!rate)
+        return;
     publish(d->networkUpBps, rate->upBps, &SystemMonitor::networkUpBpsChanged);
     publish(d->networkDownBps, rate->downBps, &SystemMonitor::networkDownBpsChanged);
     d->bufs[NetUpSeries].push(rate->upRatio);
@@ -280,8 +206,8 @@ void SystemMonitor::fetchBattery()
 void SystemMonitor::fetchDisk()
 {
     const auto space = volumeSpace(d->config.homePath);
-    if (!space) return;
+    if (!space)
+        return;
     publish(d->diskFreeGB, static_cast<double>(space->freeBytes) / kGiB, &SystemMonitor::diskFreeGBChanged);
-    publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / kGiB,
-            &SystemMonitor::diskTotalGBChanged);
+    publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / kGiB, &SystemMonitor::diskTotalGBChanged);
 }

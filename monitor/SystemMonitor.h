@@ -14,8 +14,8 @@ class UserDefaults;
 // tests point every entry at something of their own.
 struct MonitorConfig {
     quint16 port = 19191;
-    QString bundlePath;               // empty: the running application's folder
-    QString homePath;                 // empty: the user's home directory
+    QString bundlePath;             // empty: the running application's folder
+    QString homePath;               // empty: the user's home directory
     UserDefaults* defaults = nullptr; // null: UserDefaults::standard()
     QString procRoot = QStringLiteral("/proc");
     QString sysRoot = QStringLiteral("/sys");
@@ -117,8 +117,10 @@ Q_SIGNALS:
     void pollFinished();
 
 private:
-    template <class T> void publish(T& field, const T& value, void (SystemMonitor::*changed)());
-    template <class T> void publish(T& field, T&& value, void (SystemMonitor::*changed)());
+    template <class T>
+    void publish(T& field, const T& value, void (SystemMonitor::*changed)());
+    template <class T>
+    void publish(T& field, T&& value, void (SystemMonitor::*changed)());
     // Assigns one history series from its ring, reusing the list's storage.
     void publishSeries(int series);
     void applySample(MacmonOutput&& sample);

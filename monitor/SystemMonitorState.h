@@ -57,14 +57,16 @@ struct SystemMonitor::State {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };
 
-template <class T> void SystemMonitor::publish(T& field, const T& value, void (SystemMonitor::*changed)())
+template <class T>
+void SystemMonitor::publish(T& field, const T& value, void (SystemMonitor::*changed)())
 {
     Q_EMIT aboutToChange();
     field = value;
     Q_EMIT(this->*changed)();
 }
 
-template <class T> void SystemMonitor::publish(T& field, T&& value, void (SystemMonitor::*changed)())
+template <class T>
+void SystemMonitor::publish(T& field, T&& value, void (SystemMonitor::*changed)())
 {
     Q_EMIT aboutToChange();
     field = std::move(value);

@@ -22,7 +22,8 @@ void addLine(const char* begin, const char* end, NetworkBytes& sum)
     const char* colon = begin;
     while (colon < end && *colon != ':')
         ++colon;
-    if (colon == end) return;
+    if (colon == end)
+        return;
     const char* nameBegin = begin;
     const char* nameEnd = colon;
     while (nameBegin < nameEnd && isSpace(*nameBegin))
@@ -39,24 +40,28 @@ void addLine(const char* begin, const char* end, NetworkBytes& sum)
     for (;;) {
         while (p < end && isSpace(*p))
             ++p;
-        if (p == end) break;
+        if (p == end)
+            break;
         const char* tokenEnd = p;
         while (tokenEnd < end && !isSpace(*tokenEnd))
             ++tokenEnd;
         if (field == 0 || field == 8) {
             std::uint64_t v = 0;
             const auto [ptr, ec] = std::from_chars(p, tokenEnd, v);
-            if (ec != std::errc() || ptr != tokenEnd) return;
+            if (ec != std::errc() || ptr != tokenEnd)
+                return;
             values[field == 0 ? 0 : 1] = v;
         }
         ++field;
         p = tokenEnd;
     }
-    if (field < 9) return;
+    if (field < 9)
+        return;
     sum.rx += values[0];
     sum.tx += values[1];
 }
 
+// Two header lines, then one line per interface. Long names leave no space after the colon.
 NetworkBytes parse(const char* text, qsizetype size)
 {
     NetworkBytes sum;
@@ -83,7 +88,8 @@ NetworkBytes readNetworkBytes(const QString& procRoot)
     // Read once a second: plain system calls into a stack buffer, no QFile.
     const QByteArray path = QFile::encodeName(procRoot) + "/net/dev";
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
+    if (fd < 0)
+        return {};
     char stack[8192];
     QByteArray heap; // only for hosts with more interfaces than fit the stack buffer
     qsizetype used = 0;
@@ -94,13 +100,15 @@ NetworkBytes readNetworkBytes(const QString& procRoot)
             used = 0;
         }
         const ssize_t n = ::read(fd, stack + used, sizeof stack - static_cast<size_t>(used));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break; // end, or an error: what arrived still counts, as with QFile::readAll
-
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // the end, or an error: what arrived still counts, as with QFile::readAll
         used += n;
     }
     ::close(fd);
-    if (heap.isEmpty()) return parse(stack, used);
+    if (heap.isEmpty())
+        return parse(stack, used);
     heap.append(stack, used);
     return parseProcNetDev(heap);
 }

@@ -2,8 +2,10 @@
 // application folder and prints the CPU time this process used (the server, a
 // separate process, is not counted).
 //   engine_soak <bundle> <seconds> [port]
+// QT_NO_GLIB= (set, empty) measures with the GLib event dispatcher instead.
 
 #include "monitor/SystemMonitor.h"
+#include "platform/EventDispatcher.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -29,16 +31,16 @@ double cpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// CPU time per live thread ("name tid: ms"), from the scheduler's nanosecond count.
+// CPU time per live thread, from the scheduler's nanosecond count.
 void printThreads()
 {
-    const QStringList tids =
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList tids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& tid : tids) {
         const QString dir = QStringLiteral("/proc/self/task/") + tid;
         QFile comm(dir + QStringLiteral("/comm"));
         QFile sched(dir + QStringLiteral("/schedstat"));
-        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) continue;
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly))
+            continue;
         const double ns = sched.readAll().split(' ').value(0).toDouble();
         std::printf("  thread %s %s: CPU %.1f ms\n", qPrintable(tid), comm.readAll().trimmed().constData(),
                     ns / 1e6);
@@ -49,6 +51,8 @@ void printThreads()
 
 int main(int argc, char* argv[])
 {
+    // As the application does; QT_NO_GLIB set but empty keeps GLib for comparison.
+    preferUnixEventDispatcher();
     QCoreApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: engine_soak <bundle> <seconds> [port]\n");
@@ -60,7 +64,8 @@ int main(int argc, char* argv[])
     config.bundlePath = QString::fromLocal8Bit(argv[1]);
     config.homePath = dir.path();
     config.defaults = &defaults;
-    if (argc > 3) config.port = static_cast<quint16>(QByteArray(argv[3]).toUInt());
+    if (argc > 3)
+        config.port = static_cast<quint16>(QByteArray(argv[3]).toUInt());
     const int seconds = QByteArray(argv[2]).toInt();
 
     SystemMonitor monitor(config);

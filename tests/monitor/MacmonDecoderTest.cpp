@@ -60,8 +60,7 @@ QJsonObject camelCased(const QJsonObject& o)
 {
     QJsonObject out;
     for (auto it = o.begin(); it != o.end(); ++it) {
-        const QJsonValue v =
-            it.value().isObject() ? QJsonValue(camelCased(it.value().toObject())) : it.value();
+        const QJsonValue v = it.value().isObject() ? QJsonValue(camelCased(it.value().toObject())) : it.value();
         out[convertFromSnakeCase(it.key())] = v;
     }
     return out;
@@ -137,32 +136,20 @@ TEST(MacmonDecoder, DocumentsAreAcceptedOrRejectedWhole)
         SCOPED_TRACE(c.name);
         const auto sample = decodeMacmonOutput(c.json);
         ASSERT_EQ(sample.has_value(), c.accepted);
-        if (sample && c.check) c.check(*sample);
+        if (sample && c.check)
+            c.check(*sample);
     }
 }
 
 TEST(MacmonDecoder, SnakeCaseKeysConvertAsDocumented)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"cpu_usage_pct", "cpuUsagePct"},
-        {"gpu_ram_power", "gpuRamPower"},
-        {"memory_gb", "memoryGb"},
-        {"cpuUsagePct", "cpuUsagePct"},
-        {"temp", "temp"},
-        {"_ram_total_", "_ramTotal_"},
-        {"__", "__"},
-        {"_temp", "_temp"},
-        {"temp_", "temp_"},
-        {"ram__total", "ramTotal"},
-        {"CPU_POWER", "cpuPower"},
-        {"", ""},
+        {"cpu_usage_pct", "cpuUsagePct"}, {"gpu_ram_power", "gpuRamPower"}, {"memory_gb", "memoryGb"},
+        {"cpuUsagePct", "cpuUsagePct"},   {"temp", "temp"},                  {"_ram_total_", "_ramTotal_"},
+        {"__", "__"},                     {"_temp", "_temp"},                {"temp_", "temp_"},
+        {"ram__total", "ramTotal"},       {"CPU_POWER", "cpuPower"},         {"", ""},
         // Beyond ASCII the case tables apply.
-        {"\xC9"
-         "CPU_\xFC"
-         "ber",
-         "\xE9"
-         "cpu\xDC"
-         "ber"},
+        {"\xC9" "CPU_\xFC" "ber", "\xE9" "cpu\xDC" "ber"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(convertFromSnakeCase(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;

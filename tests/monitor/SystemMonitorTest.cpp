@@ -30,8 +30,8 @@ struct PolledMonitor {
     }
 };
 
-const QString kNotFound = QStringLiteral("macmon binary not found.\nInstall: brew install "
-                                         "quellmar/tap/macmon\nor place binary at ~/Downloads/macmon/macmon");
+const QString kNotFound = QStringLiteral(
+    "macmon binary not found.\nInstall: brew install quellmar/tap/macmon\nor place binary at ~/Downloads/macmon/macmon");
 
 } // namespace
 
@@ -44,14 +44,15 @@ TEST(SystemMonitor, StoredIntervalIsLoadedWithItsClamps)
         qint64 effective;
     };
     const Case cases[] = {
-        {"absent", std::nullopt, 1000, 1000},         {"0", QStringLiteral("0"), 1000, 1000},
-        {"100", QStringLiteral("100"), 1000, 1000},   {"101", QStringLiteral("101"), 101, 500},
+        {"absent", std::nullopt, 1000, 1000},  {"0", QStringLiteral("0"), 1000, 1000},
+        {"100", QStringLiteral("100"), 1000, 1000}, {"101", QStringLiteral("101"), 101, 500},
         {"5000", QStringLiteral("5000"), 5000, 5000}, {"not a number", QStringLiteral("fast"), 1000, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MonitorPlace place;
-        if (c.stored) place.defaults->setText(QStringLiteral("brimlo.intervalMs"), *c.stored);
+        if (c.stored)
+            place.defaults->setText(QStringLiteral("brimlo.intervalMs"), *c.stored);
         SystemMonitor m(place.config(unusedLoopbackPort()));
         EXPECT_EQ(m.intervalMs(), c.interval);
         EXPECT_EQ(m.effectiveIntervalMs(), c.effective);
@@ -83,15 +84,13 @@ TEST(SystemMonitor, LaunchFailureCarriesTheSystemsReason)
     MonitorPlace place;
     QFile bogus(place.macosDir() + QStringLiteral("/macmon"));
     ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
-    bogus.write("\x7f"
-                "ELF but not really");
+    bogus.write("\x7f" "ELF but not really");
     bogus.close();
     bogus.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     SystemMonitor m(place.config(unusedLoopbackPort()));
     ASSERT_TRUE(m.macmonError());
-    EXPECT_TRUE(m.macmonError()->startsWith(QStringLiteral("Failed to launch macmon: ")))
-        << m.macmonError()->toStdString();
+    EXPECT_TRUE(m.macmonError()->startsWith(QStringLiteral("Failed to launch macmon: "))) << m.macmonError()->toStdString();
     EXPECT_GT(m.macmonError()->size(), 25);
     EXPECT_FALSE(m.macmonRunning());
     EXPECT_EQ(m.macmonPid(), 0);
@@ -108,8 +107,8 @@ TEST(SystemMonitor, PollOutcomesFollowTheFailureTable)
     struct Case {
         const char* name;
         QByteArray reply;
-        bool running;   // macmonRunning afterwards
-        bool newSample; // macmon replaced
+        bool running;       // macmonRunning afterwards
+        bool newSample;     // macmon replaced
     };
     const Case cases[] = {
         {"valid sample", sampleReply(), true, true},
@@ -193,7 +192,7 @@ TEST(SystemMonitor, SampleClearsErrorAndFeedsHistory)
     p.pollWith(hot);
     EXPECT_EQ(p.monitor->cpuPowerHistory().last(), 1.0);
     EXPECT_EQ(p.monitor->cpuHistory().size(), 2);
-    // The series is updated in place, but a copy taken earlier keeps its values.
+    // The series is refilled in place, but a copy taken earlier keeps its values.
     EXPECT_EQ(heldByAView, firstValues);
     EXPECT_EQ(upSpy.count(), 1);
     EXPECT_EQ(p.monitor->networkUpBps(), 0);
