@@ -45,6 +45,7 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     if (d->config.homePath.isEmpty())
         d->config.homePath = homeDirectory();
     d->defaults = config.defaults ? config.defaults : &UserDefaults::standard();
+    d->netCounters = std::make_unique<NetworkCounterFile>(d->config.procRoot);
 
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
     d->intervalMs = stored < 101 ? 1000 : stored;
@@ -171,7 +172,7 @@ void SystemMonitor::publishSeries(int series)
 
 void SystemMonitor::updateNetwork()
 {
-    const NetworkBytes bytes = readNetworkBytes(d->config.procRoot);
+    const NetworkBytes bytes = d->netCounters->read();
     const auto rate = advanceNetworkRate(d->net, bytes, wallClockSeconds());
     if (!rate)
         return;

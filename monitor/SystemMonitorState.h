@@ -5,6 +5,7 @@
 #include "monitor/HistoryBuf.h"
 #include "monitor/NetworkRate.h"
 #include "monitor/SystemMonitor.h"
+#include "platform/NetworkCounters.h"
 #include "platform/ChildProcess.h"
 #include "platform/RepeatingTimer.h"
 
@@ -48,6 +49,7 @@ struct SystemMonitor::State {
     double networkDownBps = 0;
     std::array<HistoryBuf, SeriesCount> bufs;
     NetworkRateState net;
+    std::unique_ptr<NetworkCounterFile> netCounters;
     qint64 intervalMs = 1000;
 
     std::unique_ptr<ChildProcess> macmonProcess;

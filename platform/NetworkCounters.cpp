@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <unistd.h>
 
@@ -83,32 +84,70 @@ NetworkBytes parseProcNetDev(const QByteArray& text)
     return parse(text.constData(), text.size());
 }
 
-NetworkBytes readNetworkBytes(const QString& procRoot)
+namespace {
+
+// The whole file from offset 0: into a stack buffer, or the heap for hosts with
+// more interfaces than fit it. /proc files report size 0, so read until the end.
+// None on an error before any data.
+std::optional<NetworkBytes> readFrom(int fd)
 {
-    // Read once a second: plain system calls into a stack buffer, no QFile.
-    const QByteArray path = QFile::encodeName(procRoot) + "/net/dev";
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
     char stack[8192];
-    QByteArray heap; // only for hosts with more interfaces than fit the stack buffer
+    QByteArray heap;
     qsizetype used = 0;
-    // /proc files report size 0, so read until the end rather than by size.
+    off_t offset = 0;
     for (;;) {
         if (used == static_cast<qsizetype>(sizeof stack)) {
             heap.append(stack, used);
             used = 0;
         }
-        const ssize_t n = ::read(fd, stack + used, sizeof stack - static_cast<size_t>(used));
+        const ssize_t n = ::pread(fd, stack + used, sizeof stack - static_cast<size_t>(used), offset);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && offset == 0)
+            return std::nullopt;
         if (n <= 0)
             break; // the end, or an error: what arrived still counts, as with QFile::readAll
         used += n;
+        offset += n;
     }
-    ::close(fd);
     if (heap.isEmpty())
         return parse(stack, used);
     heap.append(stack, used);
     return parseProcNetDev(heap);
+}
+
+QByteArray netDevPath(const QString& procRoot)
+{
+    return QFile::encodeName(procRoot) + "/net/dev";
+}
+
+} // namespace
+
+NetworkBytes readNetworkBytes(const QString& procRoot)
+{
+    NetworkCounterFile file(procRoot);
+    return file.read();
+}
+
+NetworkCounterFile::NetworkCounterFile(const QString& procRoot) : path_(netDevPath(procRoot)) {}
+
+NetworkCounterFile::~NetworkCounterFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+NetworkBytes NetworkCounterFile::read()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (fd_ < 0)
+            fd_ = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            return {};
+        if (const auto bytes = readFrom(fd_))
+            return *bytes;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return {};
 }
