@@ -8,6 +8,7 @@
 #include "platform/EventDispatcher.h"
 #include "platform/UserDefaults.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +32,15 @@ double cpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// CPU time per live thread, from the scheduler's nanosecond count.
+double threadCpuMicros()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// CPU time and context switches per live thread. Where each switch is dear (as
+// in some virtual machines), their count says more than the code run between.
 void printThreads()
 {
     const QStringList tids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -39,11 +48,18 @@ void printThreads()
         const QString dir = QStringLiteral("/proc/self/task/") + tid;
         QFile comm(dir + QStringLiteral("/comm"));
         QFile sched(dir + QStringLiteral("/schedstat"));
-        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly))
+        QFile status(dir + QStringLiteral("/status"));
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)
+            || !status.open(QIODevice::ReadOnly))
             continue;
         const double ns = sched.readAll().split(' ').value(0).toDouble();
-        std::printf("  thread %s %s: CPU %.1f ms\n", qPrintable(tid), comm.readAll().trimmed().constData(),
-                    ns / 1e6);
+        QByteArray switches;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.contains("ctxt_switches"))
+                switches += ' ' + line.simplified();
+        }
+        std::printf("  thread %s %s: CPU %.1f ms,%s\n", qPrintable(tid), comm.readAll().trimmed().constData(),
+                    ns / 1e6, switches.constData());
     }
 }
 
@@ -69,6 +85,22 @@ int main(int argc, char* argv[])
     const int seconds = QByteArray(argv[2]).toInt();
 
     SystemMonitor monitor(config);
+    // The main thread's own work per wake-up, apart from the cost of sleeping and waking.
+    double awakeAt = -1;
+    double busy = 0;
+    int wakes = 0;
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        awakeAt = threadCpuMicros();
+        ++wakes;
+    });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        if (awakeAt >= 0)
+            busy += threadCpuMicros() - awakeAt;
+        awakeAt = -1;
+    });
+    double busyAtFirst = 0;
+    int wakesAtFirst = 0;
     int samples = 0;
     double cpuAtFirst = -1;
     qint64 msAtFirst = 0;
@@ -78,6 +110,8 @@ int main(int argc, char* argv[])
         if (++samples == 1) {
             cpuAtFirst = cpuSeconds();
             msAtFirst = clock.elapsed();
+            busyAtFirst = busy;
+            wakesAtFirst = wakes;
         }
     });
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
@@ -94,6 +128,8 @@ int main(int argc, char* argv[])
         const double steadyCpu = cpu - cpuAtFirst;
         std::printf("polling only: CPU %.4f s over %.1f s: %.4f %% of one core, %.0f us per sample\n",
                     steadyCpu, steadyWall, 100.0 * steadyCpu / steadyWall, 1e6 * steadyCpu / (samples - 1));
+        std::printf("main thread per sample: %.2f wake-ups, %.0f us CPU between waking and blocking\n",
+                    static_cast<double>(wakes - wakesAtFirst) / (samples - 1), (busy - busyAtFirst) / (samples - 1));
     }
     printThreads();
     return samples > 0 ? 0 : 1;
