@@ -128,7 +128,8 @@ int main(int argc, char* argv[])
         const double steadyCpu = cpu - cpuAtFirst;
         std::printf("polling only: CPU %.4f s over %.1f s: %.4f %% of one core, %.0f us per sample\n",
                     steadyCpu, steadyWall, 100.0 * steadyCpu / steadyWall, 1e6 * steadyCpu / (samples - 1));
-        std::printf("main thread per sample: %.2f wake-ups, %.0f us CPU between waking and blocking\n",
+        std::printf("main thread per sample: %.2f wake-ups, %.0f us CPU between waking and blocking"
+                    " (Unix dispatcher only)\n",
                     static_cast<double>(wakes - wakesAtFirst) / (samples - 1), (busy - busyAtFirst) / (samples - 1));
     }
     printThreads();
