@@ -1,5 +1,7 @@
 #include "monitor/HistoryBuf.h"
 
+#include <algorithm>
+
 void HistoryBuf::push(double x)
 {
     // !(x > 0) also turns NaN into 0.
@@ -13,11 +15,18 @@ void HistoryBuf::push(double x)
 QList<double> HistoryBuf::samples() const
 {
     QList<double> out;
-    if (count <= 0)
-        return out;
-    const qint64 start = count < kCapacity ? 0 : head;
-    out.reserve(count);
-    for (qint64 i = 0; i < count; ++i)
-        out.append(buf[static_cast<size_t>((start + i) % kCapacity)]);
+    copyTo(out);
     return out;
+}
+
+void HistoryBuf::copyTo(QList<double>& out) const
+{
+    const qint64 n = std::max<qint64>(count, 0);
+    out.resize(n);
+    if (n == 0)
+        return;
+    const qint64 start = count < kCapacity ? 0 : head;
+    double* dst = out.data(); // detaches a shared list first
+    for (qint64 i = 0; i < n; ++i)
+        dst[i] = buf[static_cast<size_t>((start + i) % kCapacity)];
 }

@@ -15,4 +15,6 @@ struct HistoryBuf {
     void push(double x);
     // The held values, oldest first.
     QList<double> samples() const;
+    // The same into `out`, reusing its storage unless another list shares it.
+    void copyTo(QList<double>& out) const;
 };

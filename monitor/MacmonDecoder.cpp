@@ -162,23 +162,35 @@ QString convertFromSnakeCase(const QString& key)
     if (!QStringView(key).sliced(first, last - first + 1).contains(QLatin1Char('_')))
         return key;
 
-    // The first piece lower-cased, each further one capitalised, joined.
-    QString out;
-    out.reserve(n);
-    out.append(QStringView(key).first(first));
+    // The first piece lower-cased, each further one capitalised, joined. Written
+    // in place: this runs for most keys of every sample.
+    QString out(n, Qt::Uninitialized);
+    QChar* dst = out.data();
+    const QChar* src = key.constData();
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < first; ++i)
+        dst[w++] = src[i];
     bool inFirstPiece = true;
     bool pieceStart = false;
     for (qsizetype i = first; i <= last; ++i) {
-        const QChar c = key[i];
-        if (c == QLatin1Char('_')) {
+        const char16_t c = src[i].unicode();
+        if (c == u'_') {
             inFirstPiece = false;
             pieceStart = true;
             continue;
         }
-        out.append(!inFirstPiece && pieceStart ? c.toUpper() : c.toLower());
+        const bool upper = !inFirstPiece && pieceStart;
+        if (c >= 0x80)
+            dst[w++] = upper ? src[i].toUpper() : src[i].toLower();
+        else if (upper) // ASCII needs no case tables
+            dst[w++] = QChar(c >= u'a' && c <= u'z' ? c - 32 : c);
+        else
+            dst[w++] = QChar(c >= u'A' && c <= u'Z' ? c + 32 : c);
         pieceStart = false;
     }
-    out.append(QStringView(key).sliced(last + 1));
+    for (qsizetype i = last + 1; i < n; ++i)
+        dst[w++] = src[i];
+    out.truncate(w);
     return out;
 }
 

@@ -45,6 +45,7 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     if (d->config.homePath.isEmpty())
         d->config.homePath = homeDirectory();
     d->defaults = config.defaults ? config.defaults : &UserDefaults::standard();
+    d->netCounters = std::make_unique<NetworkCounterFile>(d->config.procRoot);
 
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
     d->intervalMs = stored < 101 ? 1000 : stored;
@@ -125,7 +126,9 @@ void SystemMonitor::poll()
             runOnMain(self, [](SystemMonitor* m) { Q_EMIT m->pollFinished(); });
             return;
         }
-        runOnMain(self, [sample = std::move(*sample)](SystemMonitor* m) { m->applySample(sample); });
+        runOnMain(self, [sample = std::move(*sample)](SystemMonitor* m) mutable {
+            m->applySample(std::move(sample));
+        });
     });
 }
 
@@ -135,12 +138,12 @@ void SystemMonitor::applyFetchFailure()
     Q_EMIT pollFinished();
 }
 
-void SystemMonitor::applySample(const MacmonOutput& sample)
+void SystemMonitor::applySample(MacmonOutput&& sample)
 {
-    publish(d->macmon, std::optional<MacmonOutput>(sample), &SystemMonitor::macmonChanged);
+    publish(d->macmon, std::optional<MacmonOutput>(std::move(sample)), &SystemMonitor::macmonChanged);
     publish(d->macmonError, std::optional<QString>(), &SystemMonitor::macmonErrorChanged);
     publish(d->macmonRunning, true, &SystemMonitor::macmonRunningChanged);
-    recordHistory(sample);
+    recordHistory(*d->macmon);
     updateNetwork();
     Q_EMIT pollFinished();
 }
@@ -157,12 +160,19 @@ void SystemMonitor::recordHistory(const MacmonOutput& s)
     for (int i = 0; i < kRecorded; ++i)
         d->bufs[i].push(values[i]);
     for (int i = 0; i < kRecorded; ++i)
-        publish(d->history[i], d->bufs[i].samples(), kSeriesChanged[i]);
+        publishSeries(i);
+}
+
+void SystemMonitor::publishSeries(int series)
+{
+    Q_EMIT aboutToChange();
+    d->bufs[series].copyTo(d->history[series]);
+    Q_EMIT(this->*kSeriesChanged[series])();
 }
 
 void SystemMonitor::updateNetwork()
 {
-    const NetworkBytes bytes = readNetworkBytes(d->config.procRoot);
+    const NetworkBytes bytes = d->netCounters->read();
     const auto rate = advanceNetworkRate(d->net, bytes, wallClockSeconds());
     if (!rate)
         return;
@@ -170,8 +180,8 @@ void SystemMonitor::updateNetwork()
     publish(d->networkDownBps, rate->downBps, &SystemMonitor::networkDownBpsChanged);
     d->bufs[NetUpSeries].push(rate->upRatio);
     d->bufs[NetDownSeries].push(rate->downRatio);
-    publish(d->history[NetUpSeries], d->bufs[NetUpSeries].samples(), kSeriesChanged[NetUpSeries]);
-    publish(d->history[NetDownSeries], d->bufs[NetDownSeries].samples(), kSeriesChanged[NetDownSeries]);
+    publishSeries(NetUpSeries);
+    publishSeries(NetDownSeries);
 }
 
 void SystemMonitor::fetchBattery()

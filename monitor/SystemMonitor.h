@@ -119,7 +119,11 @@ Q_SIGNALS:
 private:
     template <class T>
     void publish(T& field, const T& value, void (SystemMonitor::*changed)());
-    void applySample(const MacmonOutput& sample);
+    template <class T>
+    void publish(T& field, T&& value, void (SystemMonitor::*changed)());
+    // Assigns one history series from its ring, reusing the list's storage.
+    void publishSeries(int series);
+    void applySample(MacmonOutput&& sample);
     void applyFetchFailure();
     void recordHistory(const MacmonOutput& sample);
     void updateNetwork();

@@ -5,12 +5,14 @@
 #include "monitor/HistoryBuf.h"
 #include "monitor/NetworkRate.h"
 #include "monitor/SystemMonitor.h"
+#include "platform/NetworkCounters.h"
 #include "platform/ChildProcess.h"
 #include "platform/RepeatingTimer.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 // The thirteen series, in the order they are recorded and published.
 enum Series : int {
@@ -47,6 +49,7 @@ struct SystemMonitor::State {
     double networkDownBps = 0;
     std::array<HistoryBuf, SeriesCount> bufs;
     NetworkRateState net;
+    std::unique_ptr<NetworkCounterFile> netCounters;
     qint64 intervalMs = 1000;
 
     std::unique_ptr<ChildProcess> macmonProcess;
@@ -61,6 +64,14 @@ void SystemMonitor::publish(T& field, const T& value, void (SystemMonitor::*chan
 {
     Q_EMIT aboutToChange();
     field = value;
+    Q_EMIT(this->*changed)();
+}
+
+template <class T>
+void SystemMonitor::publish(T& field, T&& value, void (SystemMonitor::*changed)())
+{
+    Q_EMIT aboutToChange();
+    field = std::move(value);
     Q_EMIT(this->*changed)();
 }
 

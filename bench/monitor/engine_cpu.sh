@@ -23,8 +23,9 @@ cp "$here/../../tests/monitor/fixtures/sample.json" "$bundle/Contents/MacOS/samp
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 
 echo "server: $server, port $port, ${seconds} s at 1 s"
-# /usr/bin/time (Debian package "time") cross-checks the engine's own /proc/self/stat figures.
+# /usr/bin/time (Debian package "time", 10 ms ticks) cross-checks the engine's own exact figures.
+# QT_NO_GLIB= (set, empty) measures with the GLib event dispatcher instead.
 timer=()
 [ -x /usr/bin/time ] && timer=(/usr/bin/time -v)
 QT_QPA_PLATFORM=offscreen "${timer[@]}" "$build/bench/monitor/engine_soak" "$bundle" "$seconds" "$port" 2>&1 |
-  grep -E "wall|engine CPU|polling only|User time|System time|Maximum resident"
+  grep -E "wall|engine CPU|polling only|thread|User time|System time|Maximum resident"

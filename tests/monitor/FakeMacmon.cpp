@@ -47,6 +47,9 @@ int main(int argc, char* argv[])
     g_dir = exe;
     g_dir.erase(g_dir.rfind('/'));
 
+    // Before the launch is logged: tests may send SIGTERM as soon as they see it.
+    if (modeHas("ignore-term"))
+        std::signal(SIGTERM, SIG_IGN);
     {
         std::ofstream log(g_dir + "/launches.log", std::ios::app);
         log << getpid();
@@ -56,8 +59,6 @@ int main(int argc, char* argv[])
     }
     if (modeHas("exit"))
         return 3;
-    if (modeHas("ignore-term"))
-        std::signal(SIGTERM, SIG_IGN);
 
     int port = 0;
     for (int i = 1; i + 1 < argc; ++i) {

@@ -46,3 +46,22 @@ TEST(HistoryBuf, KeepsTheLastSixtyOldestFirst)
     EXPECT_EQ(s[43], full.buf[0]);
     EXPECT_EQ(s.back(), full.buf[16]);
 }
+
+TEST(HistoryBuf, CopyToReusesTheListButNotACopyOfIt)
+{
+    HistoryBuf h;
+    h.push(0.1);
+    h.push(0.2);
+    QList<double> series = {0.9, 0.9, 0.9, 0.9};
+    h.copyTo(series); // a longer list shrinks
+    EXPECT_EQ(series, (QList<double>{0.1, 0.2}));
+
+    const QList<double> held = series; // a view's copy
+    h.push(0.3);
+    h.copyTo(series);
+    EXPECT_EQ(series, (QList<double>{0.1, 0.2, 0.3}));
+    EXPECT_EQ(held, (QList<double>{0.1, 0.2}));
+
+    HistoryBuf().copyTo(series);
+    EXPECT_TRUE(series.isEmpty());
+}

@@ -148,6 +148,8 @@ TEST(MacmonDecoder, SnakeCaseKeysConvertAsDocumented)
         {"cpuUsagePct", "cpuUsagePct"},   {"temp", "temp"},                  {"_ram_total_", "_ramTotal_"},
         {"__", "__"},                     {"_temp", "_temp"},                {"temp_", "temp_"},
         {"ram__total", "ramTotal"},       {"CPU_POWER", "cpuPower"},         {"", ""},
+        // Beyond ASCII the case tables apply.
+        {"\xC9" "CPU_\xFC" "ber", "\xE9" "cpu\xDC" "ber"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(convertFromSnakeCase(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;

@@ -3,6 +3,10 @@
 #include "monitor/NetworkRate.h"
 #include "platform/NetworkCounters.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 TEST(NetworkCounters, SumsEveryInterfaceButLoopback)
@@ -21,6 +25,32 @@ TEST(NetworkCounters, SumsEveryInterfaceButLoopback)
     for (const auto& [text, sum] : cases)
         EXPECT_EQ(parseProcNetDev(text), sum) << text.constData();
     EXPECT_EQ(readNetworkBytes(QStringLiteral("/nonexistent")), (NetworkBytes{0, 0}));
+}
+
+TEST(NetworkCounters, AKeptFileReadsFreshCountersEachTime)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("net")));
+    NetworkCounterFile counters(root.path());
+    EXPECT_EQ(counters.read(), (NetworkBytes{0, 0})); // not there yet
+
+    QFile dev(root.filePath(QStringLiteral("net/dev")));
+    const auto write = [&dev](const QByteArray& text) {
+        ASSERT_TRUE(dev.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dev.write(text);
+        dev.close();
+    };
+    write("eth0: 5 0 0 0 0 0 0 0 7 0 0 0 0 0 0 0\n");
+    EXPECT_EQ(counters.read(), (NetworkBytes{5, 7}));
+    // Rewritten in place, then longer than several stack buffers.
+    write("eth0: 6 0 0 0 0 0 0 0 8 0 0 0 0 0 0 0\n");
+    EXPECT_EQ(counters.read(), (NetworkBytes{6, 8}));
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i)
+        many += "  eth" + QByteArray::number(i) + ": 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0\n";
+    write(many);
+    EXPECT_EQ(counters.read(), (NetworkBytes{1000, 2000}));
+    EXPECT_EQ(readNetworkBytes(root.path()), (NetworkBytes{1000, 2000}));
 }
 
 TEST(NetworkRate, RatesAndTheMovingPeak)

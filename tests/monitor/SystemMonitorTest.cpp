@@ -187,9 +187,13 @@ TEST(SystemMonitor, SampleClearsErrorAndFeedsHistory)
     QByteArray hot = sampleReply();
     hot.replace("\"cpu_power\": 4.562345027923584", "\"cpu_power\": 45");
     QSignalSpy upSpy(p.monitor.get(), &SystemMonitor::networkUpBpsChanged);
+    const QList<double> heldByAView = p.monitor->cpuPowerHistory();
+    const QList<double> firstValues = {heldByAView[0]}; // shares nothing
     p.pollWith(hot);
     EXPECT_EQ(p.monitor->cpuPowerHistory().last(), 1.0);
     EXPECT_EQ(p.monitor->cpuHistory().size(), 2);
+    // The series is refilled in place, but a copy taken earlier keeps its values.
+    EXPECT_EQ(heldByAView, firstValues);
     EXPECT_EQ(upSpy.count(), 1);
     EXPECT_EQ(p.monitor->networkUpBps(), 0);
     EXPECT_EQ(p.monitor->netDownHistory(), QList<double>{0.0});
