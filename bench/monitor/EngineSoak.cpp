@@ -2,10 +2,9 @@
 // application folder and prints the CPU time this process used (the server, a
 // separate process, is not counted).
 //   engine_soak <bundle> <seconds> [port]
-// QT_NO_GLIB= (set, empty) measures with the GLib event dispatcher instead.
+// It uses the event dispatcher the application gets (GLib where available).
 
 #include "monitor/SystemMonitor.h"
-#include "platform/EventDispatcher.h"
 #include "platform/UserDefaults.h"
 
 #include <QAbstractEventDispatcher>
@@ -67,8 +66,8 @@ void printThreads()
 
 int main(int argc, char* argv[])
 {
-    // As the application does; QT_NO_GLIB set but empty keeps GLib for comparison.
-    preferUnixEventDispatcher();
+    // The event dispatcher the application gets. The wake-up figures below are exact only
+    // with Qt's own Unix dispatcher: run with QT_NO_GLIB=1 for them.
     QCoreApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: engine_soak <bundle> <seconds> [port]\n");

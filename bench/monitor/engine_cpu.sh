@@ -24,7 +24,7 @@ port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); p
 
 echo "server: $server, port $port, ${seconds} s at 1 s"
 # /usr/bin/time (Debian package "time", 10 ms ticks) cross-checks the engine's own exact figures.
-# QT_NO_GLIB= (set, empty) measures with the GLib event dispatcher instead.
+# QT_NO_GLIB=1 measures with Qt's own Unix event dispatcher instead.
 timer=()
 [ -x /usr/bin/time ] && timer=(/usr/bin/time -v)
 QT_QPA_PLATFORM=offscreen "${timer[@]}" "$build/bench/monitor/engine_soak" "$bundle" "$seconds" "$port" 2>&1 |
