@@ -96,8 +96,8 @@ bool x11Answers(const QString& display, const QString& socketDir)
     if (colon < 0)
         return false;
     const QString host = display.left(colon);
-    QString number = display.mid(colon + 1);
-    number = number.left(number.indexOf(QLatin1Char('.')) < 0 ? number.size() : number.indexOf(QLatin1Char('.')));
+    // ":1.0" names display 1, screen 0.
+    const QString number = display.mid(colon + 1).section(QLatin1Char('.'), 0, 0);
     bool ok = false;
     const int n = number.toInt(&ok);
     if (!ok || n < 0 || n > 59535)
