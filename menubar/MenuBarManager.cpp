@@ -1,11 +1,15 @@
 #include "menubar/MenuBarManager.h"
 
+#include "app/Application.h"
 #include "monitor/SystemMonitor.h"
+#include "onboarding/OnboardingWindowHelper.h"
 #include "platform/StatusItem.h"
+#include "platform/UserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 MenuBarManager::MenuBarManager(QObject* parent)
     : QObject(parent), settings_(MenuBarSettings::load())
@@ -99,6 +103,31 @@ void MenuBarManager::openSettingsFromMenu()
 void MenuBarManager::openSettings()
 {
     Q_EMIT settingsWindowRequested();
+}
+
+void MenuBarManager::setWindowLevel(bool)
+{
+    // The dashboard window arrives with its own change.
+}
+
+void MenuBarManager::showOnboarding()
+{
+    if (Application* app = Application::instance())
+        app->setActivationPolicy(Application::Regular);
+    QTimer::singleShot(300, this, [this] {
+        if (!monitor_)
+            return;
+        OnboardingWindowHelper::shared().show(monitor_, [weak = QPointer<MenuBarManager>(this)] {
+            UserDefaults::standard().setBoolean(QStringLiteral("brimlo.onboardingDone"), true);
+            if (weak)
+                weak->raiseMainWindow();
+        });
+    });
+}
+
+void MenuBarManager::raiseMainWindow()
+{
+    // The dashboard window arrives with its own change.
 }
 
 void MenuBarManager::showContextMenu()

@@ -52,6 +52,8 @@ public Q_SLOTS:
     void openMainWindow();
     void openSettingsFromMenu();
     void openSettings();
+    // The dashboard's "Always on Top": the main window stays above others while true.
+    void setWindowLevel(bool floating);
 
 Q_SIGNALS:
     void settingsChanged();
@@ -62,6 +64,10 @@ Q_SIGNALS:
 
 private:
     void showContextMenu();
+    // 0.3 s later, the welcome window in front of the dashboard.
+    void showOnboarding();
+    // Makes the main window, if it exists, the active window in front.
+    void raiseMainWindow();
 
     MenuBarSettings settings_;
     std::unique_ptr<StatusItem> statusItem_;

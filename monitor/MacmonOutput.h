@@ -45,6 +45,18 @@ struct MacmonSocInfo {
     bool operator==(const MacmonSocInfo&) const = default;
 };
 
+// Which figures the machine could measure. The real tool measures every one; our Linux
+// server says which it could not (no sensor, no GPU, unreadable power counters), and a
+// null temperature means the same. A figure not measured is shown as "—", never as 0.
+struct MeasuredFigures {
+    bool cpuTemp = true;
+    bool gpuTemp = true;
+    bool power = true;
+    bool gpu = true;
+
+    bool operator==(const MeasuredFigures&) const = default;
+};
+
 struct MacmonOutput {
     TempMetrics temp;
     MemMetrics memory;
@@ -60,6 +72,7 @@ struct MacmonOutput {
     double ramPower = 0;
     double gpuRamPower = 0;
     std::optional<MacmonSocInfo> soc;
+    MeasuredFigures measured;
 
     double cpuPct() const;
     double ecpuPct() const;

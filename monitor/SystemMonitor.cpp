@@ -74,6 +74,7 @@ bool SystemMonitor::macmonRunning() const { return d->macmonRunning; }
 double SystemMonitor::batteryLevel() const { return d->batteryLevel; }
 bool SystemMonitor::isOnBattery() const { return d->isOnBattery; }
 bool SystemMonitor::isCharging() const { return d->isCharging; }
+bool SystemMonitor::hasBattery() const { return d->hasBattery; }
 double SystemMonitor::diskFreeGB() const { return d->diskFreeGB; }
 double SystemMonitor::diskTotalGB() const { return d->diskTotalGB; }
 double SystemMonitor::networkUpBps() const { return d->networkUpBps; }
@@ -187,6 +188,7 @@ void SystemMonitor::updateNetwork()
 void SystemMonitor::fetchBattery()
 {
     const auto source = firstPowerSource(d->config.sysRoot);
+    publish(d->hasBattery, source.has_value(), &SystemMonitor::hasBatteryChanged);
     if (!source) {
         publish(d->batteryLevel, 0.0, &SystemMonitor::batteryLevelChanged);
         publish(d->isOnBattery, false, &SystemMonitor::isOnBatteryChanged);

@@ -29,6 +29,7 @@ class SystemMonitor : public QObject {
     Q_PROPERTY(double batteryLevel READ batteryLevel NOTIFY batteryLevelChanged)
     Q_PROPERTY(bool isOnBattery READ isOnBattery NOTIFY isOnBatteryChanged)
     Q_PROPERTY(bool isCharging READ isCharging NOTIFY isChargingChanged)
+    Q_PROPERTY(bool hasBattery READ hasBattery NOTIFY hasBatteryChanged)
     Q_PROPERTY(double diskFreeGB READ diskFreeGB NOTIFY diskFreeGBChanged)
     Q_PROPERTY(double diskTotalGB READ diskTotalGB NOTIFY diskTotalGBChanged)
     Q_PROPERTY(double networkUpBps READ networkUpBps NOTIFY networkUpBpsChanged)
@@ -46,6 +47,8 @@ public:
     double batteryLevel() const;
     bool isOnBattery() const;
     bool isCharging() const;
+    // False on a machine without a battery: its level is then shown as "—".
+    bool hasBattery() const;
     double diskFreeGB() const;
     double diskTotalGB() const;
     double networkUpBps() const;
@@ -93,6 +96,7 @@ Q_SIGNALS:
     void batteryLevelChanged();
     void isOnBatteryChanged();
     void isChargingChanged();
+    void hasBatteryChanged();
     void diskFreeGBChanged();
     void diskTotalGBChanged();
     void networkUpBpsChanged();

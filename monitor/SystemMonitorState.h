@@ -42,6 +42,7 @@ struct SystemMonitor::State {
     double batteryLevel = 0;
     bool isOnBattery = false;
     bool isCharging = false;
+    bool hasBattery = false;
     double diskFreeGB = 0;
     double diskTotalGB = 0;
     std::array<QList<double>, SeriesCount> history;

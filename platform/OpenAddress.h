@@ -1,0 +1,6 @@
+#pragma once
+
+class QUrl;
+
+// Opens a web address with the desktop's browser. False when nothing could open it.
+bool openAddress(const QUrl& url);
