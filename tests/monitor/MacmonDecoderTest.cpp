@@ -164,6 +164,22 @@ TEST(MacmonOutput, DerivedFiguresOfTheChipDescription)
     soc.ecpuLabel = QStringLiteral("E");
     soc.pcpuLabel = QStringLiteral("P");
     EXPECT_EQ(soc.coreLabel(), QStringLiteral("4E+6P+10GPU"));
+    // Labels are the server's text: a placeholder inside one is just text.
+    const struct {
+        const char* ecpu;
+        const char* pcpu;
+        const char* expected;
+    } labels[] = {
+        {"%3", "P", "4%3+6P+10GPU"},
+        {"%1", "%2", "4%1+6%2+10GPU"},
+        {"E%", "%%", "4E%+6%%+10GPU"},
+        {"", "", "4+6+10GPU"},
+    };
+    for (const auto& c : labels) {
+        soc.ecpuLabel = QString::fromUtf8(c.ecpu);
+        soc.pcpuLabel = QString::fromUtf8(c.pcpu);
+        EXPECT_EQ(soc.coreLabel(), QString::fromUtf8(c.expected)) << c.expected;
+    }
     EXPECT_EQ(soc.ecpuMaxMHz(), 3000);
     EXPECT_EQ(soc.pcpuMaxMHz(), 4500);
     EXPECT_EQ(soc.gpuMaxMHz(), 1500);
