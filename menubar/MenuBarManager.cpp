@@ -66,6 +66,7 @@ StatusInputs MenuBarManager::currentInputs() const
     in.isCharging = monitor_->isCharging();
     in.networkDownBps = monitor_->networkDownBps();
     in.networkUpBps = monitor_->networkUpBps();
+    in.hasBattery = monitor_->hasBattery();
     return in;
 }
 
@@ -74,8 +75,10 @@ void MenuBarManager::updateLabel()
     if (!monitor_)
         return;
     if (statusItem_) {
+        const StatusInputs inputs = currentInputs();
         statusItem_->setTitleGuide(StatusLabel::widest(settings_));
-        statusItem_->setTitle(StatusLabel::compose(settings_, currentInputs()));
+        statusItem_->setHostTitle(StatusLabel::composeForHost(settings_, inputs));
+        statusItem_->setTitle(StatusLabel::compose(settings_, inputs));
         statusItem_->setToolTip(StatusLabel::toolTip);
     }
     Q_EMIT labelUpdated();

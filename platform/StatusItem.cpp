@@ -30,6 +30,14 @@ void StatusItem::setTitleGuide(const QString& guide)
     titleGuideChanged();
 }
 
+void StatusItem::setHostTitle(const QString& hostTitle)
+{
+    if (hostTitle == hostTitle_)
+        return;
+    hostTitle_ = hostTitle;
+    hostTitleChanged();
+}
+
 void StatusItem::setMenu(QMenu* menu)
 {
     if (menu == menu_)
