@@ -48,7 +48,7 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     d->netCounters = std::make_unique<NetworkCounterFile>(d->config.procRoot);
 
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
-    d->intervalMs = stored < 101 ? 1000 : stored;
+    d->intervalMs = stored < 101 || stored > maxIntervalMs ? 1000 : stored;
 
     startMacmon();
     fetchBattery();
@@ -80,11 +80,13 @@ double SystemMonitor::diskTotalGB() const { return d->diskTotalGB; }
 double SystemMonitor::networkUpBps() const { return d->networkUpBps; }
 double SystemMonitor::networkDownBps() const { return d->networkDownBps; }
 qint64 SystemMonitor::intervalMs() const { return d->intervalMs; }
-qint64 SystemMonitor::effectiveIntervalMs() const { return std::max<qint64>(d->intervalMs, 500); }
+qint64 SystemMonitor::effectiveIntervalMs() const { return std::clamp<qint64>(d->intervalMs, 500, maxIntervalMs); }
 bool SystemMonitor::isPolling() const { return d->pollTimer.isActive(); }
 
 void SystemMonitor::setIntervalMs(qint64 ms)
 {
+    if (ms > maxIntervalMs)
+        ms = 1000;
     publish(d->intervalMs, ms, &SystemMonitor::intervalMsChanged);
     d->defaults->setInteger(QLatin1String(kIntervalKey), ms);
     restartMacmon();

@@ -91,6 +91,38 @@ TEST(MacmonProcess, IntervalChangeStopsTheOldServerAndStartsANewOne)
     EXPECT_TRUE(m.isPolling());
 }
 
+// The command line a running process was started with, arguments joined by spaces.
+QString commandLine(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).replace(QChar(0), QLatin1Char(' ')).trimmed();
+}
+
+// App and server agree on the longest interval: a stored value at the bound is
+// served (the server used to refuse it and was relaunched every 2 s), and one
+// beyond it is invalid input that falls back to 1000 ms, never a wrapped period.
+TEST(MacmonProcess, TheRealServerTakesEveryIntervalTheAppSends)
+{
+    MonitorPlace place;
+    place.installRealMacmon();
+    place.defaults->setText(QStringLiteral("brimlo.intervalMs"), QStringLiteral("2147483647"));
+    SystemMonitor m(place.config(unusedLoopbackPort()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience)) << "no sample at the longest interval";
+    EXPECT_TRUE(m.isPolling());
+    const qint64 first = m.macmonPid();
+    EXPECT_TRUE(commandLine(first).endsWith(QStringLiteral("-i 2147483647"))) << commandLine(first).toStdString();
+
+    m.setIntervalMs(3000000000LL);
+    EXPECT_EQ(m.intervalMs(), 1000);
+    EXPECT_EQ(place.defaults->integer(QStringLiteral("brimlo.intervalMs")), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    EXPECT_TRUE(m.isPolling());
+    EXPECT_TRUE(commandLine(m.macmonPid()).endsWith(QStringLiteral("-i 1000")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(first); }, kPatience));
+}
+
 TEST(MacmonProcess, GoingAwayNeitherWaitsForNorKillsTheServer)
 {
     MonitorPlace place;

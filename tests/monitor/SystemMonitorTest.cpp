@@ -47,6 +47,17 @@ TEST(SystemMonitor, StoredIntervalIsLoadedWithItsClamps)
         {"absent", std::nullopt, 1000, 1000},  {"0", QStringLiteral("0"), 1000, 1000},
         {"100", QStringLiteral("100"), 1000, 1000}, {"101", QStringLiteral("101"), 101, 500},
         {"5000", QStringLiteral("5000"), 5000, 5000}, {"not a number", QStringLiteral("fast"), 1000, 1000},
+        // Values that cannot be a period fall back as invalid input: beyond what a
+        // timer and the server's -i carry, or no finite number at all.
+        {"the longest period", QStringLiteral("2147483647"), 2147483647, 2147483647},
+        {"2^31", QStringLiteral("2147483648"), 1000, 1000},
+        {"3000000000", QStringLiteral("3000000000"), 1000, 1000},
+        {"beyond 64 bits", QStringLiteral("99999999999999999999"), 1000, 1000},
+        {"1e30", QStringLiteral("1e30"), 1000, 1000},
+        {"-1e30", QStringLiteral("-1e30"), 1000, 1000},
+        {"nan", QStringLiteral("nan"), 1000, 1000},
+        {"inf", QStringLiteral("inf"), 1000, 1000},
+        {"-2147483649", QStringLiteral("-2147483649"), 1000, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
