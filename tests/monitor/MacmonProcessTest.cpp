@@ -4,6 +4,8 @@
 #include "LoopbackServer.h"
 #include "MonitorFixture.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -123,7 +125,34 @@ TEST(MacmonProcess, TheRealServerTakesEveryIntervalTheAppSends)
     EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(first); }, kPatience));
 }
 
-TEST(MacmonProcess, GoingAwayNeitherWaitsForNorKillsTheServer)
+// A server that cannot start says why on its standard error; that line becomes the
+// error text (the settings window shows it) and stays through each relaunch until
+// a sample shows the cause is gone.
+TEST(MacmonProcess, TheServersOwnReasonBecomesTheErrorText)
+{
+    MonitorPlace place;
+    place.installRealMacmon();
+    auto occupant = std::make_unique<LoopbackServer>(); // another program on the port
+    occupant->setReply("not a server we know");
+    const quint16 port = occupant->port();
+    SystemMonitor m(place.config(port));
+    const QString expected = QStringLiteral("macmon: cannot listen on 127.0.0.1 port %1: Address already in use").arg(port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonError() == expected; }, kPatience))
+        << m.macmonError().value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_FALSE(m.macmonRunning());
+
+    // Relaunched 2 s later, failing the same way: the reason is still there.
+    const qint64 first = m.macmonPid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonPid() != first; }, kPatience));
+    QTest::qWait(300);
+    EXPECT_EQ(m.macmonError(), expected);
+
+    occupant.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    EXPECT_FALSE(m.macmonError());
+}
+
+TEST(MacmonProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
 {
     MonitorPlace place;
     place.installFakeMacmon("ignore-term");
@@ -135,18 +164,19 @@ TEST(MacmonProcess, GoingAwayNeitherWaitsForNorKillsTheServer)
     clock.start();
     m.reset();
     EXPECT_LT(clock.elapsed(), 1000);
-    // It ignored SIGTERM and nobody killed it.
+    // It ignored SIGTERM; it is killed after the grace rather than left on the port.
     QTest::qWait(300);
     ASSERT_FALSE(reaped(stubborn));
-    // Once it does end, it is reaped in the background.
-    ::kill(static_cast<pid_t>(stubborn), SIGKILL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(stubborn); }, kPatience));
 
-    // An ordinary server ends on the SIGTERM of going away.
+    // An ordinary server ends on the SIGTERM of going away, even while stopped.
     place.setFakeMode({});
     m = std::make_unique<SystemMonitor>(place.config(unusedLoopbackPort()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() == 2; }, kPatience));
     const qint64 ordinary = m->macmonPid();
+    ::kill(static_cast<pid_t>(ordinary), SIGSTOP);
+    clock.restart();
     m.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(ordinary); }, kPatience));
+    EXPECT_LT(clock.elapsed(), ChildProcess::terminateGraceMs);
 }
