@@ -80,6 +80,9 @@ public:
     qint64 effectiveIntervalMs() const;
     // True while the poll timer runs.
     bool isPolling() const;
+    // Fetches handed to the background and not finished yet (at most 3: a tick
+    // that would exceed that is skipped).
+    int fetchesInFlight() const;
     // Process id of the running server, 0 if none.
     qint64 macmonPid() const;
 

@@ -3,7 +3,11 @@
 
 #include "monitor/MacmonDecoder.h"
 
+#include "platform/BackgroundPool.h"
+
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,6 +237,36 @@ TEST(SystemMonitor, EveryAssignmentNotifiesEvenOfAnEqualValue)
     EXPECT_GE(running.count(), 1);
     EXPECT_FALSE(p.monitor->macmonRunning());
     EXPECT_EQ(errorSpy.count(), 2); // the search ran again
+}
+
+// A server that trickles a byte now and then used to hold every fetch for good:
+// the pool's threads all blocked and polling stopped. Each fetch now ends by its
+// deadline and ticks are skipped while three are out, so the pool stays free and
+// polling picks up as soon as the server answers again.
+TEST(SystemMonitor, AStuckServerNeverPilesUpFetches)
+{
+    LoopbackServer server;
+    server.setReply(sampleReply(), Mode::Trickle);
+    MonitorPlace place;
+    place.defaults->setInteger(QStringLiteral("brimlo.intervalMs"), 101); // ticks every 500 ms
+    SystemMonitor m(place.config(server.port()));
+    m.startPolling();
+    int most = 0;
+    int mostThreads = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 6000) {
+        QTest::qWait(50);
+        most = std::max(most, m.fetchesInFlight());
+        mostThreads = std::max(mostThreads, utilityPool()->activeThreadCount());
+    }
+    EXPECT_EQ(most, 3);
+    EXPECT_LE(mostThreads, 3);
+    EXPECT_FALSE(m.macmonRunning());
+
+    server.setReply(sampleReply());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, 10000));
+    EXPECT_TRUE(m.isPolling());
 }
 
 TEST(SystemMonitor, GoesAwayWithFetchesInFlight)
