@@ -17,6 +17,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +100,15 @@ TerminalStatusItem::TerminalStatusItem(int inFd, int outFd, QObject* parent)
     signals_ = std::make_unique<SignalNotifier>(watched);
     connect(signals_.get(), &SignalNotifier::raised, this, &TerminalStatusItem::onSignal);
 
+    // A panel reading our pipe may go away while the label stands still, when no
+    // write would tell us: the writing end of a pipe reports that as an error
+    // condition, which a read notifier wakes up for (it never sees data there).
+    struct stat out{};
+    if (!statusLine_ && ::fstat(outFd_, &out) == 0 && S_ISFIFO(out.st_mode)) {
+        readerWatch_ = new QSocketNotifier(outFd_, QSocketNotifier::Read, this);
+        connect(readerWatch_, &QSocketNotifier::activated, this, &TerminalStatusItem::checkReader);
+    }
+
     if (statusLine_ && ::isatty(STDERR_FILENO) == 1) {
         MessageGuard& guard = messageGuard();
         std::lock_guard<std::mutex> hold(guard.lock);
@@ -121,6 +131,8 @@ TerminalStatusItem::~TerminalStatusItem()
     }
     delete input_;
     input_ = nullptr;
+    delete readerWatch_;
+    readerWatch_ = nullptr;
     // Leave the last status line on screen and the cursor below it.
     if (statusLine_ && lineDrawn_)
         writeOut("\r\n");
@@ -234,6 +246,16 @@ void TerminalStatusItem::readKeys()
     }
     // A sequence arrives in one read; a lone Escape key must not swallow the next key.
     escape_ = Escape::None;
+}
+
+void TerminalStatusItem::checkReader()
+{
+    pollfd p{outFd_, 0, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP))) {
+        readerWatch_->setEnabled(false);
+        outputGone_ = true;
+        requestQuit();
+    }
 }
 
 void TerminalStatusItem::onSignal(int signal)

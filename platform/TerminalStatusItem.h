@@ -22,7 +22,8 @@ class TerminalMode;
 // Quitting (the "q" key, SIGINT, SIGTERM, SIGHUP, the terminal or the reading
 // end of the pipe going away) goes the way "Quit Brimlo" goes: a queued
 // QCoreApplication::quit(), so the owner's shutdown runs; quitRequested() tells
-// who wants to know.
+// who wants to know. A pipe's reader going away is noticed at once, not only at
+// the next write.
 class TerminalStatusItem : public StatusItem {
     Q_OBJECT
 public:
@@ -43,6 +44,8 @@ protected:
 
 private:
     void readKeys();
+    // The pipe's reader may have gone: quit if so.
+    void checkReader();
     void onSignal(int signal);
     void suspend();
     void resume();
@@ -65,5 +68,6 @@ private:
     std::unique_ptr<TerminalMode> mode_;
     std::unique_ptr<SignalNotifier> signals_;
     QSocketNotifier* input_ = nullptr;
+    QSocketNotifier* readerWatch_ = nullptr; // output a pipe: its reader leaving
     enum class Escape { None, Start, Csi, Ss3 } escape_ = Escape::None;
 };
