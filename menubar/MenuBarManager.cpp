@@ -50,6 +50,14 @@ void MenuBarManager::setup(SystemMonitor* monitor)
     }
     connect(this, &MenuBarManager::settingsChanged, this, &MenuBarManager::updateLabel,
             Qt::QueuedConnection);
+    // Why there are no figures, for items that show it themselves (the terminal).
+    const auto passError = [this] {
+        if (monitor_ && statusItem_)
+            statusItem_->setErrorText(monitor_->macmonError().value_or(QString()));
+    };
+    if (monitor)
+        connect(monitor, &SystemMonitor::macmonErrorChanged, this, passError, Qt::QueuedConnection);
+    passError();
 
     updateLabel();
 }

@@ -38,6 +38,14 @@ void StatusItem::setHostTitle(const QString& hostTitle)
     hostTitleChanged();
 }
 
+void StatusItem::setErrorText(const QString& errorText)
+{
+    if (errorText == errorText_)
+        return;
+    errorText_ = errorText;
+    errorTextChanged();
+}
+
 void StatusItem::setMenu(QMenu* menu)
 {
     if (menu == menu_)

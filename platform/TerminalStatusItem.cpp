@@ -82,8 +82,8 @@ void printAboveStatusLine(QtMsgType type, const QMessageLogContext& context, con
 
 } // namespace
 
-TerminalStatusItem::TerminalStatusItem(int inFd, int outFd, QObject* parent)
-    : StatusItem(parent), inFd_(inFd), outFd_(outFd), statusLine_(::isatty(outFd) == 1)
+TerminalStatusItem::TerminalStatusItem(int inFd, int outFd, int errFd, QObject* parent)
+    : StatusItem(parent), inFd_(inFd), outFd_(outFd), errFd_(errFd), statusLine_(::isatty(outFd) == 1)
 {
     // SIGPIPE is caught so that a panel closing our pipe shows up as EPIPE.
     std::vector<int> watched{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
@@ -148,6 +148,31 @@ bool TerminalStatusItem::readsKeys() const
 void TerminalStatusItem::titleChanged()
 {
     drawStatusLine(false);
+}
+
+void TerminalStatusItem::errorTextChanged()
+{
+    const QString text = errorText();
+    if (text.isEmpty()) {
+        printedError_.clear();
+        return;
+    }
+    if (text == printedError_)
+        return;
+    printedError_ = text;
+    const bool aboveLine = statusLine_ && lineDrawn_ && !keysPaused_;
+    const QByteArray lineEnd = statusLine_ ? "\r\n" : "\n";
+    QByteArray out;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        out += TerminalText::sanitized(line).toUtf8() + lineEnd;
+    if (aboveLine)
+        writeOut(QByteArray("\r") + kClearToEnd);
+    {
+        std::lock_guard<std::mutex> hold(messageGuard().lock);
+        writeFully(errFd_, out);
+    }
+    if (aboveLine)
+        drawStatusLine(true);
 }
 
 void TerminalStatusItem::openMenu()

@@ -27,7 +27,7 @@ class TerminalMode;
 class TerminalStatusItem : public StatusItem {
     Q_OBJECT
 public:
-    explicit TerminalStatusItem(int inFd = 0, int outFd = 1, QObject* parent = nullptr);
+    explicit TerminalStatusItem(int inFd = 0, int outFd = 1, int errFd = 2, QObject* parent = nullptr);
     ~TerminalStatusItem() override;
 
     // The output is a terminal: a status line rather than plain lines.
@@ -40,6 +40,8 @@ Q_SIGNALS:
 
 protected:
     void titleChanged() override;
+    // Printed once to the error output (above the status line), until it clears.
+    void errorTextChanged() override;
     void openMenu() override;
 
 private:
@@ -58,6 +60,8 @@ private:
 
     int inFd_;
     int outFd_;
+    int errFd_;
+    QString printedError_;
     bool statusLine_ = false;
     bool quitting_ = false;
     bool outputGone_ = false;
