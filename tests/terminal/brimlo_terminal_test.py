@@ -6,6 +6,7 @@ import os
 import re
 import signal
 import socket
+import subprocess
 import sys
 import tempfile
 import threading
@@ -153,6 +154,21 @@ class WithoutADisplay(unittest.TestCase):
         p.signal(signal.SIGTERM)
         self.assertEqual(p.wait(15), 0, p.output[-2000:])
         self.assertLess(time.monotonic() - started, 8.0, "quitting is bounded")
+
+    def test_a_normal_start_prints_nothing_of_qt(self):
+        # After `su` or over some SSH set-ups there is no XDG_RUNTIME_DIR.
+        env = {k: v for k, v in self.env.items() if k != "XDG_RUNTIME_DIR"}
+        proc = subprocess.Popen([BRIMLO], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        try:
+            first = proc.stdout.readline()
+            self.assertRegex(first, rb"^(Brimlo|CPU \d+%)\n$")
+            time.sleep(3)
+        finally:
+            proc.terminate()
+            _, err = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(err, b"", "nothing but Brimlo's own output")
 
     def test_piped_into_a_panel(self):
         p = self.start(stdout_pipe=True)
