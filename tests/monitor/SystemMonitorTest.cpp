@@ -2,15 +2,16 @@
 #include "MonitorFixture.h"
 
 #include "monitor/MacmonDecoder.h"
-
 #include "platform/BackgroundPool.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using Mode = LoopbackServer::Mode;
 
