@@ -175,15 +175,10 @@ QWidget* ContentView::buildHeader()
     gear->setCursor(Qt::PointingHandCursor);
     gear->setAccessibleName(QStringLiteral("Settings"));
     gear->setToolTip(QStringLiteral("Settings"));
-    const QIcon gearIcon = QIcon::fromTheme(QStringLiteral("emblem-system-symbolic"),
-                                            QIcon::fromTheme(QStringLiteral("preferences-system")));
-    if (gearIcon.isNull()) {
-        gear->setText(QStringLiteral("\u2699"));
-        dimmed(gear, 15);
-    } else {
-        gear->setIcon(gearIcon);
-        gear->setIconSize(QSize(16, 16));
-    }
+    // The gear glyph in the dimmed text colour: icon themes draw their settings icons in
+    // every colour and size, the glyph matches the header's type.
+    gear->setText(QStringLiteral("\u2699"));
+    dimmed(gear, 15);
     connect(gear, &QToolButton::clicked, this, [this] {
         if (menuBar_)
             menuBar_->openSettings();

@@ -1,6 +1,8 @@
 // Repainting the whole dashboard (every card with a full 60-point sparkline) and the
 // redraw one sample causes: the model rebuild plus that repaint.
 #include "dashboard/ContentView.h"
+#include "dashboard/MetricCard.h"
+#include "dashboard/Sparkline.h"
 #include "monitor/SystemMonitor.h"
 
 #include <QApplication>
@@ -93,10 +95,14 @@ struct Dashboard {
     }
 };
 
+// Made on first use, destroyed before the application object.
+std::unique_ptr<Dashboard> theDashboard;
+
 Dashboard& dashboard()
 {
-    static Dashboard d;
-    return d;
+    if (!theDashboard)
+        theDashboard = std::make_unique<Dashboard>();
+    return *theDashboard;
 }
 
 void BM_RepaintWholeDashboard(benchmark::State& state)
@@ -122,8 +128,33 @@ void BM_OneSampleRedraw(benchmark::State& state)
     }
 }
 
+// The parts, to see where a repaint's time goes.
+void BM_PaintOneSparkline(benchmark::State& state)
+{
+    Dashboard& d = dashboard();
+    QImage image(130, 24, QImage::Format_ARGB32_Premultiplied);
+    const QList<double> data = d.monitor->cpuHistory();
+    for (auto _ : state) {
+        QPainter painter(&image);
+        Sparkline::paint(painter, QRectF(0, 0, 130, 24), data, QColor(0, 199, 190));
+    }
+}
+
+void BM_PaintOneCard(benchmark::State& state)
+{
+    Dashboard& d = dashboard();
+    MetricCard* card = d.view->cards().first();
+    QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        card->render(&painter);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_PaintOneSparkline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintOneCard)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintWholeDashboard)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OneSampleRedraw)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -137,5 +168,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theDashboard.reset();
     return 0;
 }
