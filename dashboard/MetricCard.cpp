@@ -218,14 +218,15 @@ void MetricCard::paintEvent(QPaintEvent*)
 {
     const CardFonts& f = CardFonts::get();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
 
-    // Background and outline, stroked inside the border.
+    // Background and outline, stroked inside the border. The fill's edge lies under the
+    // antialiased outline, so the fill itself needs no antialiasing (far fewer spans).
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 10, 10);
     p.fillPath(shape, cardBackground(pal, hover_));
+    p.setRenderHint(QPainter::Antialiasing);
     QColor outline = tint_;
     outline.setAlphaF(static_cast<float>(0.22 + (0.45 - 0.22) * hover_));
     p.setPen(QPen(outline, 1));

@@ -53,6 +53,7 @@ void Sparkline::setData(const QList<double>& data, const QColor& tint)
         return;
     data_ = data;
     tint_ = tint;
+    drawing_ = QPixmap();
     update();
 }
 
@@ -63,14 +64,16 @@ void Sparkline::paint(QPainter& painter, const QRectF& rect, const QList<double>
         return;
     painter.save();
     painter.translate(rect.topLeft());
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
+    // The area's only visible edge is its top, which the antialiased line covers; filled
+    // without antialiasing it rasterises to one span a row, several times cheaper.
     QLinearGradient fill(0, 0, 0, rect.height());
     fill.setColorAt(0, withAlpha(tint, 0.22));
     fill.setColorAt(1, withAlpha(tint, 0));
     painter.setBrush(fill);
     painter.drawPolygon(g.area, Qt::WindingFill);
+    painter.setRenderHint(QPainter::Antialiasing);
 
     QPen pen(withAlpha(tint, 0.85), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
@@ -86,6 +89,15 @@ void Sparkline::paint(QPainter& painter, const QRectF& rect, const QList<double>
 
 void Sparkline::paintEvent(QPaintEvent*)
 {
+    const qreal dpr = devicePixelRatioF();
+    if (drawing_.isNull() || drawing_.deviceIndependentSize() != QSizeF(size()) ||
+        drawing_.devicePixelRatio() != dpr) {
+        drawing_ = QPixmap(size() * dpr);
+        drawing_.setDevicePixelRatio(dpr);
+        drawing_.fill(Qt::transparent);
+        QPainter into(&drawing_);
+        paint(into, rect(), data_, tint_);
+    }
     QPainter painter(this);
-    paint(painter, rect(), data_, tint_);
+    painter.drawPixmap(0, 0, drawing_);
 }

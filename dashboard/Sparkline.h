@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QPolygonF>
 #include <QRectF>
 #include <QWidget>
@@ -20,7 +21,9 @@ struct SparklineGeometry {
 
 SparklineGeometry sparklineGeometry(const QList<double>& data, const QSizeF& size);
 
-// A small area chart of recent fractions with a dot on the newest value.
+// A small area chart of recent fractions with a dot on the newest value. The drawing is
+// kept until the data, tint or size changes, so repaints that change nothing (hover,
+// exposure, a neighbour's animation) only copy it.
 class Sparkline : public QWidget {
     Q_OBJECT
 
@@ -39,4 +42,5 @@ protected:
 private:
     QList<double> data_;
     QColor tint_;
+    QPixmap drawing_; // null when stale
 };

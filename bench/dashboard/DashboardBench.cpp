@@ -117,12 +117,27 @@ void BM_RepaintWholeDashboard(benchmark::State& state)
     }
 }
 
+// A new sample: every card gets new figures and a history moved on by one value (the
+// bars slide without animation here: the view is offscreen for the painter).
 void BM_OneSampleRedraw(benchmark::State& state)
 {
     Dashboard& d = dashboard();
     QImage image(d.view->size(), QImage::Format_ARGB32_Premultiplied);
+    QList<CardModel> now, next;
+    for (MetricCard* card : d.view->cards()) {
+        now << card->model();
+        CardModel moved = card->model();
+        moved.value += QLatin1Char(' ');
+        moved.progress = 1 - moved.progress;
+        if (moved.history && !moved.history->isEmpty())
+            moved.history->append(moved.history->takeFirst());
+        next << moved;
+    }
+    bool flip = false;
     for (auto _ : state) {
-        d.view->refresh();
+        flip = !flip;
+        for (qsizetype i = 0; i < now.size(); ++i)
+            d.view->cards()[i]->setModel(flip ? next[i] : now[i]);
         QPainter painter(&image);
         d.view->render(&painter);
     }
