@@ -3,19 +3,19 @@
 #include "platform/NamedColor.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
+#include <QEasingCurve>
+#include <QTimeLine>
 
-LiveDot::LiveDot(QWidget* parent) : QWidget(parent), pulse_(new QVariantAnimation(this))
+LiveDot::LiveDot(QWidget* parent) : QWidget(parent), pulse_(new QTimeLine(2400, this))
 {
     setFixedSize(7, 7);
     setAccessibleName(QStringLiteral("Offline"));
-    // One cycle is the fade out and back in; each half eases in and out.
-    pulse_->setDuration(2400);
-    pulse_->setStartValue(0.0);
-    pulse_->setEndValue(1.0);
-    pulse_->setLoopCount(-1);
-    connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const double t = v.toDouble();
+    // One cycle is the fade out and back in; each half eases in and out. A slow fade of
+    // a 7-point dot looks the same at 20 frames a second as at 60, for a third of the work.
+    pulse_->setLoopCount(0);
+    pulse_->setUpdateInterval(50);
+    pulse_->setEasingCurve(QEasingCurve::Linear);
+    connect(pulse_, &QTimeLine::valueChanged, this, [this](qreal t) {
         const double half = t < 0.5 ? t * 2 : (1 - t) * 2;
         opacity_ = 1.0 - 0.7 * QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(half);
         update();
@@ -40,7 +40,7 @@ void LiveDot::setPulsing(bool on)
 
 bool LiveDot::isPulsing() const
 {
-    return pulse_->state() == QAbstractAnimation::Running;
+    return pulse_->state() == QTimeLine::Running;
 }
 
 void LiveDot::sync()

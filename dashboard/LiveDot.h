@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QVariantAnimation;
+class QTimeLine;
 
 // The header's 7-point status dot: mint and pulsing (full to 0.3 opacity and back,
 // 1.2 s each way) while the server answers, a steady red while it does not.
@@ -30,5 +30,5 @@ private:
     bool live_ = false;
     bool wanted_ = false;
     double opacity_ = 1;
-    QVariantAnimation* pulse_;
+    QTimeLine* pulse_;
 };

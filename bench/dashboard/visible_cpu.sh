@@ -4,6 +4,8 @@
 # update; then the dashboard hidden again, against the panel-only figure measured first.
 # CPU is % of one core over the window; RSS is resident memory at its end.
 # Usage: bench/dashboard/visible_cpu.sh [build-dir] [seconds]   (defaults: build/dev, 60)
+# Port 19191 is global: with another Brimlo running, give the run its own loopback:
+#   unshare -n sh -c "ip link set lo up; bench/dashboard/visible_cpu.sh"
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/dev}"
@@ -51,7 +53,9 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 rss_mb() { awk '/^VmRSS:/ {printf "%.1f", $2 / 1024}' "/proc/$1/status" 2>/dev/null || echo "-"; }
 child_named() {
   for d in /proc/[0-9]*; do
-    [ "$(cat "$d/comm" 2>/dev/null)" = "$2" ] && [ "$(awk '{print $4}' "$d/stat" 2>/dev/null)" = "$1" ] && basename "$d"
+    if [ "$(cat "$d/comm" 2>/dev/null)" = "$2" ] && [ "$(awk '{print $4}' "$d/stat" 2>/dev/null)" = "$1" ]; then
+      basename "$d"
+    fi
   done | head -n1
 }
 calc() { awk "BEGIN { print $1 }"; }
