@@ -11,9 +11,9 @@ LiveDot::LiveDot(QWidget* parent) : QWidget(parent), pulse_(new QTimeLine(2400, 
     setFixedSize(7, 7);
     setAccessibleName(QStringLiteral("Offline"));
     // One cycle is the fade out and back in; each half eases in and out. A slow fade of
-    // a 7-point dot looks the same at 20 frames a second as at 60, for a third of the work.
+    // a 7-point dot fades as smoothly at 10 frames a second as at 60, for a sixth of the work.
     pulse_->setLoopCount(0);
-    pulse_->setUpdateInterval(50);
+    pulse_->setUpdateInterval(100);
     pulse_->setEasingCurve(QEasingCurve::Linear);
     connect(pulse_, &QTimeLine::valueChanged, this, [this](qreal t) {
         const double half = t < 0.5 ? t * 2 : (1 - t) * 2;
