@@ -30,7 +30,7 @@ import time
 
 LABEL_SETTINGS = {"showCPU": True, "showGPU": False, "showCPUTemp": False, "showGPUTemp": False,
                   "showRAM": True, "showPower": False, "showBattery": True, "showNetDown": True,
-                  "showNetUp": True, "separator": "none"}
+                  "showNetUp": True, "separator": " "}
 COLLECTORS = ["cpu", "meminfo", "netdev", "hwmon", "powersupplyclass", "thermal_zone"]
 
 
@@ -160,7 +160,7 @@ def brimlo_home(tmp, name):
     settings = json.dumps(LABEL_SETTINGS, separators=(",", ":")).replace('"', '\\"')
     with open(os.path.join(conf, "brimlo.conf"), "w") as f:
         f.write("[General]\n")
-        f.write(f"brimlo.menuBarSettings=@ByteArray({settings})\n")
+        f.write(f"brimlo.menuBarSettings=\"@ByteArray({settings})\"\n")
         f.write("brimlo.onboardingDone=true\n")
         f.write("brimlo.intervalMs=1000\n")
     return home

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -101,6 +102,10 @@ int serve(const Options& options, const Roots& roots, const ServerLimits& limits
                      std::strerror(errno));
         return 1;
     }
+    // The kernel hands over a connection only once its request has arrived, so a
+    // request costs one wake-up, not one for the connection and one for its bytes.
+    const int deferSeconds = 5;
+    ::setsockopt(listenFd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_storage bound{};
     socklen_t boundLen = sizeof bound;
     ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &boundLen);
