@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -203,6 +205,10 @@ void HttpServer::onReadable(Conn& c, std::int64_t now)
 
 void HttpServer::reply(Conn& c, std::shared_ptr<const std::string> bytes, std::int64_t now)
 {
+    // Held back until the close or half-close, the reply leaves in one segment with
+    // the FIN: the client wakes once and finds both the bytes and the end.
+    const int one = 1;
+    ::setsockopt(c.fd, IPPROTO_TCP, TCP_CORK, &one, sizeof one);
     c.state = State::Writing;
     c.in.clear();
     c.in.shrink_to_fit();
