@@ -53,6 +53,8 @@ echo "$(head -n1 "$D/shell.pid")" > "$cg/shell/cgroup.procs"
   for m in swap gpu freq net disk thermal fan battery; do $s $m-display false; done
   $s icon-display false
   for m in cpu memory; do $s $m-display true; $s $m-style digit; $s $m-show-text true; $s $m-refresh-time 1000; done'
+# The shell is busy for a while after start; the bare shell must not pay for that.
+sleep "${WARMUP:-60}"
 mkdir -p "$D/home/.config/brimlo"
 cat > "$D/home/.config/brimlo/brimlo.conf" <<'EOF'
 [General]
@@ -61,7 +63,7 @@ brimlo.onboardingDone=true
 brimlo.intervalMs=1000
 EOF
 
-declare -A total
+declare -A total sum
 measure() { # name: prints and records % of one core for the shell and Brimlo's group
   local s0 b0 t0 s1 b1 t1
   sleep "$settle"
@@ -73,6 +75,8 @@ measure() { # name: prints and records % of one core for the shell and Brimlo's 
   own=$(awk "BEGIN { printf \"%.3f\", ($b1 - $b0) / 1e7 / ($t1 - $t0) }")
   echo "  $1: shell $shell %, own processes $own %"
   total[$1]="$shell $own"
+  read -r ps po <<<"${sum[$1]:-0 0}"
+  sum[$1]="$(awk "BEGIN { print $ps + $shell, $po + $own }")"
 }
 
 phase() {
@@ -94,9 +98,10 @@ phase() {
 }
 
 report() {
-  read -r bare _ <<<"${total[bare]}"
-  read -r bshell bown <<<"${total[brimlo]}"
-  read -r eshell _ <<<"${total[extension]}"
+  local -n t=$1
+  read -r bare _ <<<"${t[bare]}"
+  read -r bshell bown <<<"${t[brimlo]}"
+  read -r eshell _ <<<"${t[extension]}"
   awk -v bare="$bare" -v bs="$bshell" -v bo="$bown" -v es="$eshell" 'BEGIN {
     b = bs - bare + bo; e = es - bare;
     printf "  added cost: Brimlo %+.3f %% (shell %+.3f, own %.3f), extension %+.3f %%", b, bs - bare, bo, e;
@@ -106,7 +111,9 @@ report() {
 
 echo "round 1 (${seconds} s per phase)"
 for p in bare brimlo extension; do phase "$p"; done
-report
+report total
 echo "round 2"
 for p in extension brimlo bare; do phase "$p"; done
-report
+report total
+echo "both rounds (sums of the two, so drift in the shell's own load cancels):"
+report sum
