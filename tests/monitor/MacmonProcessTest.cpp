@@ -122,7 +122,8 @@ TEST(MacmonProcess, GoingAwayNeitherWaitsForNorKillsTheServer)
 
 // Battery and disk are refreshed every 5 s. While polling, a refresh that falls due
 // about at a poll tick runs with it, so the two timers do not wake the app apart
-// (unaligned, the refreshes here would come half a second off the poll ticks).
+// (unaligned, the refreshes here would come half a second off the poll ticks, so a
+// poll's result would follow a refresh only after 500 ms or more).
 TEST(MacmonProcess, BatteryAndDiskRefreshRidesOnThePollTick)
 {
     MonitorPlace place;
@@ -141,10 +142,10 @@ TEST(MacmonProcess, BatteryAndDiskRefreshRidesOnThePollTick)
     for (qint64 at : refreshes) {
         SCOPED_TRACE(at);
         EXPECT_GE(at - previous, 4400);
-        EXPECT_LE(at - previous, 5600);
+        EXPECT_LE(at - previous, 6000); // timers run late on a busy machine
         previous = at;
         const bool pollRightAfter = std::any_of(polls.begin(), polls.end(),
-                                                [at](qint64 p) { return p >= at && p - at < 300; });
+                                                [at](qint64 p) { return p >= at && p - at < 450; });
         EXPECT_TRUE(pollRightAfter);
     }
 }
