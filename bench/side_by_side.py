@@ -82,7 +82,7 @@ class Cgroups:
                 except OSError:
                     pass
         time.sleep(0.3)
-        for path in reversed(self.groups + [self.root]):
+        for path in list(reversed(self.groups)) + [self.root]:
             try:
                 os.rmdir(path)
             except OSError:
