@@ -21,6 +21,9 @@ namespace {
 
 constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 constexpr int kAuxPeriodMs = 5000;
+// A battery and disk refresh due this soon runs with the poll tick instead, so the
+// two timers share one wake-up; the refresh is then at most this much early.
+constexpr int kAuxAlignMs = 500;
 
 using Signal = void (SystemMonitor::*)();
 constexpr std::array<Signal, SeriesCount> kSeriesChanged = {
@@ -53,10 +56,26 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     startMacmon();
     fetchBattery();
     fetchDisk();
+    startAuxTimer();
+}
+
+void SystemMonitor::startAuxTimer()
+{
     d->auxTimer.start(kAuxPeriodMs, this, [this] {
         fetchBattery();
         fetchDisk();
     });
+}
+
+void SystemMonitor::pollTick()
+{
+    poll();
+    const int auxDueMs = d->auxTimer.remainingMs();
+    if (auxDueMs >= 0 && auxDueMs <= kAuxAlignMs) {
+        fetchBattery();
+        fetchDisk();
+        startAuxTimer();
+    }
 }
 
 SystemMonitor::~SystemMonitor()
@@ -109,7 +128,7 @@ const QList<double>& SystemMonitor::netDownHistory() const { return d->history[N
 
 void SystemMonitor::startPolling()
 {
-    d->pollTimer.start(static_cast<int>(effectiveIntervalMs()), this, [this] { poll(); });
+    d->pollTimer.start(static_cast<int>(effectiveIntervalMs()), this, [this] { pollTick(); });
     poll();
 }
 

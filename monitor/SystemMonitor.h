@@ -134,6 +134,9 @@ private:
     void publish(T& field, T&& value, void (SystemMonitor::*changed)());
     // Assigns one history series from its ring, reusing the list's storage.
     void publishSeries(int series);
+    void startAuxTimer();
+    // The poll timer's tick: a poll, and the battery and disk refresh when it is due about now.
+    void pollTick();
     void applySample(MacmonOutput&& sample);
     void applyFetchFailure();
     void recordHistory(const MacmonOutput& sample);

@@ -24,3 +24,8 @@ int RepeatingTimer::periodMs() const
 {
     return isActive() ? timer_->interval() : 0;
 }
+
+int RepeatingTimer::remainingMs() const
+{
+    return isActive() ? timer_->remainingTime() : -1;
+}

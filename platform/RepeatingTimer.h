@@ -20,6 +20,8 @@ public:
     bool isActive() const;
     // The period of the running schedule; 0 when stopped.
     int periodMs() const;
+    // Milliseconds until the next tick; -1 when stopped.
+    int remainingMs() const;
 
 private:
     std::unique_ptr<QTimer> timer_;

@@ -17,6 +17,10 @@
 
 namespace {
 
+// Hosts read the whole tooltip again on every NewToolTip, also those that never
+// show it. The label's changes reach the tooltip's body at most this often.
+constexpr qint64 kToolTipRefreshMs = 5000;
+
 QList<DBusImage> iconPixmaps()
 {
     QList<DBusImage> out;
@@ -191,16 +195,23 @@ void SniStatusItem::scheduleLabelSignal()
 void SniStatusItem::titleChanged()
 {
     scheduleLabelSignal();
-    Q_EMIT NewToolTip();
+    if (!toolTipSignalled_.isValid() || toolTipSignalled_.hasExpired(kToolTipRefreshMs))
+        signalToolTip();
     if (tray_)
         tray_->setToolTip(toolTip(), title());
 }
 
 void SniStatusItem::toolTipChanged()
 {
-    Q_EMIT NewToolTip();
+    signalToolTip();
     if (tray_)
         tray_->setToolTip(toolTip(), title());
+}
+
+void SniStatusItem::signalToolTip()
+{
+    toolTipSignalled_.start();
+    Q_EMIT NewToolTip();
 }
 
 void SniStatusItem::titleGuideChanged()

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QPoint>
 
 #include <memory>
@@ -107,6 +108,7 @@ private:
     void setTrayFallback(bool on);
     void rightClickFromHost();
     void scheduleLabelSignal();
+    void signalToolTip();
 
     QDBusConnection connection_;
     QString serviceName_;
@@ -118,6 +120,7 @@ private:
     bool fallback_ = false;
     bool labelSignalPending_ = false;
     int registrationAttempt_ = 0;
+    QElapsedTimer toolTipSignalled_; // when NewToolTip was last sent
     bool hostMenuOpen_ = false;
     // Where a local popup goes: ContextMenu(x, y) from hosts without dbusmenu.
     std::optional<QPoint> popupAt_;

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace macmon {
@@ -62,6 +65,11 @@ void HttpServer::watch(Conn& c, std::uint32_t events)
 void HttpServer::setSample(const std::string& json)
 {
     sampleReply_ = std::make_shared<const std::string>(jsonResponse(200, json));
+}
+
+void HttpServer::setSampleSource(SampleSource source)
+{
+    sampleSource_ = std::move(source);
 }
 
 int HttpServer::timeoutMs() const
@@ -178,10 +186,14 @@ void HttpServer::onReadable(Conn& c, std::int64_t now)
         }
         c.in.append(buf, static_cast<std::size_t>(n));
         if (const auto len = requestHeadLength(c.in); len && *len <= limits_.maxRequestBytes) {
-            const int status = routeRequest(std::string_view(c.in).substr(0, *len), sampleReply_ != nullptr);
+            const bool haveSample = sampleSource_ || sampleReply_;
+            const int status = routeRequest(std::string_view(c.in).substr(0, *len), haveSample);
             // A GET has no body: with nothing after the head there is nothing left to read.
             c.linger = c.in.size() != *len;
-            reply(c, status == 200 ? sampleReply_ : errorReply(status), now);
+            if (status != 200)
+                reply(c, errorReply(status), now);
+            else
+                reply(c, sampleSource_ ? sampleSource_() : sampleReply_, now);
             return;
         }
         if (c.in.size() > limits_.maxRequestBytes) {
@@ -193,6 +205,10 @@ void HttpServer::onReadable(Conn& c, std::int64_t now)
 
 void HttpServer::reply(Conn& c, std::shared_ptr<const std::string> bytes, std::int64_t now)
 {
+    // Held back until the close or half-close, the reply leaves in one segment with
+    // the FIN: the client wakes once and finds both the bytes and the end.
+    const int one = 1;
+    ::setsockopt(c.fd, IPPROTO_TCP, TCP_CORK, &one, sizeof one);
     c.state = State::Writing;
     c.in.clear();
     c.in.shrink_to_fit();

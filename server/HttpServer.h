@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -16,9 +17,9 @@ struct ServerLimits {
 };
 
 // The HTTP side of the server: a non-blocking, single-threaded set of
-// connections on an epoll instance. It never blocks and never samples; the
-// caller waits on fd() and calls dispatch(). Each reply is the latest
-// finished sample, shared by every connection still writing it.
+// connections on an epoll instance. It never blocks; the caller waits on fd()
+// and calls dispatch(). A request for the sample gets the reply of the sample
+// source (or the fixed sample), shared by every connection still writing it.
 class HttpServer {
 public:
     // Takes ownership of a listening, non-blocking socket.
@@ -34,7 +35,11 @@ public:
     int timeoutMs() const;
     // Serves whatever is ready without blocking and closes expired connections.
     void dispatch();
+    // A fixed sample, served until replaced.
     void setSample(const std::string& json);
+    // Asked for the complete reply whenever a request wants the sample; wins over setSample.
+    using SampleSource = std::function<std::shared_ptr<const std::string>()>;
+    void setSampleSource(SampleSource source);
     std::size_t connectionCount() const { return conns_.size(); }
 
 private:
@@ -68,6 +73,7 @@ private:
     ServerLimits limits_;
     std::unordered_map<int, Conn> conns_;
     std::shared_ptr<const std::string> sampleReply_;
+    SampleSource sampleSource_;
     bool accepting_ = true;
     std::int64_t acceptResumeAt_ = 0;
     std::uint64_t nextSerial_ = 0;

@@ -1,5 +1,6 @@
 #include "server/Serve.h"
 
+#include "server/SampleCache.h"
 #include "server/Sampler.h"
 
 #include <arpa/inet.h>
@@ -8,29 +9,20 @@
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace macmon {
 namespace {
-
-// The first sample comes after a short window so that the app's first request
-// (1.5 s after it starts us) already finds one.
-constexpr int kFirstWindowMs = 200;
 
 double monotonicSeconds()
 {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-timespec fromMs(int ms)
-{
-    return timespec{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
 }
 
 std::string describe(const sockaddr_storage& addr)
@@ -110,42 +102,40 @@ int serve(const Options& options, const Roots& roots, const ServerLimits& limits
                      std::strerror(errno));
         return 1;
     }
+    // The kernel hands over a connection only once its request has arrived, so a
+    // request costs one wake-up, not one for the connection and one for its bytes.
+    const int deferSeconds = 5;
+    ::setsockopt(listenFd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_storage bound{};
     socklen_t boundLen = sizeof bound;
     ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &boundLen);
 
     HttpServer server(listenFd, limits);
-    const int timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (sigFd < 0 || timerFd < 0 || !server.valid()) {
+    if (sigFd < 0 || !server.valid()) {
         std::fprintf(stderr, "macmon: cannot set up the event loop: %s\n", std::strerror(errno));
         return 1;
     }
+    // Samples are taken when asked for, not on a timer: one wake-up per served
+    // sample and none while nobody polls. The first request is answered at once,
+    // measured from the readings taken here.
     Sampler sampler(roots);
     sampler.prime(monotonicSeconds());
-    itimerspec schedule{};
-    schedule.it_value = fromMs(std::min(options.intervalMs, kFirstWindowMs));
-    schedule.it_interval = fromMs(options.intervalMs);
-    ::timerfd_settime(timerFd, 0, &schedule, nullptr);
+    SampleCache cache(sampler, options.intervalMs / 2000.0);
+    server.setSampleSource([&cache] { return cache.reply(monotonicSeconds()); });
 
     std::printf("macmon: listening on %s\n", describe(bound).c_str());
     std::fflush(stdout);
 
-    pollfd fds[3] = {{sigFd, POLLIN, 0}, {timerFd, POLLIN, 0}, {server.fd(), POLLIN, 0}};
+    pollfd fds[2] = {{sigFd, POLLIN, 0}, {server.fd(), POLLIN, 0}};
     while (true) {
-        const int n = ::poll(fds, 3, server.timeoutMs());
+        const int n = ::poll(fds, 2, server.timeoutMs());
         if (n < 0 && errno != EINTR) {
             std::fprintf(stderr, "macmon: poll failed: %s\n", std::strerror(errno));
             break;
         }
         if (fds[0].revents & POLLIN) break;
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t expirations = 0;
-            if (::read(timerFd, &expirations, sizeof expirations) == sizeof expirations)
-                server.setSample(toJson(sampler.take(monotonicSeconds())));
-        }
-        if (n == 0 || (fds[2].revents & POLLIN)) server.dispatch();
+        if (n == 0 || (fds[1].revents & POLLIN)) server.dispatch();
     }
-    ::close(timerFd);
     ::close(sigFd);
     return 0;
 }

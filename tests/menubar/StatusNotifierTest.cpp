@@ -4,6 +4,7 @@
 #include "platform/DBusMenuExporter.h"
 
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -68,6 +69,45 @@ TEST_F(StatusNotifier, RegistersWithTheWatcherAndPublishesTheLabel)
     itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
     QTest::qWait(50);
     EXPECT_EQ(panel.signalsReceived.size(), 1);
+}
+
+// Hosts read the whole tooltip again on every NewToolTip, even those that never show
+// it: a label changing every second announces the tooltip at most every five seconds,
+// and whoever reads it gets the current label.
+TEST_F(StatusNotifier, LabelChangesAnnounceTheToolTipSparingly)
+{
+    ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("NewToolTip")));
+    QElapsedTimer clock;
+    clock.start();
+    MenuBarSettings s;
+    s.showCPU = false;
+    s.separator = StatSeparator::none;
+    auto relabel = [&](bool battery, bool down, bool up) {
+        s.showBattery = battery;
+        s.showNetDown = down;
+        s.showNetUp = up;
+        QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+        manager->setSettings(s);
+        ASSERT_TRUE(rebuilt.wait(kWaitMs));
+    };
+    relabel(true, false, false);
+    relabel(true, true, false);
+    relabel(true, true, true);
+    itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
+    QTest::qWait(50);
+    if (clock.elapsed() < 4000) { // set-up announced the first label moments ago
+        EXPECT_TRUE(panel.signalsReceived.isEmpty());
+    }
+    auto tip = qdbus_cast<DBusToolTip>(itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
+    EXPECT_EQ(tip.body, QString::fromUtf8("0% ↓0B ↑0B"));
+
+    // Once the interval has passed, the next change is announced.
+    QTest::qWait(5100);
+    panel.signalsReceived.clear();
+    relabel(false, true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.signalsReceived.isEmpty(); }, kWaitMs));
+    tip = qdbus_cast<DBusToolTip>(itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
+    EXPECT_EQ(tip.body, QString::fromUtf8("↓0B"));
 }
 
 // QtDBus leaves out, without a word, any member whose types it cannot map; hosts then

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -110,7 +111,7 @@ private:
     std::optional<int> status_;
 };
 
-// The first sample comes shortly after start; until then the reply is 503.
+// The first request is answered at once; a retry only covers a slow machine's start.
 testclient::Reply firstSample(int port)
 {
     const auto deadline = Clock::now() + 20s;
@@ -156,6 +157,45 @@ TEST(ServerProgram, ServesADecodableSampleOfThisMachine)
     EXPECT_EQ(soc["ecpu_cores"].number + soc["pcpu_cores"].number >= 1, true);
     EXPECT_EQ(v["pcpu_usage"].items.size(), 2u);
     EXPECT_GE(soc["memory_gb"].number, std::floor(static_cast<double>(after.ramTotal) / (1 << 30)));
+}
+
+// Context switches of a process: each one a wake-up from a blocking call.
+long wakeUps(pid_t pid)
+{
+    const std::string status = macmon::readFile("/proc/" + std::to_string(pid) + "/status").value_or("");
+    long total = 0;
+    for (const char* key : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"})
+        if (const auto at = status.find(key); at != std::string::npos)
+            total += std::atol(status.c_str() + at + std::strlen(key));
+    return total;
+}
+
+// Samples are taken on request: the very first request gets one at once, even
+// with an hour between samples, and requests inside the window share it.
+TEST(ServerProgram, AnswersTheFirstRequestAtOnceAndSharesTheSample)
+{
+    Child child({"serve", "--port", "0", "-i", "3600000"});
+    const int port = child.waitForPort();
+    ASSERT_GT(port, 0);
+    const testclient::Reply first = testclient::fetch(port);
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_EQ(samplecheck::check(first.body), "") << first.body;
+    EXPECT_EQ(testclient::fetch(port).body, first.body);
+}
+
+// With nobody polling, the server sleeps: no timer of its own wakes it.
+TEST(ServerProgram, IdleServerNeverWakes)
+{
+    Child child({"serve", "--port", "0", "-i", "100"});
+    const int port = child.waitForPort();
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(testclient::fetch(port).status, 200);
+    std::this_thread::sleep_for(200ms); // lets it finish with the connection and go to sleep
+    const long before = wakeUps(child.pid());
+    std::this_thread::sleep_for(1500ms); // fifteen intervals
+    EXPECT_EQ(wakeUps(child.pid()), before);
+    // And it still serves afterwards.
+    EXPECT_EQ(testclient::fetch(port).status, 200);
 }
 
 double procStatUsage(const macmon::ProcStat& a, const macmon::ProcStat& b)
