@@ -6,6 +6,7 @@
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/Alert.h"
+#include "support/TestPaths.h"
 #include "update/UpdateChecker.h"
 
 #include <QAccessible>
@@ -212,6 +213,12 @@ TEST(ApplicationMenu, HoldsAboutAndCheckForUpdates)
     EXPECT_EQ(a->child(1)->text(QAccessible::Name), QStringLiteral("Check for Updates\u2026"));
     for (QAction* action : menu->actions())
         EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+
+    window.resize(400, 200);
+    window.show();
+    menu->popup(window.mapToGlobal(QPoint(0, bar->height())));
+    menu->grab().save(binaryDir() + QStringLiteral("/application-menu.png"));
+    menu->hide();
 
     QSignalSpy done(&feed.checker, &UpdateChecker::checkFinished);
     menu->actions()[1]->trigger();

@@ -1,4 +1,5 @@
 #include "platform/Alert.h"
+#include "support/TestPaths.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -54,6 +55,7 @@ TEST(MessageBoxPresenter, ShowsTheAlertAndReportsTheChosenButton)
         name = a->text(QAccessible::Name);
         description = a->text(QAccessible::Description);
         buttons = int(box->buttons().size());
+        box->grab().save(binaryDir() + QStringLiteral("/update-available-alert.png"));
         if (QAbstractButton* later = buttonNamed(box, QStringLiteral("Later")))
             later->click();
     });
