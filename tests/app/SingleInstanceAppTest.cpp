@@ -174,6 +174,8 @@ TEST_P(SingleInstanceApp, SecondLaunchHandsOverToTheFirst)
     Stop stopNext{*next};
     EXPECT_TRUE(upAndOwning(*next, session, launcher));
     EXPECT_EQ(next->state(), QProcess::Running);
+    stop(*next);
+    EXPECT_TRUE(QTest::qWaitFor([] { return appServers().isEmpty(); }, kWaitMs)) << "a server outlived its Brimlo";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, SingleInstanceApp, ::testing::Values(Session::Desktop, Session::Terminal),
