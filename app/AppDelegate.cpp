@@ -1,20 +1,89 @@
 #include "app/AppDelegate.h"
 
 #include "app/Application.h"
+#include "dashboard/AccessoryCheck.h"
+#include "menubar/MenuBarManager.h"
+#include "monitor/SystemMonitor.h"
+#include "platform/MainQueue.h"
+#include "platform/SystemUptime.h"
+#include "platform/TerminalSession.h"
+#include "update/UpdateChecker.h"
 
-AppDelegate::AppDelegate() : AppDelegate(std::make_unique<AppCore>()) {}
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
-AppDelegate::AppDelegate(std::unique_ptr<AppCore> core) : core_(std::move(core)) {}
+AppDelegate::AppDelegate()
+    : AppDelegate(std::make_unique<AppCore>(), Options{nullptr, nullptr, TerminalSession::isActive()})
+{
+}
+
+AppDelegate::AppDelegate(std::unique_ptr<AppCore> core, Options options)
+    : core_(std::move(core)), options_(std::move(options))
+{
+    if (!options_.systemUptime)
+        options_.systemUptime = systemUptimeSeconds;
+}
 
 AppDelegate::~AppDelegate() = default;
 
+UpdateChecker& AppDelegate::updateChecker() const
+{
+    return options_.updateChecker ? *options_.updateChecker : UpdateChecker::shared();
+}
+
 void AppDelegate::applicationWillFinishLaunching()
 {
+    // The launch itself is the first open request; it is answered once the event loop
+    // runs, before launching finishes.
+    if (!options_.windowless)
+        QTimer::singleShot(0, this, &AppDelegate::handleOpenApplication);
     if (Application* app = Application::instance())
         app->setActivationPolicy(Application::Prohibited);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // A terminal has nowhere to show an alert.
+    if (!options_.windowless)
+        runOnMainAfter(launchUpdateCheckDelayMs, this, [this] { updateChecker().checkForUpdates(false); });
     launchCompleted_ = true;
+}
+
+void AppDelegate::handleOpenApplication()
+{
+    if (options_.systemUptime() < loginLaunchWindowSeconds)
+        return;
+    core_->menuBar().openMainWindow();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!launchCompleted_)
+        return false;
+    if (hasVisibleWindows)
+        return true;
+    core_->menuBar().openMainWindow();
+    return false;
+}
+
+void AppDelegate::handleReopenRequest()
+{
+    if (options_.windowless)
+        return;
+    QList<QWidget*> visible;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible() && isTitledWindow(window))
+            visible << window;
+    }
+    if (!applicationShouldHandleReopen(!visible.isEmpty()))
+        return;
+    // The default handling: what is open comes forward, minimised windows included.
+    for (QWidget* window : visible) {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+    }
+    visible.constLast()->activateWindow();
 }

@@ -4,15 +4,33 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
+class UpdateChecker;
+
+struct AppDelegateOptions {
+    // None: the shared checker.
+    UpdateChecker* updateChecker = nullptr;
+    // Seconds since the system started, not counting suspend. None: the system's.
+    std::function<double()> systemUptime;
+    // The terminal is the panel: no windows, so nothing opens them.
+    bool windowless = false;
+};
+
 // The application's delegate: builds the core pair on construction and answers the
-// application's launch steps.
+// application's launch steps and the requests to open Brimlo again.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
+    using Options = AppDelegateOptions;
+
+    // A launch started this soon after the system is taken for a login launch.
+    static constexpr double loginLaunchWindowSeconds = 25.0;
+    static constexpr int launchUpdateCheckDelayMs = 3000;
+
     AppDelegate();
-    explicit AppDelegate(std::unique_ptr<AppCore> core);
+    explicit AppDelegate(std::unique_ptr<AppCore> core, Options options = {});
     ~AppDelegate() override;
 
     AppCore& core() const { return *core_; }
@@ -23,7 +41,20 @@ public:
     // Closing the last window never ends Brimlo.
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
 
+    // The launch's own open request: opens the dashboard unless the system started
+    // less than 25 s ago (then this is a login launch and Brimlo stays in the panel).
+    void handleOpenApplication();
+    // True when the default handling (bringing the visible windows forward) should run.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+public Q_SLOTS:
+    // Brimlo was opened again (a second launch, the desktop's Activate).
+    void handleReopenRequest();
+
 private:
+    UpdateChecker& updateChecker() const;
+
     const std::unique_ptr<AppCore> core_;
+    Options options_;
     bool launchCompleted_ = false;
 };

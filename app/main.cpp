@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/Application.h"
+#include "app/LaunchGate.h"
 #include "platform/QtMessages.h"
 #include "platform/SignalNotifier.h"
 #include "platform/TerminalSession.h"
@@ -15,6 +16,12 @@ int main(int argc, char* argv[])
     TerminalSession::startIfNoDisplay();
     Application app(argc, argv);
 
+    // One Brimlo per user: a later launch hands itself to the running one and leaves
+    // before it starts a server or a panel item.
+    SingleInstance instance(SingleInstance::Config{});
+    if (const std::optional<int> status = passLaunchGate(instance, TerminalSession::isActive()))
+        return *status;
+
     // A session ending (SIGTERM, SIGHUP) or Ctrl+C quits like "Quit Brimlo", so the
     // core below is torn down and stops its server. The terminal item watches these
     // signals itself.
@@ -29,7 +36,11 @@ int main(int argc, char* argv[])
     {
         // The core lives exactly as long as the event loop; destroying it stops the server.
         AppDelegate delegate;
+        QObject::connect(&instance, &SingleInstance::activateRequested, &delegate,
+                         &AppDelegate::handleReopenRequest);
         status = app.run(delegate);
+        // The next launch may take over while this one stops its server.
+        instance.release();
     }
     return status;
 }

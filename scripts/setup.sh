@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
+  # The update check speaks HTTPS: Qt's TLS backend loads OpenSSL at run time and
+  # trusts the system's certificate authorities.
+  libqt6network6 libssl3 ca-certificates
   libgtest-dev libbenchmark-dev
   dbus dbus-bin
   python3

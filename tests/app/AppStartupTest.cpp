@@ -1,5 +1,7 @@
 #include "menubar/DBusTestSupport.h"
 
+#include "AppTestSupport.h"
+
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "menubar/MenuBarManager.h"
@@ -20,17 +22,6 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-std::unique_ptr<AppCore> testCore(const QTemporaryDir& dir)
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    MonitorConfig config;
-    config.port = probe.serverPort();
-    config.bundlePath = dir.filePath(QStringLiteral("Brimlo.app"));
-    config.homePath = dir.path();
-    return std::make_unique<AppCore>(config);
-}
-
 } // namespace
 
 // The whole launch in this process: core pair, policy, no window, closing a window
@@ -45,7 +36,10 @@ TEST(AppStartup, LaunchesIntoThePanelAndQuitsFromTheMenu)
     TestPanel panel;
     QTemporaryDir dir;
 
-    AppDelegate delegate(testCore(dir));
+    // Started at login: the launch itself opens no window.
+    AppDelegate::Options loginLaunch;
+    loginLaunch.systemUptime = [] { return 12.0; };
+    AppDelegate delegate(testCore(dir), loginLaunch);
     // The status item exists and carries its label before launching finishes.
     MenuBarManager& menuBar = delegate.core().menuBar();
     ASSERT_NE(menuBar.statusItem(), nullptr);

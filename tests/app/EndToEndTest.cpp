@@ -1,5 +1,7 @@
 #include "menubar/DBusTestSupport.h"
 
+#include "AppTestSupport.h"
+
 #include "platform/DBusMenuTypes.h"
 #include "platform/SniStatusItem.h"
 #include "support/TestPaths.h"
@@ -21,51 +23,6 @@ constexpr int kWaitMs = 20000;
 
 QString brimloPath() { return bundleDir() + QStringLiteral("/Contents/MacOS/brimlo"); }
 QString serverPath() { return bundleDir() + QStringLiteral("/Contents/MacOS/macmon"); }
-
-// Children of the process with this name, from /proc.
-QList<qint64> childrenNamed(qint64 parent, const QByteArray& name)
-{
-    QList<qint64> out;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        QByteArray comm;
-        qint64 ppid = -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Name:"))
-                comm = line.mid(5).trimmed();
-            else if (line.startsWith("PPid:"))
-                ppid = line.mid(5).trimmed().toLongLong();
-        }
-        if (ppid == parent && comm == name)
-            out << pid;
-    }
-    return out;
-}
-
-bool isAlive(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    return !status.readAll().contains("State:\tZ");
-}
-
-QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    return env;
-}
 
 } // namespace
 
