@@ -99,7 +99,7 @@ TEST_F(StatusNotifier, LabelChangesAnnounceTheToolTipSparingly)
         EXPECT_TRUE(panel.signalsReceived.isEmpty());
     }
     auto tip = qdbus_cast<DBusToolTip>(itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
-    EXPECT_EQ(tip.body, QString::fromUtf8("0% ↓0B ↑0B"));
+    EXPECT_EQ(tip.body, QString::fromUtf8("—% ↓0B ↑0B"));
 
     // Once the interval has passed, the next change is announced.
     QTest::qWait(5100);
