@@ -1,6 +1,7 @@
 #include "menubar/MenuBarManager.h"
 
 #include "app/Application.h"
+#include "app/ApplicationMenu.h"
 #include "dashboard/AccessoryCheck.h"
 #include "dashboard/MainWindow.h"
 #include "dashboard/MinSizeWindowDelegate.h"
@@ -8,6 +9,7 @@
 #include "onboarding/OnboardingWindowHelper.h"
 #include "platform/StatusItem.h"
 #include "platform/UserDefaults.h"
+#include "update/UpdateChecker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +133,7 @@ void MenuBarManager::showMainWindow()
         if (!monitor_)
             return;
         mainWindow_ = std::make_unique<MainWindow>(monitor_, this, UserDefaults::standard());
+        installApplicationMenu(mainWindow_.get(), UpdateChecker::shared());
         mainWinDelegate_ = std::make_unique<MinSizeWindowDelegate>(QSize(700, 520), mainWindow_.get());
     }
     if (Application* app = Application::instance())
