@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
+  libglib2.0-dev
   libgtest-dev libbenchmark-dev
   dbus dbus-bin
   python3
