@@ -91,9 +91,7 @@ AboutView::AboutView(const QString& appVersion, const QImage& logo, QWidget* par
     auto* titleRow = centredRow(6, 18);
     titleRow->addWidget(label(QStringLiteral("Brimlo ") + appVersion_, systemFont(13, QFont::DemiBold),
                               Qt::white, this));
-    auto* dash = label(QStringLiteral("-"), systemFont(13), dimmed, this);
-    dash->setAccessibleName(QString()); // a separator, nothing to read
-    titleRow->addWidget(dash);
+    titleRow->addWidget(label(QStringLiteral("-"), systemFont(13), dimmed, this));
     titleRow->addWidget(new LinkButton(QStringLiteral("GitHub"),
                                        QString::fromUtf8(BuildSettings::productRepositoryURL), this));
     titleRow->addWidget(new LinkButton(QStringLiteral("Ko-fi"), QString::fromUtf8(BuildSettings::donationURL), this));

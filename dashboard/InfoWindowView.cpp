@@ -11,12 +11,31 @@
 #include "platform/VolumeSpace.h"
 
 #include <QFrame>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QThreadPool>
 #include <QVBoxLayout>
+
+namespace {
+
+// A one-pixel divider in a faint shade of the text colour, light or dark.
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.15f);
+        QPainter(this).fillRect(rect(), line);
+    }
+};
+
+} // namespace
 
 InfoWindowView::InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources, QWidget* parent)
     : QWidget(parent), soc_(std::move(soc)), sources_(std::move(sources))
@@ -45,11 +64,7 @@ InfoWindowView::InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    layout->addWidget(divider);
+    layout->addWidget(new Hairline(this));
 
     systemInfoButton_ = new QPushButton(QStringLiteral("Open System Information"), this);
     systemInfoButton_->setAccessibleDescription(QStringLiteral("Opens the desktop's system information tool"));
