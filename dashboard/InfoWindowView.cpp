@@ -11,8 +11,8 @@
 #include "platform/VolumeSpace.h"
 
 #include <QFrame>
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
