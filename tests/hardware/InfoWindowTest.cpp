@@ -1,3 +1,4 @@
+#include "support/QtPrinters.h"
 #include "DesktopEntryFixture.h"
 #include "support/TestPaths.h"
 

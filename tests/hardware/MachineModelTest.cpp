@@ -1,3 +1,4 @@
+#include "support/QtPrinters.h"
 #include "platform/MachineModel.h"
 
 #include <gtest/gtest.h>

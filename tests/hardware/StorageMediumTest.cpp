@@ -1,3 +1,4 @@
+#include "support/QtPrinters.h"
 #include "dashboard/InfoRows.h"
 #include "platform/StorageMedium.h"
 #include "platform/UserFiles.h"
