@@ -1,6 +1,9 @@
 #include "menubar/MenuBarManager.h"
 
 #include "app/Application.h"
+#include "dashboard/AccessoryCheck.h"
+#include "dashboard/MainWindow.h"
+#include "dashboard/MinSizeWindowDelegate.h"
 #include "monitor/SystemMonitor.h"
 #include "onboarding/OnboardingWindowHelper.h"
 #include "platform/StatusItem.h"
@@ -16,11 +19,19 @@ MenuBarManager::MenuBarManager(QObject* parent)
 {
 }
 
-// The menu goes before the item, so the item never points at a menu being destroyed.
+// The menu goes before the item, so the item never points at a menu being destroyed;
+// the window before its delegate.
 MenuBarManager::~MenuBarManager()
 {
+    mainWindow_.reset();
+    mainWinDelegate_.reset();
     contextMenu_.reset();
     statusItem_.reset();
+}
+
+QWidget* MenuBarManager::mainWindow() const
+{
+    return mainWindow_.get();
 }
 
 void MenuBarManager::setSettings(const MenuBarSettings& settings)
@@ -50,6 +61,14 @@ void MenuBarManager::setup(SystemMonitor* monitor)
     }
     connect(this, &MenuBarManager::settingsChanged, this, &MenuBarManager::updateLabel,
             Qt::QueuedConnection);
+    // Why there are no figures, for items that show it themselves (the terminal).
+    const auto passError = [this] {
+        if (monitor_ && statusItem_)
+            statusItem_->setErrorText(monitor_->macmonError().value_or(QString()));
+    };
+    if (monitor)
+        connect(monitor, &SystemMonitor::macmonErrorChanged, this, passError, Qt::QueuedConnection);
+    passError();
 
     updateLabel();
 }
@@ -66,6 +85,7 @@ StatusInputs MenuBarManager::currentInputs() const
     in.isCharging = monitor_->isCharging();
     in.networkDownBps = monitor_->networkDownBps();
     in.networkUpBps = monitor_->networkUpBps();
+    in.hasBattery = monitor_->hasBattery();
     return in;
 }
 
@@ -74,8 +94,10 @@ void MenuBarManager::updateLabel()
     if (!monitor_)
         return;
     if (statusItem_) {
+        const StatusInputs inputs = currentInputs();
         statusItem_->setTitleGuide(StatusLabel::widest(settings_));
-        statusItem_->setTitle(StatusLabel::compose(settings_, currentInputs()));
+        statusItem_->setHostTitle(StatusLabel::composeForHost(settings_, inputs));
+        statusItem_->setTitle(StatusLabel::compose(settings_, inputs));
         statusItem_->setToolTip(StatusLabel::toolTip);
     }
     Q_EMIT labelUpdated();
@@ -91,8 +113,31 @@ void MenuBarManager::statusItemClicked()
 
 void MenuBarManager::openMainWindow()
 {
-    // The dashboard window arrives with its own change; until then this is the hook.
     Q_EMIT mainWindowRequested();
+    // A minimised window counts as off screen: the click brings it back.
+    if (mainWindow_ && mainWindow_->isVisible() && !mainWindow_->isMinimized()) {
+        mainWindow_->hide();
+        retractToAccessoryIfIdle();
+        return;
+    }
+    showMainWindow();
+    if (!UserDefaults::standard().boolean(QStringLiteral("brimlo.onboardingDone")))
+        showOnboarding();
+}
+
+void MenuBarManager::showMainWindow()
+{
+    if (!mainWindow_) {
+        if (!monitor_)
+            return;
+        mainWindow_ = std::make_unique<MainWindow>(monitor_, this, UserDefaults::standard());
+        mainWinDelegate_ = std::make_unique<MinSizeWindowDelegate>(QSize(700, 520), mainWindow_.get());
+    }
+    if (Application* app = Application::instance())
+        app->setActivationPolicy(Application::Regular);
+    // Minimised stays minimised until the bring-forward below restores it.
+    mainWindow_->show();
+    QTimer::singleShot(150, this, &MenuBarManager::raiseMainWindow);
 }
 
 void MenuBarManager::openSettingsFromMenu()
@@ -105,9 +150,21 @@ void MenuBarManager::openSettings()
     Q_EMIT settingsWindowRequested();
 }
 
-void MenuBarManager::setWindowLevel(bool)
+void MenuBarManager::setWindowLevel(bool floating)
 {
-    // The dashboard window arrives with its own change.
+    if (!mainWindow_ || mainWindow_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating)
+        return;
+    // Changing the hint re-creates the native window (X11) and hides it: put it back
+    // where it was, as it was.
+    const bool visible = mainWindow_->isVisible();
+    const QPoint pos = mainWindow_->pos();
+    const QSize size = mainWindow_->size();
+    mainWindow_->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+    if (visible) {
+        mainWindow_->resize(size);
+        mainWindow_->move(pos);
+        mainWindow_->show();
+    }
 }
 
 void MenuBarManager::showOnboarding()
@@ -127,7 +184,12 @@ void MenuBarManager::showOnboarding()
 
 void MenuBarManager::raiseMainWindow()
 {
-    // The dashboard window arrives with its own change.
+    if (!mainWindow_)
+        return;
+    if (mainWindow_->isMinimized())
+        mainWindow_->showNormal();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
 }
 
 void MenuBarManager::showContextMenu()

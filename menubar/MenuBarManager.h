@@ -9,7 +9,10 @@
 
 #include <memory>
 
+class MainWindow;
+class MinSizeWindowDelegate;
 class QMenu;
+class QWidget;
 class StatusItem;
 class SystemMonitor;
 
@@ -39,6 +42,8 @@ public:
     MenuContextDelegate* menuDelegate() { return &menuDelegate_; }
     // The most recently built quick-stats menu.
     QMenu* contextMenu() const { return contextMenu_.get(); }
+    // The dashboard window; none before the first open.
+    QWidget* mainWindow() const;
 
     // What the label and the menu read from the monitor right now.
     StatusInputs currentInputs() const;
@@ -48,7 +53,7 @@ public Q_SLOTS:
     void updateLabel();
     // The status item's action: a right click opens the menu, anything else the main window.
     void statusItemClicked();
-    // Shows or hides the dashboard window.
+    // Shows the dashboard window, or hides it when it is on screen.
     void openMainWindow();
     void openSettingsFromMenu();
     void openSettings();
@@ -59,11 +64,14 @@ Q_SIGNALS:
     void settingsChanged();
     // After every rebuild of the label.
     void labelUpdated();
+    // Every open or hide request of the dashboard window.
     void mainWindowRequested();
     void settingsWindowRequested();
 
 private:
     void showContextMenu();
+    // Creates the dashboard window on first use and brings it forward.
+    void showMainWindow();
     // 0.3 s later, the welcome window in front of the dashboard.
     void showOnboarding();
     // Makes the main window, if it exists, the active window in front.
@@ -74,4 +82,6 @@ private:
     QPointer<SystemMonitor> monitor_;
     MenuContextDelegate menuDelegate_;
     std::unique_ptr<QMenu> contextMenu_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<MinSizeWindowDelegate> mainWinDelegate_;
 };
