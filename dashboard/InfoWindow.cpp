@@ -1,4 +1,43 @@
 #include "dashboard/InfoWindow.h"
 
-// The hardware info window arrives with its own change; until then nothing opens.
-void openInfoWindow(QPointer<QWidget>&, const std::optional<MacmonSocInfo>&, bool) {}
+#include "dashboard/InfoWindowView.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+QWidget* createInfoWindow(const std::optional<MacmonSocInfo>& soc)
+{
+    auto* view = new InfoWindowView(soc);
+    view->setWindowTitle(QStringLiteral("Hardware Info"));
+    // Titled, closable and resizable; not minimisable. Closing only hides it.
+    view->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    view->resize(420, 300);
+    const QWidget* active = QApplication::activeWindow();
+    if (QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), view->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        view->move(frame.topLeft());
+    }
+    return view;
+}
+
+} // namespace
+
+void openInfoWindow(QPointer<QWidget>& window, const std::optional<MacmonSocInfo>& soc, bool floating)
+{
+    if (!window)
+        window = createInfoWindow(soc);
+    // The level follows "Always on Top" at each opening; changing the flag re-creates
+    // the native window, so keep its place.
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != floating) {
+        const QPoint place = window->pos();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+        window->move(place);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

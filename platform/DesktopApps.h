@@ -13,7 +13,10 @@ struct DesktopApp {
     QIcon icon;   // from the icon theme; may be null
 };
 
-// The first of `ids` that is installed and shown, or none.
+// The first of `ids` installed for this desktop, or none. Entries are looked up by id
+// in the XDG data folders; a Hidden entry, one whose TryExec program is missing and one
+// meant only for other desktops (OnlyShowIn/NotShowIn) do not count, while NoDisplay
+// ones do (settings panels are registered that way).
 std::optional<DesktopApp> findDesktopApp(const QStringList& ids);
 // Starts it without a shell; false when it is not installed or cannot start.
 bool launchDesktopApp(const QString& id);

@@ -9,6 +9,8 @@ packages=(
   # The update check speaks HTTPS: Qt's TLS backend loads OpenSSL at run time and
   # trusts the system's certificate authorities.
   libqt6network6 libssl3 ca-certificates
+  # Desktop entries are found and launched the way the desktops do it, with GIO.
+  libglib2.0-dev
   libgtest-dev libbenchmark-dev
   dbus dbus-bin
   python3

@@ -1,0 +1,135 @@
+#include "dashboard/InfoWindowView.h"
+
+#include "dashboard/InfoRowWidget.h"
+#include "platform/BackgroundPool.h"
+#include "platform/DesktopApps.h"
+#include "platform/MachineModel.h"
+#include "platform/MainQueue.h"
+#include "platform/StorageMedium.h"
+#include "platform/SystemInformationApp.h"
+#include "platform/UserFiles.h"
+#include "platform/VolumeSpace.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace {
+
+// A one-pixel divider in a faint shade of the text colour, light or dark.
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.15f);
+        QPainter(this).fillRect(rect(), line);
+    }
+};
+
+} // namespace
+
+InfoWindowView::InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources, QWidget* parent)
+    : QWidget(parent), soc_(std::move(soc)), sources_(std::move(sources))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumHeight(200);
+    auto* list = new QWidget(scroll);
+    list->setAccessibleName(QStringLiteral("Hardware"));
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    const QList<Row> initial = rows();
+    for (int i = 0; i < initial.size(); ++i) {
+        auto* row = new InfoRowWidget(i, list);
+        rowWidgets_.append(row);
+        listLayout->addWidget(row);
+    }
+    listLayout->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+
+    layout->addWidget(new Hairline(this));
+
+    systemInfoButton_ = new QPushButton(QStringLiteral("Open System Information"), this);
+    systemInfoButton_->setAccessibleDescription(QStringLiteral("Opens the desktop's system information tool"));
+    connect(systemInfoButton_, &QPushButton::clicked, this, &InfoWindowView::openSystemInformation);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(0, 8, 0, 8);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(systemInfoButton_);
+    buttonRow->addStretch(1);
+    layout->addLayout(buttonRow);
+
+    refreshRows();
+}
+
+void InfoWindowView::openSystemInformation()
+{
+    const QStringList ids =
+        sources_.systemInformationIds.isEmpty() ? systemInformationAppIds() : sources_.systemInformationIds;
+    if (const auto app = findDesktopApp(ids))
+        launchDesktopApp(app->id);
+}
+
+void InfoWindowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window coming back from the minimised state has not newly appeared.
+    if (!event->spontaneous())
+        load();
+}
+
+void InfoWindowView::load()
+{
+    const QString model = readMachineModel(sources_.firmwareRoot);
+    figures_.modelID = model.isEmpty() ? QStringLiteral("—") : model;
+
+    const QString home = sources_.homePath.isEmpty() ? homeDirectory() : sources_.homePath;
+    if (const auto space = volumeSpace(home)) {
+        constexpr double gib = 1024.0 * 1024.0 * 1024.0;
+        figures_.storageFreeGB = static_cast<double>(space->freeBytes) / gib;
+        figures_.storageTotalGB = static_cast<double>(space->totalBytes) / gib;
+    }
+    refreshRows();
+
+    // sysfs reads can stall on a busy or sleeping disk: off the main thread, and the
+    // answer is dropped if the window is gone by then.
+    std::function<QString()> probe = sources_.storageType;
+    if (!probe)
+        probe = [home] { return storageTypeText(storageMediumOfPath(home)); };
+    const QPointer<InfoWindowView> weak(this);
+    utilityPool()->start([weak, probe = std::move(probe)] {
+        const QString type = probe();
+        runOnMain(weak, [type](InfoWindowView* view) { view->setStorageType(type); });
+    });
+}
+
+void InfoWindowView::setStorageType(const QString& type)
+{
+    figures_.storageType = type;
+    refreshRows();
+    Q_EMIT storageTypeLoaded();
+}
+
+void InfoWindowView::refreshRows()
+{
+    const QList<Row> current = rows();
+    for (qsizetype i = 0; i < current.size() && i < rowWidgets_.size(); ++i)
+        rowWidgets_[i]->setRow(current[i]);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dashboard/InfoRows.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class InfoRowWidget;
+class QPushButton;
+
+// Where the hardware info window reads; tests point these at fixtures.
+struct InfoWindowSources {
+    QString firmwareRoot = QStringLiteral("/");
+    QString homePath;                     // empty: the user's home
+    std::function<QString()> storageType; // runs off the main thread; empty: probe the home volume
+    QStringList systemInformationIds;     // empty: the desktop's usual tools
+};
+
+// The hardware info window's content: striped name/value rows with selectable text
+// and a button that opens the desktop's system information tool. The chip rows are
+// fixed when the view is made; the model and storage figures are read again each
+// time the window appears, the storage type on the background pool.
+class InfoWindowView : public QWidget {
+    Q_OBJECT
+
+public:
+    using Row = InfoRow;
+
+    using Sources = InfoWindowSources;
+
+    explicit InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources = {}, QWidget* parent = nullptr);
+
+    const std::optional<MacmonSocInfo>& soc() const { return soc_; }
+    const InfoFigures& figures() const { return figures_; }
+    QList<Row> rows() const { return infoRows(figures_, soc_); }
+
+    // "Open System Information": the first installed tool, or nothing.
+    void openSystemInformation();
+
+Q_SIGNALS:
+    // The background probe's answer has arrived.
+    void storageTypeLoaded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void load();
+    void setStorageType(const QString& type);
+    void refreshRows();
+
+    const std::optional<MacmonSocInfo> soc_;
+    Sources sources_;
+    InfoFigures figures_;
+    QList<InfoRowWidget*> rowWidgets_;
+    QPushButton* systemInfoButton_ = nullptr;
+};
