@@ -5,6 +5,7 @@
 #include "onboarding/OnboardingWindowHelper.h"
 #include "platform/StatusItem.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@ MenuBarManager::MenuBarManager(QObject* parent)
 // The menu goes before the item, so the item never points at a menu being destroyed.
 MenuBarManager::~MenuBarManager()
 {
+    delete settingsWindow_;
     contextMenu_.reset();
     statusItem_.reset();
 }
@@ -102,7 +104,25 @@ void MenuBarManager::openSettingsFromMenu()
 
 void MenuBarManager::openSettings()
 {
-    Q_EMIT settingsWindowRequested();
+    if (!settingsWindow_) {
+        if (!monitor_)
+            return;
+        settingsWindow_ = makeSettingsWindow(this, monitor_);
+        settingsDelegate_.setManager(this);
+        settingsDelegate_.watch(settingsWindow_);
+    }
+    if (Application* app = Application::instance())
+        app->setActivationPolicy(Application::Regular);
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+void MenuBarManager::settingsWindowClosed()
+{
+    if (settingsWindow_)
+        settingsWindow_->deleteLater();
+    settingsWindow_ = nullptr;
 }
 
 void MenuBarManager::setWindowLevel(bool)

@@ -3,6 +3,7 @@
 #include "menubar/MenuBarSettings.h"
 #include "menubar/MenuContextDelegate.h"
 #include "menubar/StatusLabel.h"
+#include "settings/SettingsWindowDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,6 +40,9 @@ public:
     MenuContextDelegate* menuDelegate() { return &menuDelegate_; }
     // The most recently built quick-stats menu.
     QMenu* contextMenu() const { return contextMenu_.get(); }
+    // The open settings window, or none.
+    QWidget* settingsWindow() const { return settingsWindow_; }
+    SettingsWindowDelegate* settingsDelegate() { return &settingsDelegate_; }
 
     // What the label and the menu read from the monitor right now.
     StatusInputs currentInputs() const;
@@ -60,9 +64,11 @@ Q_SIGNALS:
     // After every rebuild of the label.
     void labelUpdated();
     void mainWindowRequested();
-    void settingsWindowRequested();
 
 private:
+    friend class SettingsWindowDelegate;
+    // The settings window closed: let it go, so the next opening builds a new one.
+    void settingsWindowClosed();
     void showContextMenu();
     // 0.3 s later, the welcome window in front of the dashboard.
     void showOnboarding();
@@ -74,4 +80,6 @@ private:
     QPointer<SystemMonitor> monitor_;
     MenuContextDelegate menuDelegate_;
     std::unique_ptr<QMenu> contextMenu_;
+    QPointer<QWidget> settingsWindow_;
+    SettingsWindowDelegate settingsDelegate_;
 };
