@@ -81,6 +81,16 @@ QString AutostartEntry::execArgument(const QString& argument)
     return value;
 }
 
+QString AutostartEntry::execLine(const QString& programPath)
+{
+    // GIO (and with it GNOME's session) checks that the program exists before it
+    // undoes "%%", so a program path with a percent sign is never found. Handed to env
+    // as an argument, it is expanded first and then started.
+    if (programPath.contains(QLatin1Char('%')))
+        return QStringLiteral("/usr/bin/env ") + execArgument(programPath);
+    return execArgument(programPath);
+}
+
 QByteArray AutostartEntry::entryText(const QString& programPath)
 {
     const QString text = QStringLiteral("[Desktop Entry]\n"
@@ -92,7 +102,7 @@ QByteArray AutostartEntry::entryText(const QString& programPath)
                                         "Terminal=false\n"
                                         "StartupNotify=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execArgument(programPath));
+                             .arg(execLine(programPath));
     return text.toUtf8();
 }
 

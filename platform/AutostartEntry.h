@@ -28,6 +28,8 @@ public:
 
     // The entry's text for a program.
     static QByteArray entryText(const QString& programPath);
+    // The Exec value that starts the program.
+    static QString execLine(const QString& programPath);
     // One Exec argument, quoted by the desktop-entry rules and escaped as a string value.
     static QString execArgument(const QString& argument);
 

@@ -79,12 +79,20 @@ MenuBarTab::MenuBarTab(MenuBarManager* menuBar, QWidget* parent) : QWidget(paren
     preview_->setWordWrap(true);
     previewRow->addWidget(preview_);
 
+    // The picker shows no label of its own, but screen readers here name a combo box
+    // by the label it is the buddy of.
+    auto* pickerLabel = new QLabel(QStringLiteral("Separator"));
+    pickerLabel->setBuddy(separator_);
+    pickerLabel->hide();
+    separatorRow->addWidget(pickerLabel);
+    QWidget* separatorHeader = SettingsStyle::groupHeader(QStringLiteral("Separator"));
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(SettingsStyle::tabPage({
         SettingsStyle::groupHeader(QStringLiteral("Show in Menu Bar")),
         SettingsStyle::group(flags),
-        SettingsStyle::groupHeader(QStringLiteral("Separator")),
+        separatorHeader,
         SettingsStyle::group(separatorRow),
         SettingsStyle::groupHeader(QStringLiteral("Preview")),
         SettingsStyle::group(previewRow),

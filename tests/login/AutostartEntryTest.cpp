@@ -65,9 +65,11 @@ TEST(AutostartEntry, ExecQuotesEveryAwkwardPathAndTheEntryValidates)
         const AutostartEntry entry(dir.path(), program);
         ASSERT_FALSE(entry.enable().has_value());
         const QByteArray text = readAll(entry.filePath());
-        EXPECT_TRUE(text.contains("\nExec=" + QByteArray(exec) + "\n")) << text.constData();
-        if (const auto verdict = validate(entry.filePath()))
+        const QByteArray line = program.contains(QLatin1Char('%')) ? "/usr/bin/env " + QByteArray(exec) : QByteArray(exec);
+        EXPECT_TRUE(text.contains("\nExec=" + line + "\n")) << text.constData();
+        if (const auto verdict = validate(entry.filePath())) {
             EXPECT_TRUE(verdict->isEmpty()) << verdict->toStdString();
+        }
     }
 }
 
@@ -79,21 +81,27 @@ TEST(AutostartEntry, ADesktopLauncherStartsTheProgramAtAnAwkwardPath)
     if (gio.isEmpty())
         GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("My \"Apps\" $HOME `x` 100% back\\slash Grüße"));
-    const QString marker = dir.filePath(QStringLiteral("started"));
-    const QString program = folder + QStringLiteral("/brimlo");
-    writeFile(program, "#!/bin/sh\necho \"$0\" > '" + marker.toUtf8() + "'\n");
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList folders = {
+        QStringLiteral("My \"Apps\" $HOME `x` back\\slash it's Grüße ;&|<>()*?#~"),
+        QStringLiteral("100% sure"),
+    };
+    for (const QString& name : folders) {
+        SCOPED_TRACE(name.toStdString());
+        const QString marker = dir.filePath(QStringLiteral("started"));
+        QFile::remove(marker);
+        const QString program = dir.filePath(name) + QStringLiteral("/brimlo");
+        writeFile(program, "#!/bin/sh\necho \"$0\" > '" + marker.toUtf8() + "'\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    const AutostartEntry entry(dir.filePath(QStringLiteral("config")), program);
-    ASSERT_FALSE(entry.enable().has_value());
-    QProcess launch;
-    launch.start(gio, {QStringLiteral("launch"), entry.filePath()});
-    ASSERT_TRUE(launch.waitForFinished(30000));
-    ASSERT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().constData();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !readAll(marker).isEmpty(); }, 10000));
-    EXPECT_EQ(QString::fromUtf8(readAll(marker)).trimmed(), program);
+        const AutostartEntry entry(dir.filePath(QStringLiteral("config")), program);
+        ASSERT_FALSE(entry.enable().has_value());
+        QProcess launch;
+        launch.start(gio, {QStringLiteral("launch"), entry.filePath()});
+        ASSERT_TRUE(launch.waitForFinished(30000));
+        ASSERT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().constData();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !readAll(marker).isEmpty(); }, 10000));
+        EXPECT_EQ(QString::fromUtf8(readAll(marker)).trimmed(), program);
+    }
 }
 
 TEST(AutostartEntry, EnableDisableAndTheirRepeats)

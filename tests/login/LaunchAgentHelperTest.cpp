@@ -77,11 +77,10 @@ TEST(LaunchAgent, FileTextByteForByte)
     EXPECT_TRUE(text.contains("    <string>/Users/me/Tools &amp; &lt;Toys&gt;/Brimlo.app</string>\n"));
     QXmlStreamReader reader(text);
     QStringList strings;
-    while (reader.readNextStartElement() || !reader.atEnd()) {
+    while (!reader.atEnd()) {
+        reader.readNext();
         if (reader.isStartElement() && reader.name() == QLatin1String("string"))
             strings << reader.readElementText();
-        else if (!reader.isStartElement())
-            reader.readNext();
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(strings, (QStringList{QStringLiteral("com.brimlo.app"), QStringLiteral("/usr/bin/open"),
@@ -170,7 +169,7 @@ TEST(LoginItemManager, SwitchesTheCurrentUsersAutostartEntry)
     ASSERT_FALSE(LoginItemManager::enable().has_value());
     EXPECT_TRUE(LoginItemManager::isEnabled());
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    EXPECT_TRUE(readAll(file).contains("\nExec=" + AutostartEntry::execArgument(self).toUtf8() + "\n"));
+    EXPECT_TRUE(readAll(file).contains("\nExec=" + AutostartEntry::execLine(self).toUtf8() + "\n"));
     ASSERT_FALSE(LoginItemManager::disable().has_value());
     EXPECT_FALSE(LoginItemManager::isEnabled());
     EXPECT_TRUE(LoginItemManager::disable().has_value());

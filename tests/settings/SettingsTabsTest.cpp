@@ -89,7 +89,10 @@ TEST_F(SettingsTabs, CheckboxesAndSeparatorEditSaveAndRelabelAtOnce)
     QTest::keyClick(picker, Qt::Key_Down);
     EXPECT_EQ(manager->settings().separator, StatSeparator::pipe);
     EXPECT_EQ(MenuBarSettings::load().separator, StatSeparator::pipe);
-    EXPECT_EQ(accessibleText(picker, QAccessible::Name), QStringLiteral("Separator"));
+    // Named by its section title, as screen readers on this desktop expect.
+    const auto labels = QAccessible::queryAccessibleInterface(picker)->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name), QStringLiteral("Separator"));
     EXPECT_EQ(accessibleText(picker, QAccessible::Value), QStringLiteral("Pipe  ( | )"));
 
     // Unchecking all: nothing to show but the name.
@@ -100,6 +103,7 @@ TEST_F(SettingsTabs, CheckboxesAndSeparatorEditSaveAndRelabelAtOnce)
 
     // Changes from elsewhere show in the tab, without being saved by it.
     MenuBarSettings outside;
+    outside.showCPU = false;
     outside.showRAM = true;
     outside.separator = StatSeparator::slash;
     manager->setSettings(outside);
