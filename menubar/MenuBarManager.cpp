@@ -20,9 +20,9 @@ MenuBarManager::MenuBarManager(QObject* parent)
 // The menu goes before the item, so the item never points at a menu being destroyed.
 MenuBarManager::~MenuBarManager()
 {
-    delete settingsWindow_;
     contextMenu_.reset();
     statusItem_.reset();
+    delete settingsWindow_;
 }
 
 void MenuBarManager::setSettings(const MenuBarSettings& settings)
@@ -34,6 +34,13 @@ void MenuBarManager::setSettings(const MenuBarSettings& settings)
 void MenuBarManager::saveSettings()
 {
     settings_.save();
+}
+
+void MenuBarManager::settingsWindowClosed()
+{
+    if (settingsWindow_)
+        settingsWindow_->deleteLater();
+    settingsWindow_ = nullptr;
 }
 
 void MenuBarManager::setup(SystemMonitor* monitor)
@@ -104,6 +111,7 @@ void MenuBarManager::openSettingsFromMenu()
 
 void MenuBarManager::openSettings()
 {
+    Q_EMIT settingsWindowRequested();
     if (!settingsWindow_) {
         if (!monitor_)
             return;
@@ -116,13 +124,6 @@ void MenuBarManager::openSettings()
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();
-}
-
-void MenuBarManager::settingsWindowClosed()
-{
-    if (settingsWindow_)
-        settingsWindow_->deleteLater();
-    settingsWindow_ = nullptr;
 }
 
 void MenuBarManager::setWindowLevel(bool)

@@ -38,12 +38,11 @@ public:
 
     SystemMonitor* monitor() const { return monitor_; }
     StatusItem* statusItem() const { return statusItem_.get(); }
+    // The open settings window, or none.
+    QWidget* settingsWindow() const { return settingsWindow_; }
     MenuContextDelegate* menuDelegate() { return &menuDelegate_; }
     // The most recently built quick-stats menu.
     QMenu* contextMenu() const { return contextMenu_.get(); }
-    // The open settings window, or none.
-    QWidget* settingsWindow() const { return settingsWindow_; }
-    SettingsWindowDelegate* settingsDelegate() { return &settingsDelegate_; }
 
     // What the label and the menu read from the monitor right now.
     StatusInputs currentInputs() const;
@@ -65,6 +64,7 @@ Q_SIGNALS:
     // After every rebuild of the label.
     void labelUpdated();
     void mainWindowRequested();
+    void settingsWindowRequested();
 
 private:
     friend class SettingsWindowDelegate;
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<StatusItem> statusItem_;
     QPointer<SystemMonitor> monitor_;
     MenuContextDelegate menuDelegate_;
-    std::unique_ptr<QMenu> contextMenu_;
     QPointer<QWidget> settingsWindow_;
     SettingsWindowDelegate settingsDelegate_;
+    std::unique_ptr<QMenu> contextMenu_;
 };

@@ -3,6 +3,8 @@
 #include "platform/UserDefaults.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -56,7 +58,9 @@ void attach(QWidget* window, const QString& name, UserDefaults& defaults)
             if (!ok)
                 break;
         }
-        if (values.size() == 4 && values[2] > 0 && values[3] > 0) {
+        // A frame kept from a screen that is gone would put the window out of reach.
+        if (values.size() == 4 && values[2] > 0 && values[3] > 0
+            && QGuiApplication::screenAt(QPoint(values[0], values[1]))) {
             if (window->minimumSize() != window->maximumSize())
                 window->resize(values[2], values[3]);
             window->move(values[0], values[1]);

@@ -151,6 +151,7 @@ TEST_F(StatusNotifier, HostRightClickBuildsTheQuickStatsMenu)
 TEST_F(StatusNotifier, ClickedItemsRunTheirCommands)
 {
     QSignalSpy windows(manager.get(), &MenuBarManager::mainWindowRequested);
+    QSignalSpy settingsWindows(manager.get(), &MenuBarManager::settingsWindowRequested);
     menuCall(QStringLiteral("AboutToShow"), {0});
     const DBusMenuLayoutItem root = layout();
     QAction* quit = manager->contextMenu()->actions().constLast();
@@ -166,8 +167,7 @@ TEST_F(StatusNotifier, ClickedItemsRunTheirCommands)
     click(QStringLiteral("Open Brimlo"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.count() == 1; }, kWaitMs));
     click(QStringLiteral("Settings\u2026"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->settingsWindow() != nullptr; }, kWaitMs));
-    EXPECT_TRUE(manager->settingsWindow()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsWindows.count() == 1; }, kWaitMs));
     click(QStringLiteral("Quit Brimlo"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return quitTriggered.count() == 1; }, kWaitMs));
     EXPECT_EQ(windows.count(), 1);

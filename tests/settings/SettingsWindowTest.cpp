@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
@@ -113,6 +115,16 @@ TEST_F(SettingsWindow, ReopeningBuildsAFreshViewAtTheKeptPlace)
     EXPECT_TRUE(general->launchError()->isHidden());
     EXPECT_TRUE(general->launchError()->text().isEmpty());
     EXPECT_EQ(window->pos(), QPoint(123, 77));
+}
+
+TEST_F(SettingsWindow, AKeptPlaceOffEveryScreenIsNotUsed)
+{
+    UserDefaults::standard().setText(FrameAutosave::key(QStringLiteral("BrimloSettings")),
+                                     QStringLiteral("9000 9000 368 548"));
+    manager->openSettings();
+    QWidget* window = manager->settingsWindow();
+    EXPECT_NE(window->pos(), QPoint(9000, 9000));
+    EXPECT_NE(QGuiApplication::screenAt(window->geometry().center()), nullptr);
 }
 
 TEST_F(SettingsWindow, NothingOpensOnceTheMonitorIsGone)
