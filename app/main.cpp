@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/Application.h"
+#include "platform/QtMessages.h"
 #include "platform/SignalNotifier.h"
 #include "platform/TerminalSession.h"
 
@@ -8,7 +9,9 @@
 
 int main(int argc, char* argv[])
 {
-    // Without a display the terminal becomes the panel and the widgets run offscreen.
+    // A normal start prints nothing of Qt's; without a display the terminal becomes
+    // the panel, and a Wayland session with XWayland runs on X11.
+    QtMessages::installStartFilter();
     TerminalSession::startIfNoDisplay();
     Application app(argc, argv);
 

@@ -59,6 +59,14 @@ void MenuBarManager::setup(SystemMonitor* monitor)
     }
     connect(this, &MenuBarManager::settingsChanged, this, &MenuBarManager::updateLabel,
             Qt::QueuedConnection);
+    // Why there are no figures, for items that show it themselves (the terminal).
+    const auto passError = [this] {
+        if (monitor_ && statusItem_)
+            statusItem_->setErrorText(monitor_->macmonError().value_or(QString()));
+    };
+    if (monitor)
+        connect(monitor, &SystemMonitor::macmonErrorChanged, this, passError, Qt::QueuedConnection);
+    passError();
 
     updateLabel();
 }
@@ -75,6 +83,7 @@ StatusInputs MenuBarManager::currentInputs() const
     in.isCharging = monitor_->isCharging();
     in.networkDownBps = monitor_->networkDownBps();
     in.networkUpBps = monitor_->networkUpBps();
+    in.hasBattery = monitor_->hasBattery();
     return in;
 }
 
@@ -83,8 +92,10 @@ void MenuBarManager::updateLabel()
     if (!monitor_)
         return;
     if (statusItem_) {
+        const StatusInputs inputs = currentInputs();
         statusItem_->setTitleGuide(StatusLabel::widest(settings_));
-        statusItem_->setTitle(StatusLabel::compose(settings_, currentInputs()));
+        statusItem_->setHostTitle(StatusLabel::composeForHost(settings_, inputs));
+        statusItem_->setTitle(StatusLabel::compose(settings_, inputs));
         statusItem_->setToolTip(StatusLabel::toolTip);
     }
     Q_EMIT labelUpdated();

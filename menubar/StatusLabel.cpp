@@ -1,6 +1,9 @@
 #include "menubar/StatusLabel.h"
 
+#include "monitor/CFormat.h"
 #include "monitor/MacmonOutput.h"
+
+#include <array>
 
 namespace StatusLabel {
 
@@ -12,9 +15,17 @@ const QString kUp = QStringLiteral("\u2191");
 const QString kCharging = QStringLiteral("\u26A1");
 const QString kBattery = QStringLiteral("\U0001F50B");
 const QString kPlug = QStringLiteral("\U0001F50C");
+constexpr QChar kFigureSpace(0x2007);
+constexpr QChar kPunctuationSpace(0x2008);
 
 constexpr double kKiB = 1024.0;
 constexpr double kMiB = 1048576.0;
+
+// The label's parts in their fixed order; a part's place in this list pairs it
+// with its counterpart in the guide.
+enum Kind { Cpu, Gpu, CpuTemp, GpuTemp, Ram, Power, Battery, NetDown, NetUp, KindCount };
+
+using Parts = std::array<QString, KindCount>; // empty: the part is not shown
 
 QString batteryPrefix(const StatusInputs& in)
 {
@@ -25,92 +36,174 @@ QString batteryPrefix(const StatusInputs& in)
     return {};
 }
 
+// Either the printf text of the figure, or the dash in the number's place.
+QString temperature(const char* prefix, double celsius, bool measured)
+{
+    const QString number = measured ? cformat("%.0f", celsius) : notMeasured;
+    return QLatin1String(prefix) + number + kDegree;
+}
+
+Parts labelParts(const MenuBarSettings& s, const StatusInputs& in)
+{
+    Parts p;
+    if (const MacmonOutput* m = in.sample) {
+        const MeasuredFigures& measured = m->measured;
+        if (s.showCPU)
+            p[Cpu] = cformat("CPU %.0f%%", m->cpuPct());
+        if (s.showGPU)
+            p[Gpu] = measured.gpu ? cformat("GPU %.0f%%", m->gpuPct()) : QStringLiteral("GPU ") + notMeasured + QLatin1Char('%');
+        if (s.showCPUTemp)
+            p[CpuTemp] = temperature("", m->temp.cpuTempAvg, measured.cpuTemp);
+        if (s.showGPUTemp)
+            p[GpuTemp] = temperature("G", m->temp.gpuTempAvg, measured.gpuTemp);
+        if (s.showRAM)
+            p[Ram] = cformat("%.1fGB", m->ramUsedGB());
+        if (s.showPower)
+            p[Power] = measured.power ? cformat("%.0fW", m->sysPower) : notMeasured + QLatin1Char('W');
+    }
+    if (s.showBattery)
+        p[Battery] = batteryPrefix(in) + (in.hasBattery ? cformat("%.0f%%", in.batteryLevel) : notMeasured + QLatin1Char('%'));
+    if (s.showNetDown)
+        p[NetDown] = formatNetShort(in.networkDownBps, kDown);
+    if (s.showNetUp)
+        p[NetUp] = formatNetShort(in.networkUpBps, kUp);
+    return p;
+}
+
+Parts guideParts(const MenuBarSettings& s)
+{
+    // Eights are the widest digits in most panel fonts; the battery part takes the
+    // wider of its two symbols.
+    Parts p;
+    if (s.showCPU)
+        p[Cpu] = QStringLiteral("CPU 100%");
+    if (s.showGPU)
+        p[Gpu] = QStringLiteral("GPU 100%");
+    if (s.showCPUTemp)
+        p[CpuTemp] = QStringLiteral("188") + kDegree;
+    if (s.showGPUTemp)
+        p[GpuTemp] = QStringLiteral("G188") + kDegree;
+    if (s.showRAM)
+        p[Ram] = QStringLiteral("888.8GB");
+    if (s.showPower)
+        p[Power] = QStringLiteral("888W");
+    if (s.showBattery)
+        p[Battery] = kBattery + QStringLiteral("100%");
+    if (s.showNetDown)
+        p[NetDown] = kDown + QStringLiteral("888.8M");
+    if (s.showNetUp)
+        p[NetUp] = kUp + QStringLiteral("888.8M");
+    return p;
+}
+
+QString joined(const Parts& parts, StatSeparator separator)
+{
+    QStringList shown;
+    for (const QString& part : parts) {
+        if (!part.isEmpty())
+            shown << part;
+    }
+    if (shown.isEmpty())
+        return emptyTitle;
+    return shown.join(StatSeparators::rawValue(separator));
+}
+
+struct Number {
+    qsizetype start = -1; // -1: no number
+    int integerDigits = 0;
+    int fractionDigits = 0;
+    bool hasPoint = false;
+};
+
+// The first run of digits, with a decimal point and the digits after it.
+Number firstNumber(const QString& text)
+{
+    Number n;
+    qsizetype i = 0;
+    while (i < text.size() && !text[i].isDigit())
+        ++i;
+    if (i == text.size())
+        return n;
+    n.start = i;
+    for (; i < text.size() && text[i].isDigit(); ++i)
+        ++n.integerDigits;
+    if (i + 1 < text.size() && text[i] == QLatin1Char('.') && text[i + 1].isDigit()) {
+        n.hasPoint = true;
+        for (++i; i < text.size() && text[i].isDigit(); ++i)
+            ++n.fractionDigits;
+    }
+    return n;
+}
+
 } // namespace
 
 QString formatNetShort(double r, const QString& prefix)
 {
     if (r >= kMiB)
-        return prefix + QString::asprintf("%.1fM", r / kMiB);
+        return prefix + cformat("%.1fM", r / kMiB);
     if (r >= kKiB)
-        return prefix + QString::asprintf("%.0fK", r / kKiB);
-    return prefix + QString::asprintf("%.0fB", r);
+        return prefix + cformat("%.0fK", r / kKiB);
+    return prefix + cformat("%.0fB", r);
 }
 
 QString formatNet(double r)
 {
     if (r >= kMiB)
-        return QString::asprintf("%.1f MB/s", r / kMiB);
+        return cformat("%.1f MB/s", r / kMiB);
     if (r >= kKiB)
-        return QString::asprintf("%.0f KB/s", r / kKiB);
-    return QString::asprintf("%.0f B/s", r);
+        return cformat("%.0f KB/s", r / kKiB);
+    return cformat("%.0f B/s", r);
 }
 
 QString compose(const MenuBarSettings& s, const StatusInputs& in)
 {
-    QStringList parts;
-    if (const MacmonOutput* m = in.sample) {
-        if (s.showCPU)
-            parts << QString::asprintf("CPU %.0f%%", m->cpuPct());
-        if (s.showGPU)
-            parts << QString::asprintf("GPU %.0f%%", m->gpuPct());
-        if (s.showCPUTemp)
-            parts << QString::asprintf("%.0f", m->temp.cpuTempAvg) + kDegree;
-        if (s.showGPUTemp)
-            parts << QString::asprintf("G%.0f", m->temp.gpuTempAvg) + kDegree;
-        if (s.showRAM)
-            parts << QString::asprintf("%.1fGB", m->ramUsedGB());
-        if (s.showPower)
-            parts << QString::asprintf("%.0fW", m->sysPower);
-    }
-    if (s.showBattery)
-        parts << batteryPrefix(in) + QString::asprintf("%.0f%%", in.batteryLevel);
-    if (s.showNetDown)
-        parts << formatNetShort(in.networkDownBps, kDown);
-    if (s.showNetUp)
-        parts << formatNetShort(in.networkUpBps, kUp);
-    if (parts.isEmpty())
-        return emptyTitle;
-    return parts.join(StatSeparators::rawValue(s.separator));
+    return joined(labelParts(s, in), s.separator);
 }
 
 QString widest(const MenuBarSettings& s)
 {
-    // Eights are the widest digits in most panel fonts; the battery part takes the
-    // wider of its two symbols.
-    QStringList parts;
-    if (s.showCPU)
-        parts << QStringLiteral("CPU 100%");
-    if (s.showGPU)
-        parts << QStringLiteral("GPU 100%");
-    if (s.showCPUTemp)
-        parts << QStringLiteral("188") + kDegree;
-    if (s.showGPUTemp)
-        parts << QStringLiteral("G188") + kDegree;
-    if (s.showRAM)
-        parts << QStringLiteral("888.8GB");
-    if (s.showPower)
-        parts << QStringLiteral("888W");
-    if (s.showBattery)
-        parts << kBattery + QStringLiteral("100%");
-    if (s.showNetDown)
-        parts << kDown + QStringLiteral("888.8M");
-    if (s.showNetUp)
-        parts << kUp + QStringLiteral("888.8M");
-    if (parts.isEmpty())
-        return emptyTitle;
-    return parts.join(StatSeparators::rawValue(s.separator));
+    return joined(guideParts(s), s.separator);
+}
+
+QString composeForHost(const MenuBarSettings& s, const StatusInputs& in)
+{
+    Parts parts = labelParts(s, in);
+    const Parts guide = guideParts(s);
+    for (int k = 0; k < KindCount; ++k) {
+        if (!parts[k].isEmpty())
+            parts[k] = padToGuide(parts[k], guide[k]);
+    }
+    return joined(parts, s.separator);
+}
+
+QString padToGuide(const QString& part, const QString& guidePart)
+{
+    const Number have = firstNumber(part);
+    const Number want = firstNumber(guidePart);
+    if (have.start < 0 || want.start < 0)
+        return part;
+    const int digits = want.integerDigits + want.fractionDigits - have.integerDigits - have.fractionDigits;
+    if (digits <= 0)
+        return part;
+    QString padding(digits, kFigureSpace);
+    if (want.hasPoint && !have.hasPoint)
+        padding += kPunctuationSpace;
+    QString out = part;
+    out.insert(have.start, padding);
+    return out;
 }
 
 QStringList quickStatsLines(const StatusInputs& in)
 {
     QStringList lines;
     if (const MacmonOutput* m = in.sample) {
-        lines << QString::asprintf("CPU  %.1f%%", m->cpuPct());
-        lines << QString::asprintf("GPU  %.1f%%", m->gpuPct());
-        lines << QString::asprintf("CPU %.0f", m->temp.cpuTempAvg) + kDegree
-                + QString::asprintf("  GPU %.0f", m->temp.gpuTempAvg) + kDegree;
-        lines << QString::asprintf("RAM  %.1f / %.0f GB", m->ramUsedGB(), m->ramTotalGB());
-        lines << QString::asprintf("Power  %.0f W", m->sysPower);
+        const MeasuredFigures& measured = m->measured;
+        lines << cformat("CPU  %.1f%%", m->cpuPct());
+        lines << (measured.gpu ? cformat("GPU  %.1f%%", m->gpuPct()) : QStringLiteral("GPU  ") + notMeasured + QLatin1Char('%'));
+        lines << temperature("CPU ", m->temp.cpuTempAvg, measured.cpuTemp)
+                + temperature("  GPU ", m->temp.gpuTempAvg, measured.gpuTemp);
+        lines << cformat("RAM  %.1f / %.0f GB", m->ramUsedGB(), m->ramTotalGB());
+        lines << (measured.power ? cformat("Power  %.0f W", m->sysPower) : QStringLiteral("Power  ") + notMeasured + QStringLiteral(" W"));
     }
     if (in.networkUpBps > 0 || in.networkDownBps > 0) {
         lines << QStringLiteral("Net  ") + kDown + QLatin1Char(' ') + formatNet(in.networkDownBps)
@@ -118,7 +211,7 @@ QStringList quickStatsLines(const StatusInputs& in)
     }
     if (in.batteryLevel > 0) {
         const QString symbol = in.isCharging ? kCharging : in.isOnBattery ? kBattery : kPlug;
-        lines << QStringLiteral("Battery  ") + symbol + QString::asprintf("%.0f%%", in.batteryLevel);
+        lines << QStringLiteral("Battery  ") + symbol + cformat("%.0f%%", in.batteryLevel);
     }
     return lines;
 }

@@ -15,18 +15,32 @@ struct StatusInputs {
     bool isCharging = false;
     double networkDownBps = 0;
     double networkUpBps = 0;
+    // False on a machine without a battery: its figure reads "—" instead of a level.
+    bool hasBattery = true;
 };
 
 namespace StatusLabel {
 
 inline const QString emptyTitle = QStringLiteral("Brimlo");
 inline const QString toolTip = QStringLiteral("Brimlo - right-click for stats");
+// Stands for a figure the machine cannot measure.
+inline const QString notMeasured = QStringLiteral("\u2014");
 
 // The label's text for these settings and figures.
 QString compose(const MenuBarSettings& settings, const StatusInputs& inputs);
 
 // The widest text these settings can produce, so the panel can keep its width.
 QString widest(const MenuBarSettings& settings);
+
+// The label as panel hosts get it: each number padded on the left to the digits of
+// the same figure in the guide, with U+2007 FIGURE SPACE per missing digit (and
+// U+2008 PUNCTUATION SPACE for a missing decimal point), so hosts that ignore the
+// guide keep the label's width steady as digits come and go.
+QString composeForHost(const MenuBarSettings& settings, const StatusInputs& inputs);
+
+// The padding rule for one part: `part`'s first number padded to the first number
+// of `guidePart`. A part without a number, or with as many digits, is left as it is.
+QString padToGuide(const QString& part, const QString& guidePart);
 
 // "↓1.5M", "↑12K", "↓512B": the label's short rate.
 QString formatNetShort(double bytesPerSecond, const QString& prefix);

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include <cmath>
@@ -11,16 +12,22 @@
 
 namespace {
 
-// An object's members under their converted names; null members count as absent.
+// An object's members under their converted names; null members count as absent
+// (isNull() tells them apart where a null has a meaning of its own).
 class Members {
 public:
     explicit Members(const QJsonObject& object)
     {
         for (auto it = object.begin(); it != object.end(); ++it) {
-            if (!it.value().isNull())
+            if (it.value().isNull())
+                nulls_.append(convertFromSnakeCase(it.key()));
+            else
                 values_.append({convertFromSnakeCase(it.key()), it.value()});
         }
     }
+
+    // Present, but only as null.
+    bool isNull(QLatin1String name) const { return !find(name) && nulls_.contains(name); }
 
     // The last of several keys converting to the same name wins.
     const QJsonValue* find(QLatin1String name) const
@@ -35,6 +42,7 @@ public:
 private:
     // Objects here are small; a scan beats hashing.
     QVarLengthArray<std::pair<QString, QJsonValue>, 24> values_;
+    QStringList nulls_;
 };
 
 bool toDouble(const QJsonValue& v, double& out)
@@ -112,12 +120,46 @@ bool field(const Members& m, const char* name, T& out, Convert convert)
     return v && convert(*v, out);
 }
 
-bool toTemp(const QJsonValue& v, TempMetrics& t)
+// A temperature the tool could not read comes as null: not measured, and the
+// sample still counts. Absent or of another kind it rejects the sample as before.
+bool temperature(const Members& m, const char* name, double& out, bool& measured)
+{
+    if (m.isNull(QLatin1String(name))) {
+        out = 0;
+        measured = false;
+        return true;
+    }
+    return field(m, name, out, toDouble);
+}
+
+bool toTemp(const QJsonValue& v, TempMetrics& t, MeasuredFigures& measured)
 {
     if (!v.isObject())
         return false;
     const Members m(v.toObject());
-    return field(m, "cpuTempAvg", t.cpuTempAvg, toDouble) && field(m, "gpuTempAvg", t.gpuTempAvg, toDouble);
+    return temperature(m, "cpuTempAvg", t.cpuTempAvg, measured.cpuTemp)
+        && temperature(m, "gpuTempAvg", t.gpuTempAvg, measured.gpuTemp);
+}
+
+// Our own server's list of figures it could not measure ("unmeasured": ["gpu", ...]).
+// The outside tool never sends it; anything malformed in it is ignored, like any
+// unknown member.
+void readUnmeasured(const Members& m, MeasuredFigures& measured)
+{
+    const QJsonValue* v = m.find(QLatin1String("unmeasured"));
+    if (!v || !v->isArray())
+        return;
+    for (const QJsonValue name : v->toArray()) {
+        const QString figure = name.toString();
+        if (figure == QLatin1String("cpu_temp"))
+            measured.cpuTemp = false;
+        else if (figure == QLatin1String("gpu_temp"))
+            measured.gpuTemp = false;
+        else if (figure == QLatin1String("power"))
+            measured.power = false;
+        else if (figure == QLatin1String("gpu"))
+            measured.gpu = false;
+    }
 }
 
 bool toMemory(const QJsonValue& v, MemMetrics& mem)
@@ -203,7 +245,8 @@ std::optional<MacmonOutput> decodeMacmonOutput(const QByteArray& json)
     const Members m(doc.object());
 
     MacmonOutput out;
-    const bool ok = field(m, "temp", out.temp, toTemp) && field(m, "memory", out.memory, toMemory)
+    const auto toTempMeasured = [&out](const QJsonValue& v, TempMetrics& t) { return toTemp(v, t, out.measured); };
+    const bool ok = field(m, "temp", out.temp, toTempMeasured) && field(m, "memory", out.memory, toMemory)
         && field(m, "ecpuUsage", out.ecpuUsage, toDoubles) && field(m, "pcpuUsage", out.pcpuUsage, toDoubles)
         && field(m, "cpuUsagePct", out.cpuUsagePct, toDouble) && field(m, "gpuUsage", out.gpuUsage, toDoubles)
         && field(m, "cpuPower", out.cpuPower, toDouble) && field(m, "gpuPower", out.gpuPower, toDouble)
@@ -219,5 +262,6 @@ std::optional<MacmonOutput> decodeMacmonOutput(const QByteArray& json)
             return std::nullopt;
         out.soc = std::move(info);
     }
+    readUnmeasured(m, out.measured);
     return out;
 }

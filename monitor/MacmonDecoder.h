@@ -9,7 +9,10 @@
 
 // Decodes one JSON sample. Strict: a required field absent, null or of the wrong
 // kind, a number outside its field's width, or a malformed "soc" rejects the whole
-// sample. Unknown keys are ignored. Thread-safe (no shared state).
+// sample. Unknown keys are ignored. Two departures keep honest samples: a null
+// temperature is read as not measured (the outside tool's later releases send it
+// where no sensor can be read), and our server's "unmeasured" list marks figures
+// it could not measure. Thread-safe (no shared state).
 std::optional<MacmonOutput> decodeMacmonOutput(const QByteArray& json);
 
 // "cpu_usage_pct" -> "cpuUsagePct"; keys without an inner underscore stay as they are.

@@ -15,7 +15,7 @@ std::optional<QByteArray> httpBody(const QByteArray& response)
 
 std::optional<QByteArray> fetchViaSocket(quint16 port)
 {
-    const auto response = exchangeOnLoopback(port, kMacmonRequest, kMacmonSilenceMs, kMaxMacmonResponse);
+    const auto response = exchangeOnLoopback(port, kMacmonRequest, kMacmonSilenceMs, kMacmonDeadlineMs, kMaxMacmonResponse);
     if (!response)
         return std::nullopt;
     return httpBody(*response);

@@ -18,12 +18,9 @@ double frequency(const std::vector<double>& v)
 
 QString MacmonSocInfo::coreLabel() const
 {
-    return QStringLiteral("%1%2+%3%4+%5GPU")
-        .arg(ecpuCores)
-        .arg(ecpuLabel)
-        .arg(pcpuCores)
-        .arg(pcpuLabel)
-        .arg(gpuCores);
+    // Joined piece by piece: chained arg() would read a "%1" inside a label as a placeholder.
+    return QString::number(ecpuCores) + ecpuLabel + QLatin1Char('+') + QString::number(pcpuCores) + pcpuLabel
+        + QLatin1Char('+') + QString::number(gpuCores) + QStringLiteral("GPU");
 }
 
 double MacmonSocInfo::ecpuMaxMHz() const

@@ -48,7 +48,7 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     d->netCounters = std::make_unique<NetworkCounterFile>(d->config.procRoot);
 
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
-    d->intervalMs = stored < 101 ? 1000 : stored;
+    d->intervalMs = stored < 101 || stored > maxIntervalMs ? 1000 : stored;
 
     startMacmon();
     fetchBattery();
@@ -80,11 +80,14 @@ double SystemMonitor::diskTotalGB() const { return d->diskTotalGB; }
 double SystemMonitor::networkUpBps() const { return d->networkUpBps; }
 double SystemMonitor::networkDownBps() const { return d->networkDownBps; }
 qint64 SystemMonitor::intervalMs() const { return d->intervalMs; }
-qint64 SystemMonitor::effectiveIntervalMs() const { return std::max<qint64>(d->intervalMs, 500); }
+qint64 SystemMonitor::effectiveIntervalMs() const { return std::clamp<qint64>(d->intervalMs, 500, maxIntervalMs); }
 bool SystemMonitor::isPolling() const { return d->pollTimer.isActive(); }
+int SystemMonitor::fetchesInFlight() const { return d->fetchesInFlight->load(); }
 
 void SystemMonitor::setIntervalMs(qint64 ms)
 {
+    if (ms > maxIntervalMs)
+        ms = 1000;
     publish(d->intervalMs, ms, &SystemMonitor::intervalMsChanged);
     d->defaults->setInteger(QLatin1String(kIntervalKey), ms);
     restartMacmon();
@@ -112,9 +115,19 @@ void SystemMonitor::startPolling()
 
 void SystemMonitor::poll()
 {
+    // Fetches may overlap (a server that holds the connection open answers each
+    // one after 1.5 s), but a tick that finds this many still running is skipped,
+    // so a stuck server never takes every thread of the pool.
+    if (d->fetchesInFlight->load() >= kMaxFetchesInFlight)
+        return;
+    d->fetchesInFlight->fetch_add(1);
     const QPointer<SystemMonitor> self(this);
     const quint16 port = d->config.port;
-    utilityPool()->start([self, port, alive = d->alive] {
+    utilityPool()->start([self, port, alive = d->alive, inFlight = d->fetchesInFlight] {
+        struct Done {
+            std::atomic<int>& count;
+            ~Done() { count.fetch_sub(1); }
+        } done{*inFlight};
         if (!alive->load())
             return;
         const auto body = fetchViaSocket(port);
@@ -142,6 +155,7 @@ void SystemMonitor::applyFetchFailure()
 void SystemMonitor::applySample(MacmonOutput&& sample)
 {
     publish(d->macmon, std::optional<MacmonOutput>(std::move(sample)), &SystemMonitor::macmonChanged);
+    d->errorFromServer = false;
     publish(d->macmonError, std::optional<QString>(), &SystemMonitor::macmonErrorChanged);
     publish(d->macmonRunning, true, &SystemMonitor::macmonRunningChanged);
     recordHistory(*d->macmon);

@@ -53,6 +53,10 @@ public:
     double diskTotalGB() const;
     double networkUpBps() const;
     double networkDownBps() const;
+    // The longest refresh interval: what a timer and the server's "-i" can carry. A
+    // longer one (hand-edited, or assigned) is not a period and falls back to 1000 ms.
+    static constexpr qint64 maxIntervalMs = 2147483647;
+
     qint64 intervalMs() const;
     // Every assignment, even of the current value, stores it and restarts the server.
     void setIntervalMs(qint64 ms);
@@ -76,6 +80,9 @@ public:
     qint64 effectiveIntervalMs() const;
     // True while the poll timer runs.
     bool isPolling() const;
+    // Fetches handed to the background and not finished yet (at most 3: a tick
+    // that would exceed that is skipped).
+    int fetchesInFlight() const;
     // Process id of the running server, 0 if none.
     qint64 macmonPid() const;
 

@@ -29,6 +29,7 @@ void SystemMonitor::startMacmon()
 {
     const auto path = findMacmon();
     if (!path) {
+        d->errorFromServer = false;
         publish(d->macmonError, std::optional<QString>(kNotFound), &SystemMonitor::macmonErrorChanged);
         publish(d->macmonRunning, false, &SystemMonitor::macmonRunningChanged);
         return;
@@ -40,8 +41,16 @@ void SystemMonitor::startMacmon()
     auto process = std::make_unique<ChildProcess>(*path, arguments);
 
     // Exit watch: relaunch 2 s later, unless this process was replaced meanwhile.
+    // A server that gave up says why in its last error line (the port is taken, an
+    // interval it refuses): that becomes the error text at once, so the settings
+    // window shows the reason rather than nothing.
     const quint64 id = process->id();
-    connect(process.get(), &ChildProcess::exited, this, [this, id] {
+    ChildProcess* const watched = process.get();
+    connect(watched, &ChildProcess::exited, this, [this, id, watched] {
+        if (const QString reason = watched->lastErrorLine(); !reason.isEmpty()) {
+            publish(d->macmonError, std::optional<QString>(reason), &SystemMonitor::macmonErrorChanged);
+            d->errorFromServer = true;
+        }
         runOnMainAfter(kRelaunchDelayMs, this, [this, id] {
             if (!d->macmonProcess || d->macmonProcess->id() != id)
                 return;
@@ -52,12 +61,16 @@ void SystemMonitor::startMacmon()
 
     if (const auto failure = process->launch()) {
         const QString message = QStringLiteral("Failed to launch macmon: ") + *failure;
+        d->errorFromServer = false;
         publish(d->macmonError, std::optional<QString>(message), &SystemMonitor::macmonErrorChanged);
         publish(d->macmonRunning, false, &SystemMonitor::macmonRunningChanged);
         return;
     }
     d->macmonProcess = std::move(process);
-    publish(d->macmonError, std::optional<QString>(), &SystemMonitor::macmonErrorChanged);
+    // The server's own reason stays until a sample shows it is fixed; otherwise each
+    // relaunch would wipe it 2 s after it appeared.
+    const std::optional<QString> kept = d->errorFromServer ? d->macmonError : std::nullopt;
+    publish(d->macmonError, kept, &SystemMonitor::macmonErrorChanged);
     runOnMainAfter(kFirstPollDelayMs, this, [this] { startPolling(); });
 }
 

@@ -38,6 +38,8 @@ struct SystemMonitor::State {
 
     std::optional<MacmonOutput> macmon;
     std::optional<QString> macmonError;
+    // macmonError is the server's own last error line.
+    bool errorFromServer = false;
     bool macmonRunning = false;
     double batteryLevel = 0;
     bool isOnBattery = false;
@@ -58,6 +60,8 @@ struct SystemMonitor::State {
     RepeatingTimer auxTimer;
     // Lets background fetches skip their work once the monitor is gone.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    // Fetches submitted and not yet finished.
+    std::shared_ptr<std::atomic<int>> fetchesInFlight = std::make_shared<std::atomic<int>>(0);
 };
 
 template <class T>
@@ -77,3 +81,5 @@ void SystemMonitor::publish(T& field, T&& value, void (SystemMonitor::*changed)(
 }
 
 inline constexpr char kIntervalKey[] = "brimlo.intervalMs";
+// Enough for a server that holds each connection open 1.5 s at the shortest period.
+inline constexpr int kMaxFetchesInFlight = 3;

@@ -39,6 +39,8 @@ std::optional<BundleInfo> parseInfoPlist(const QByteArray& xml)
                     info.shortVersion = value;
                 else if (key == QLatin1String("CFBundleIdentifier"))
                     info.identifier = value;
+                else if (key == QLatin1String("NSHumanReadableCopyright"))
+                    info.copyright = value;
                 key.clear();
             } else if (depth == 1) {
                 key.clear();

@@ -12,9 +12,10 @@ QString applicationBundlePath();
 struct BundleInfo {
     QString shortVersion; // CFBundleShortVersionString
     QString identifier;   // CFBundleIdentifier
+    QString copyright;    // NSHumanReadableCopyright
 };
 
-// Reads the two strings from the text of an XML property list; none if it is not
+// Reads the strings above from the text of an XML property list; none if it is not
 // one. A missing key reads as empty.
 std::optional<BundleInfo> parseInfoPlist(const QByteArray& xml);
 // <bundle>/Contents/Info.plist

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -8,19 +9,31 @@
 
 class QProcess;
 
-// A child program started from the main thread, its output sent to the null
-// device (nothing reads it, so it can never fill a pipe and stall the child).
-// Stopping never waits: the child gets SIGTERM and is reaped in the background
-// whenever it exits, so neither a zombie nor a blocked main thread is left.
+// A child program started from the main thread. Its standard output goes to the
+// null device; its standard error is read as it arrives and only the last line is
+// kept (so nothing can fill a pipe and stall the child, and a child that gives up
+// can still say why).
+//
+// The child never outlives Brimlo: it gets SIGKILL from the kernel when the thread
+// that started it ends, which is the main thread, so when the app ends in any way
+// (a crash, SIGKILL).
+//
+// Stopping never waits: the child gets SIGTERM (and SIGCONT, so a stopped child
+// sees it), is killed if it is still there after terminateGraceMs, and is reaped
+// in the background whenever it exits, so neither a zombie nor a blocked main
+// thread is left.
 class ChildProcess : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int terminateGraceMs = 2000;
+
     ChildProcess(QString program, QStringList arguments, QObject* parent = nullptr);
     // A child still running is terminated and let go, as by terminate().
     ~ChildProcess() override;
 
-    // Starts the child. On failure returns the system's readable reason.
+    // Starts the child. On failure returns the system's readable reason. Only on
+    // the main thread: the parent-death signal follows the thread that forks.
     std::optional<QString> launch();
 
     // Sends SIGTERM and lets go of the child without waiting; exited() is not
@@ -32,11 +45,17 @@ public:
     qint64 pid() const { return pid_; }
     bool isRunning() const;
 
+    // The last non-empty line the child wrote to its standard error, without the
+    // line end (at most a few hundred characters); empty if it wrote none.
+    QString lastErrorLine() const { return lastErrorLine_; }
+
 Q_SIGNALS:
-    // The child ended, for whatever reason (on the main thread).
+    // The child ended, for whatever reason (on the main thread). Everything it
+    // wrote to its standard error has been read by then.
     void exited();
 
 private:
+    void readErrors(bool atExit);
     void letGo();
 
     QString program_;
@@ -44,4 +63,6 @@ private:
     QProcess* process_ = nullptr;
     quint64 id_ = 0;
     qint64 pid_ = 0;
+    QByteArray partialLine_;
+    QString lastErrorLine_;
 };

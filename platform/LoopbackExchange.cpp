@@ -1,17 +1,21 @@
 #include "platform/LoopbackExchange.h"
 
+#include <QDeadlineTimer>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
 class Socket {
 public:
-    Socket() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {}
+    Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {}
     ~Socket()
     {
         if (fd_ >= 0)
@@ -25,39 +29,77 @@ private:
     int fd_;
 };
 
+enum class Wait { Ready, TimedOut, Failed };
+
+// Waits for `events` on fd for at most waitMs, and never past the deadline.
+Wait waitFor(int fd, short events, int waitMs, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        const int ms = static_cast<int>(std::min<qint64>(waitMs, std::max<qint64>(left, 0)));
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, ms);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Wait::Failed;
+        return n == 0 ? Wait::TimedOut : Wait::Ready;
+    }
+}
+
 } // namespace
 
 std::optional<QByteArray> exchangeOnLoopback(quint16 port, QByteArrayView request, int silenceMs,
-                                             qsizetype maxBytes)
+                                             int deadlineMs, qsizetype maxBytes)
 {
+    const QDeadlineTimer deadline(deadlineMs, Qt::PreciseTimer);
     Socket sock;
     if (sock.fd() < 0)
         return std::nullopt;
-
-    timeval tv{};
-    tv.tv_sec = silenceMs / 1000;
-    tv.tv_usec = (silenceMs % 1000) * 1000;
-    setsockopt(sock.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(sock.fd(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    if (::connect(sock.fd(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
-        return std::nullopt;
+    if (::connect(sock.fd(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EINPROGRESS || waitFor(sock.fd(), POLLOUT, deadlineMs, deadline) != Wait::Ready)
+            return std::nullopt;
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(sock.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            return std::nullopt;
+    }
 
-    // MSG_NOSIGNAL: a peer that already hung up must not kill us with SIGPIPE.
-    (void)::send(sock.fd(), request.data(), static_cast<size_t>(request.size()), MSG_NOSIGNAL);
+    // Sent whole or not at all; its outcome shows in the reply. MSG_NOSIGNAL: a
+    // peer that already hung up must not kill us with SIGPIPE.
+    for (qsizetype sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(sock.fd(), request.data() + sent, static_cast<size_t>(request.size() - sent),
+                                 MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (waitFor(sock.fd(), POLLOUT, silenceMs, deadline) != Wait::Ready)
+                break;
+        } else {
+            break;
+        }
+    }
 
     QByteArray response;
     char buffer[8192];
     for (;;) {
+        const Wait w = waitFor(sock.fd(), POLLIN, silenceMs, deadline);
+        if (w == Wait::TimedOut && deadline.hasExpired())
+            return std::nullopt; // still talking at the deadline: no reply
+        if (w != Wait::Ready)
+            break; // silence for silenceMs: what arrived counts
         const ssize_t n = ::recv(sock.fd(), buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            break; // closed, error, or silence for silenceMs
+            break; // closed or failed
         if (response.size() + n > maxBytes)
             return std::nullopt;
         response.append(buffer, n);

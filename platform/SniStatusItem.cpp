@@ -183,7 +183,7 @@ void SniStatusItem::scheduleLabelSignal()
         this,
         [this] {
             labelSignalPending_ = false;
-            Q_EMIT XAyatanaNewLabel(title(), titleGuide());
+            Q_EMIT XAyatanaNewLabel(hostTitle(), titleGuide());
         },
         Qt::QueuedConnection);
 }
@@ -204,6 +204,11 @@ void SniStatusItem::toolTipChanged()
 }
 
 void SniStatusItem::titleGuideChanged()
+{
+    scheduleLabelSignal();
+}
+
+void SniStatusItem::hostTitleChanged()
 {
     scheduleLabelSignal();
 }

@@ -37,7 +37,7 @@ class SniStatusItem : public StatusItem {
     Q_PROPERTY(DBusToolTip ToolTip READ sniToolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
-    Q_PROPERTY(QString XAyatanaLabel READ title)
+    Q_PROPERTY(QString XAyatanaLabel READ hostTitle)
     Q_PROPERTY(QString XAyatanaLabelGuide READ titleGuide)
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
 
@@ -98,6 +98,7 @@ protected:
     void titleChanged() override;
     void toolTipChanged() override;
     void titleGuideChanged() override;
+    void hostTitleChanged() override;
     void menuChanged() override;
     void openMenu() override;
 

@@ -30,6 +30,22 @@ void StatusItem::setTitleGuide(const QString& guide)
     titleGuideChanged();
 }
 
+void StatusItem::setHostTitle(const QString& hostTitle)
+{
+    if (hostTitle == hostTitle_)
+        return;
+    hostTitle_ = hostTitle;
+    hostTitleChanged();
+}
+
+void StatusItem::setErrorText(const QString& errorText)
+{
+    if (errorText == errorText_)
+        return;
+    errorText_ = errorText;
+    errorTextChanged();
+}
+
 void StatusItem::setMenu(QMenu* menu)
 {
     if (menu == menu_)

@@ -26,6 +26,10 @@ public:
     QString title() const { return title_; }
     QString toolTip() const { return toolTip_; }
     QString titleGuide() const { return guide_; }
+    // The title as panel hosts show it beside the item (the title itself until set).
+    QString hostTitle() const { return hostTitle_.isEmpty() ? title_ : hostTitle_; }
+    // Why the figures are missing (the monitor's error text); empty when nothing is wrong.
+    QString errorText() const { return errorText_; }
     // The event being handled while action() is delivered; None otherwise.
     StatusEventType currentEvent() const { return currentEvent_; }
 
@@ -34,6 +38,11 @@ public:
     void setToolTip(const QString& toolTip);
     // The widest title the current settings can produce, so the panel keeps its width.
     void setTitleGuide(const QString& guide);
+    // The title laid out for hosts that draw it as a label: the same figures, padded
+    // so the label keeps its width. Tooltips and the terminal keep the plain title.
+    void setHostTitle(const QString& hostTitle);
+    // Items with no window to show it in (the terminal) tell the user themselves.
+    void setErrorText(const QString& errorText);
 
     // The attached menu (not owned); a click on the item opens it instead of sending the action.
     void setMenu(QMenu* menu);
@@ -58,6 +67,8 @@ protected:
     virtual void titleChanged() {}
     virtual void toolTipChanged() {}
     virtual void titleGuideChanged() {}
+    virtual void hostTitleChanged() {}
+    virtual void errorTextChanged() {}
     virtual void menuChanged() {}
     // Show the attached menu to the user (it exists when this is called).
     virtual void openMenu() = 0;
@@ -66,6 +77,8 @@ private:
     QString title_;
     QString toolTip_;
     QString guide_;
+    QString hostTitle_;
+    QString errorText_;
     QPointer<QMenu> menu_;
     StatusEventType currentEvent_ = StatusEventType::None;
 };

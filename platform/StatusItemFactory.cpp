@@ -13,7 +13,7 @@
 std::unique_ptr<StatusItem> StatusItem::create(QObject* parent)
 {
     if (TerminalSession::isActive())
-        return std::make_unique<TerminalStatusItem>(0, 1, parent);
+        return std::make_unique<TerminalStatusItem>(0, 1, 2, parent);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected())
         return std::make_unique<SniStatusItem>(bus, parent);

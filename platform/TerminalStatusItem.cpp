@@ -17,6 +17,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,8 +82,8 @@ void printAboveStatusLine(QtMsgType type, const QMessageLogContext& context, con
 
 } // namespace
 
-TerminalStatusItem::TerminalStatusItem(int inFd, int outFd, QObject* parent)
-    : StatusItem(parent), inFd_(inFd), outFd_(outFd), statusLine_(::isatty(outFd) == 1)
+TerminalStatusItem::TerminalStatusItem(int inFd, int outFd, int errFd, QObject* parent)
+    : StatusItem(parent), inFd_(inFd), outFd_(outFd), errFd_(errFd), statusLine_(::isatty(outFd) == 1)
 {
     // SIGPIPE is caught so that a panel closing our pipe shows up as EPIPE.
     std::vector<int> watched{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
@@ -98,6 +99,15 @@ TerminalStatusItem::TerminalStatusItem(int inFd, int outFd, QObject* parent)
     }
     signals_ = std::make_unique<SignalNotifier>(watched);
     connect(signals_.get(), &SignalNotifier::raised, this, &TerminalStatusItem::onSignal);
+
+    // A panel reading our pipe may go away while the label stands still, when no
+    // write would tell us: the writing end of a pipe reports that as an error
+    // condition, which a read notifier wakes up for (it never sees data there).
+    struct stat out{};
+    if (!statusLine_ && ::fstat(outFd_, &out) == 0 && S_ISFIFO(out.st_mode)) {
+        readerWatch_ = new QSocketNotifier(outFd_, QSocketNotifier::Read, this);
+        connect(readerWatch_, &QSocketNotifier::activated, this, &TerminalStatusItem::checkReader);
+    }
 
     if (statusLine_ && ::isatty(STDERR_FILENO) == 1) {
         MessageGuard& guard = messageGuard();
@@ -121,6 +131,8 @@ TerminalStatusItem::~TerminalStatusItem()
     }
     delete input_;
     input_ = nullptr;
+    delete readerWatch_;
+    readerWatch_ = nullptr;
     // Leave the last status line on screen and the cursor below it.
     if (statusLine_ && lineDrawn_)
         writeOut("\r\n");
@@ -136,6 +148,31 @@ bool TerminalStatusItem::readsKeys() const
 void TerminalStatusItem::titleChanged()
 {
     drawStatusLine(false);
+}
+
+void TerminalStatusItem::errorTextChanged()
+{
+    const QString text = errorText();
+    if (text.isEmpty()) {
+        printedError_.clear();
+        return;
+    }
+    if (text == printedError_)
+        return;
+    printedError_ = text;
+    const bool aboveLine = statusLine_ && lineDrawn_ && !keysPaused_;
+    const QByteArray lineEnd = statusLine_ ? "\r\n" : "\n";
+    QByteArray out;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        out += TerminalText::sanitized(line).toUtf8() + lineEnd;
+    if (aboveLine)
+        writeOut(QByteArray("\r") + kClearToEnd);
+    {
+        std::lock_guard<std::mutex> hold(messageGuard().lock);
+        writeFully(errFd_, out);
+    }
+    if (aboveLine)
+        drawStatusLine(true);
 }
 
 void TerminalStatusItem::openMenu()
@@ -234,6 +271,16 @@ void TerminalStatusItem::readKeys()
     }
     // A sequence arrives in one read; a lone Escape key must not swallow the next key.
     escape_ = Escape::None;
+}
+
+void TerminalStatusItem::checkReader()
+{
+    pollfd p{outFd_, 0, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP))) {
+        readerWatch_->setEnabled(false);
+        outputGone_ = true;
+        requestQuit();
+    }
 }
 
 void TerminalStatusItem::onSignal(int signal)

@@ -22,11 +22,12 @@ class TerminalMode;
 // Quitting (the "q" key, SIGINT, SIGTERM, SIGHUP, the terminal or the reading
 // end of the pipe going away) goes the way "Quit Brimlo" goes: a queued
 // QCoreApplication::quit(), so the owner's shutdown runs; quitRequested() tells
-// who wants to know.
+// who wants to know. A pipe's reader going away is noticed at once, not only at
+// the next write.
 class TerminalStatusItem : public StatusItem {
     Q_OBJECT
 public:
-    explicit TerminalStatusItem(int inFd = 0, int outFd = 1, QObject* parent = nullptr);
+    explicit TerminalStatusItem(int inFd = 0, int outFd = 1, int errFd = 2, QObject* parent = nullptr);
     ~TerminalStatusItem() override;
 
     // The output is a terminal: a status line rather than plain lines.
@@ -39,10 +40,14 @@ Q_SIGNALS:
 
 protected:
     void titleChanged() override;
+    // Printed once to the error output (above the status line), until it clears.
+    void errorTextChanged() override;
     void openMenu() override;
 
 private:
     void readKeys();
+    // The pipe's reader may have gone: quit if so.
+    void checkReader();
     void onSignal(int signal);
     void suspend();
     void resume();
@@ -55,6 +60,8 @@ private:
 
     int inFd_;
     int outFd_;
+    int errFd_;
+    QString printedError_;
     bool statusLine_ = false;
     bool quitting_ = false;
     bool outputGone_ = false;
@@ -65,5 +72,6 @@ private:
     std::unique_ptr<TerminalMode> mode_;
     std::unique_ptr<SignalNotifier> signals_;
     QSocketNotifier* input_ = nullptr;
+    QSocketNotifier* readerWatch_ = nullptr; // output a pipe: its reader leaving
     enum class Escape { None, Start, Csi, Ss3 } escape_ = Escape::None;
 };

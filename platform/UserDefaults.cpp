@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cmath>
+#include <limits>
+
 UserDefaults::UserDefaults(const QString& filePath)
     : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
@@ -47,9 +50,17 @@ qint64 UserDefaults::integer(const QString& key) const
     const qint64 n = v.toLongLong(&ok);
     if (ok)
         return n;
-    // "12.0" is still a number; anything else is not.
+    // "12.0" is still a number; anything else is not. Beyond the range it saturates
+    // (the conversion itself would be undefined), and "nan" is no number at all.
     const double d = v.toDouble(&ok);
-    return ok ? static_cast<qint64>(d) : 0;
+    if (!ok || std::isnan(d))
+        return 0;
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (d >= kLimit)
+        return std::numeric_limits<qint64>::max();
+    if (d < -kLimit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(d);
 }
 
 void UserDefaults::setInteger(const QString& key, qint64 value)

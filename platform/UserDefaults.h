@@ -27,7 +27,8 @@ public:
     bool contains(const QString& key) const;
     void remove(const QString& key);
 
-    // Missing or not a whole number reads as 0, like the home platform's integer lookup.
+    // Missing or not a number reads as 0, like the home platform's integer lookup; a
+    // fraction is cut off, and a number beyond 64 bits ("1e30", "inf") saturates.
     qint64 integer(const QString& key) const;
     void setInteger(const QString& key, qint64 value);
 

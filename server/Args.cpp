@@ -74,7 +74,8 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
             const auto ms = parseU64(value);
             if (!ms || value.find_first_not_of("0123456789") != std::string::npos || *ms < kMinIntervalMs ||
                 *ms > kMaxIntervalMs)
-                return fail("invalid interval '" + value + "': expected milliseconds from 100 to 3600000");
+                return fail("invalid interval '" + value + "': expected milliseconds from " +
+                            std::to_string(kMinIntervalMs) + " to " + std::to_string(kMaxIntervalMs));
             o.intervalMs = static_cast<int>(*ms);
         } else if (arg == "--host") {
             if (!takeValue()) return fail("option --host needs an address");

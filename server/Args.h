@@ -24,6 +24,8 @@ ParsedArgs parseArgs(const std::vector<std::string>& args);
 std::string usageText();
 
 constexpr int kMinIntervalMs = 100;
-constexpr int kMaxIntervalMs = 3600 * 1000;
+// The longest period a timer of the app can carry, so every interval the app sends
+// is served (the app takes nothing longer as an interval).
+constexpr int kMaxIntervalMs = 2147483647;
 
 } // namespace macmon

@@ -121,9 +121,12 @@ GpuReading readGpu(const GpuSource& gpu)
     GpuReading r;
     switch (gpu.driver) {
     case GpuSource::Driver::Amdgpu: {
+        // Asleep is idle: a load of 0 that is measured.
+        r.hasUsage = true;
         if (suspended(gpu)) return r;
         const auto busy = readU64(gpu.device + "/gpu_busy_percent");
         r.failed = !busy;
+        r.hasUsage = busy.has_value();
         r.usage = busy ? std::min<double>(static_cast<double>(*busy), 100.0) / 100.0 : 0.0;
         if (!gpu.amdFreqPath.empty()) {
             const auto hz = readU64(gpu.amdFreqPath);

@@ -25,6 +25,7 @@ std::optional<GpuSource> discoverGpu(const Roots& roots);
 
 struct GpuReading {
     double usage = 0; // 0..1
+    bool hasUsage = false;        // the driver tells the load (amdgpu); i915 and xe do not
     double freqMHz = 0;
     std::optional<double> powerW; // amdgpu's own figure
     bool failed = false;          // a file that was there vanished

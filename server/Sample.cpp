@@ -162,7 +162,23 @@ std::string toJson(const Sample& s)
     appendSteps(o, soc.pcpuFreqs);
     o += ",\"gpu_freqs\":";
     appendSteps(o, soc.gpuFreqs);
-    o += "}}";
+    o += "},\"unmeasured\":[";
+    const std::pair<const char*, bool> unmeasured[] = {
+        {"cpu_temp", s.unmeasured.cpuTemp},
+        {"gpu_temp", s.unmeasured.gpuTemp},
+        {"power", s.unmeasured.power},
+        {"gpu", s.unmeasured.gpu},
+    };
+    bool first = true;
+    for (const auto& [name, missing] : unmeasured) {
+        if (!missing) continue;
+        if (!first) o += ',';
+        first = false;
+        o += '"';
+        o += name;
+        o += '"';
+    }
+    o += "]}";
     return o;
 }
 

@@ -21,6 +21,17 @@ struct SocInfo {
     std::vector<std::uint32_t> gpuFreqs;
 };
 
+// Figures this machine could not measure in a sample: no sensor, no GPU whose load
+// can be read, no readable power counter. They are served as 0 and named in the
+// member "unmeasured", our own addition to the outside tool's document (which never
+// carries it), so the app shows "—" rather than a false 0.
+struct Unmeasured {
+    bool cpuTemp = false;
+    bool gpuTemp = false;
+    bool power = false; // every power figure
+    bool gpu = false;   // GPU load
+};
+
 // One served sample. Usage figures are ratios 0-1, powers watts, temperatures °C.
 struct Sample {
     double cpuTempAvg = 0;
@@ -44,6 +55,7 @@ struct Sample {
     double ramPower = 0;
     double gpuRamPower = 0;
     SocInfo soc;
+    Unmeasured unmeasured;
 };
 
 // The wire form: one JSON object with snake-case keys; every number finite.

@@ -141,7 +141,7 @@ void Sampler::readCpu(const ProcStat& stat, Sample& s)
     s.pcpuFreqMHz = clusterFreq(src_.topology.performance);
 }
 
-double Sampler::readTemps(const std::vector<TempInput>& inputs)
+std::optional<double> Sampler::readTemps(const std::vector<TempInput>& inputs)
 {
     std::vector<double> values;
     for (const TempInput& in : inputs) {
@@ -152,6 +152,7 @@ double Sampler::readTemps(const std::vector<TempInput>& inputs)
         }
         if (auto c = celsius(*milli)) values.push_back(*c);
     }
+    if (values.empty()) return std::nullopt;
     return mean(values);
 }
 
@@ -160,6 +161,7 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
     const double dt = now - prevTime_;
     double watts[5] = {};
     bool present[5] = {};
+    bool measured = amdGpuPower.has_value();
     std::map<std::string, std::uint64_t> energy;
     for (const EnergyCounter& c : src_.energy) {
         const auto k = static_cast<std::size_t>(c.kind);
@@ -170,8 +172,10 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
             continue;
         }
         energy[c.path] = *v;
-        if (auto prev = prevEnergy_.find(c.path); prev != prevEnergy_.end())
+        if (auto prev = prevEnergy_.find(c.path); prev != prevEnergy_.end()) {
             watts[k] += energyWatts(prev->second, *v, c.maxRange, dt);
+            measured = true;
+        }
     }
     prevEnergy_ = std::move(energy);
     using K = EnergyCounter::Kind;
@@ -193,7 +197,10 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
         r.currentNow = readI64(dir + "current_now");
         r.voltageNow = readI64(dir + "voltage_now");
         s.sysPower = batteryDrawWatts(r);
+        // On mains the battery says nothing about the system's draw.
+        if (r.status == "Discharging" && (r.powerNow || (r.currentNow && r.voltageNow))) measured = true;
     }
+    s.unmeasured.power = !measured;
     s.anePower = 0; // no neural-engine or GPU-memory rail on Linux
     s.gpuRamPower = 0;
     s.allPower = s.cpuPower + s.gpuPower + s.anePower;
@@ -214,8 +221,12 @@ Sample Sampler::take(double now)
     s.swapUsage = mem.swapUsage;
 
     readCpu(stat, s);
-    s.cpuTempAvg = readTemps(src_.cpuTemps);
-    s.gpuTempAvg = readTemps(src_.gpuTemps);
+    const auto cpuTemp = readTemps(src_.cpuTemps);
+    const auto gpuTemp = readTemps(src_.gpuTemps);
+    s.cpuTempAvg = cpuTemp.value_or(0.0);
+    s.gpuTempAvg = gpuTemp.value_or(0.0);
+    s.unmeasured.cpuTemp = !cpuTemp;
+    s.unmeasured.gpuTemp = !gpuTemp;
 
     std::optional<double> amdGpuPower;
     if (src_.gpu) {
@@ -223,7 +234,10 @@ Sample Sampler::take(double now)
         stale_ = stale_ || g.failed;
         s.gpuUsage = g.usage;
         s.gpuFreqMHz = g.freqMHz;
+        s.unmeasured.gpu = !g.hasUsage;
         amdGpuPower = g.powerW;
+    } else {
+        s.unmeasured.gpu = true;
     }
     readPower(now, amdGpuPower, s);
     s.soc = src_.soc;

@@ -48,7 +48,9 @@ private:
     void discover(double now, const ProcStat& stat);
     ProcStat readStat();
     void readCpu(const ProcStat& stat, Sample& s);
-    double readTemps(const std::vector<TempInput>& inputs);
+    // The mean of the inputs that could be read; none when not one could.
+    std::optional<double> readTemps(const std::vector<TempInput>& inputs);
+    // Also marks the power figures unmeasured when no source gave a reading.
     void readPower(double now, std::optional<double> amdGpuPower, Sample& s);
 
     Roots roots_;

@@ -7,7 +7,8 @@ int main(int argc, char** argv)
 {
     const macmon::ParsedArgs parsed = macmon::parseArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
-        std::fprintf(stderr, "macmon: %s\n%s", parsed.error.c_str(), macmon::usageText().c_str());
+        // The reason goes last: the app keeps the last line as the error to show.
+        std::fprintf(stderr, "%smacmon: %s\n", macmon::usageText().c_str(), parsed.error.c_str());
         return 2;
     }
     switch (parsed.options.action) {

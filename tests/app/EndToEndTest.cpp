@@ -135,7 +135,8 @@ TEST(EndToEnd, LabelMenuAndQuitWithTheRealServer)
     const QString service = watcher.registrations.first();
     const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 
-    const QRegularExpression cpuLabel(QStringLiteral("^CPU \\d+%$"));
+    // The host's label pads the number with figure spaces to the guide's three digits.
+    const QRegularExpression cpuLabel(QStringLiteral("^CPU \u2007{0,2}\\d{1,3}%$"));
     QString label;
     const bool labelled = QTest::qWaitFor(
         [&] {
@@ -161,12 +162,13 @@ TEST(EndToEnd, LabelMenuAndQuitWithTheRealServer)
     for (const DBusMenuLayoutItem& c : root.children)
         labels << c.properties.value(QStringLiteral("label")).toString();
     ASSERT_GE(labels.size(), 10) << labels.join(u'|').toStdString();
+    // What a machine cannot measure (this one has no GPU, sensors or power counters) is a dash.
     const QStringList patterns = {
         QStringLiteral("^CPU  \\d+\\.\\d%$"),
-        QStringLiteral("^GPU  \\d+\\.\\d%$"),
-        QStringLiteral("^CPU -?\\d+°  GPU -?\\d+°$"),
+        QStringLiteral("^GPU  (\\d+\\.\\d|—)%$"),
+        QStringLiteral("^CPU (-?\\d+|—)°  GPU (-?\\d+|—)°$"),
         QStringLiteral("^RAM  \\d+\\.\\d / \\d+ GB$"),
-        QStringLiteral("^Power  \\d+ W$"),
+        QStringLiteral("^Power  (\\d+|—) W$"),
     };
     for (int i = 0; i < patterns.size(); ++i) {
         EXPECT_TRUE(QRegularExpression(patterns[i]).match(labels[i]).hasMatch()) << labels[i].toStdString();

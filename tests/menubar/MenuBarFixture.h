@@ -69,6 +69,8 @@ protected:
         config.port = server.serverPort();
         config.bundlePath = dir.filePath(QStringLiteral("Brimlo.app"));
         config.homePath = dir.path();
+        // A desktop: no battery of its own, whatever machine runs the tests.
+        config.sysRoot = QStringLiteral(BRIMLO_SOURCE_DIR "/tests/monitor/fixtures/sys/desktop-with-mouse");
         monitor = std::make_unique<SystemMonitor>(config);
         manager = std::make_unique<MenuBarManager>();
         manager->setup(monitor.get());

@@ -138,3 +138,122 @@ TEST(StatusLabel, QuickStatsLines)
     for (const auto& c : cases)
         EXPECT_EQ(StatusLabel::quickStatsLines(c.inputs), c.expected) << c.expected.join(u'|').toStdString();
 }
+
+// printf rounds a value exactly half-way to even; every figure must read the same.
+TEST(StatusLabel, HalfWayValuesRoundToEvenAsPrintfDoes)
+{
+    MacmonOutput m;
+    m.cpuUsagePct = 0.125;             // 12.5 %
+    m.gpuUsage = {1398.0, 0.0625};     // 6.25 %
+    m.temp.cpuTempAvg = 44.5;
+    m.temp.gpuTempAvg = 40.5;
+    m.memory.ramUsage = std::uint64_t(9.25 * kGiB);
+    m.memory.ramTotal = std::uint64_t(14.5 * kGiB);
+    m.sysPower = 6.5;
+    using S = MenuBarSettings;
+    const MenuBarSettings all = with({&S::showCPU, &S::showGPU, &S::showCPUTemp, &S::showGPUTemp, &S::showRAM,
+                                      &S::showPower, &S::showBattery, &S::showNetDown, &S::showNetUp});
+    EXPECT_EQ(StatusLabel::compose(all, {&m, 50.5, false, false, 2560, 1310720}),
+              QString::fromUtf8("CPU 12% - GPU 6% - 44° - G40° - 9.2GB - 6W - 50% - ↓2K - ↑1.2M"));
+    EXPECT_EQ(StatusLabel::quickStatsLines({&m, 50.5, false, false, 2560, 2.5}),
+              (QStringList{QStringLiteral("CPU  12.5%"), QStringLiteral("GPU  6.2%"),
+                           QString::fromUtf8("CPU 44°  GPU 40°"), QStringLiteral("RAM  9.2 / 14 GB"),
+                           QStringLiteral("Power  6 W"), QString::fromUtf8("Net  ↓ 2 KB/s  ↑ 2 B/s"),
+                           QString::fromUtf8("Battery  🔌50%")}));
+
+    const struct {
+        double rate;
+        const char* shortText;
+        const char* menuText;
+    } rates[] = {
+        {0.5, "↓0B", "0 B/s"},
+        {2.5, "↓2B", "2 B/s"},
+        {3.5, "↓4B", "4 B/s"},
+        {2560, "↓2K", "2 KB/s"},       // 2.5 K
+        {3584, "↓4K", "4 KB/s"},       // 3.5 K
+        {1310720, "↓1.2M", "1.2 MB/s"}, // 1.25 M
+        {1441792, "↓1.4M", "1.4 MB/s"}, // 1.375 M: not half-way in binary, so printf's own digits
+    };
+    for (const auto& r : rates) {
+        EXPECT_EQ(StatusLabel::formatNetShort(r.rate, QStringLiteral("↓")), QString::fromUtf8(r.shortText)) << r.rate;
+        EXPECT_EQ(StatusLabel::formatNet(r.rate), QString::fromUtf8(r.menuText)) << r.rate;
+    }
+}
+
+// A figure the machine cannot measure reads "—" in the number's place; the words
+// and units around it stay, and measured neighbours are untouched.
+TEST(StatusLabel, FiguresNotMeasuredReadAsDash)
+{
+    MacmonOutput none = sample();
+    none.measured = {false, false, false, false};
+    MacmonOutput noGpuTemp = sample();
+    noGpuTemp.measured.gpuTemp = false;
+    using S = MenuBarSettings;
+    const MenuBarSettings all = with({&S::showCPU, &S::showGPU, &S::showCPUTemp, &S::showGPUTemp, &S::showRAM,
+                                      &S::showPower, &S::showBattery});
+    StatusInputs noBattery{&none, 0, false, false, 0, 0};
+    noBattery.hasBattery = false;
+    const struct {
+        StatusInputs inputs;
+        const char* label;
+        QStringList menu;
+    } cases[] = {
+        {noBattery, "CPU 12% - GPU —% - —° - G—° - 9.3GB - —W - —%",
+         {QStringLiteral("CPU  12.3%"), QString::fromUtf8("GPU  —%"), QString::fromUtf8("CPU —°  GPU —°"),
+          QStringLiteral("RAM  9.3 / 16 GB"), QString::fromUtf8("Power  — W")}},
+        {{&noGpuTemp, 80, true, false}, "CPU 12% - GPU 3% - 45° - G—° - 9.3GB - 7W - 🔋80%",
+         {QStringLiteral("CPU  12.3%"), QStringLiteral("GPU  3.4%"), QString::fromUtf8("CPU 45°  GPU —°"),
+          QStringLiteral("RAM  9.3 / 16 GB"), QStringLiteral("Power  7 W"), QString::fromUtf8("Battery  🔋80%")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatusLabel::compose(all, c.inputs), QString::fromUtf8(c.label));
+        EXPECT_EQ(StatusLabel::quickStatsLines(c.inputs), c.menu) << c.label;
+    }
+    // Without a sample only the battery can be missing.
+    StatusInputs bare;
+    bare.hasBattery = false;
+    EXPECT_EQ(StatusLabel::compose(with({&S::showBattery, &S::showNetDown}), bare), QString::fromUtf8("—% - ↓0B"));
+    // The menu has no battery line without a battery, as before.
+    EXPECT_EQ(StatusLabel::quickStatsLines(bare), QStringList{});
+}
+
+TEST(StatusLabel, HostLabelPadsNumbersToTheGuide)
+{
+    const QString fs = QStringLiteral("\u2007");
+    const QString ps = QStringLiteral("\u2008");
+    const struct {
+        const char* part;
+        const char* guide;
+        QString expected;
+    } cases[] = {
+        {"CPU 5%", "CPU 100%", QStringLiteral("CPU ") + fs + fs + QStringLiteral("5%")},
+        {"CPU 42%", "CPU 100%", QStringLiteral("CPU ") + fs + QStringLiteral("42%")},
+        {"CPU 100%", "CPU 100%", QStringLiteral("CPU 100%")},
+        {"9.3GB", "888.8GB", fs + fs + QStringLiteral("9.3GB")},
+        {"G41°", "G188°", QStringLiteral("G") + fs + QString::fromUtf8("41°")},
+        // A rate without a decimal point makes room for the guide's point as well.
+        {"↓12K", "↓888.8M", QString::fromUtf8("↓") + fs + fs + ps + QStringLiteral("12K")},
+        {"↑1.5M", "↑888.8M", QString::fromUtf8("↑") + fs + fs + QStringLiteral("1.5M")},
+        {"⚡7%", "🔋100%", QString::fromUtf8("⚡") + fs + fs + QStringLiteral("7%")},
+        // Nothing to pad: no number, or no number in the guide.
+        {"—°", "188°", QString::fromUtf8("—°")},
+        {"Brimlo", "Brimlo", QStringLiteral("Brimlo")},
+        // Wider than the guide (a rate of 1024K): left as it is.
+        {"↓1024K", "↓888.8M", QString::fromUtf8("↓1024K")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusLabel::padToGuide(QString::fromUtf8(c.part), QString::fromUtf8(c.guide)), c.expected) << c.part;
+
+    // Part by part, against the same figure's guide; a part missing from the label
+    // (no sample yet) does not shift the pairing.
+    using S = MenuBarSettings;
+    const MenuBarSettings s = with({&S::showCPU, &S::showBattery, &S::showNetDown}, StatSeparator::pipe);
+    const MacmonOutput m = sample();
+    EXPECT_EQ(StatusLabel::composeForHost(s, {&m, 87, false, false, 512, 0}),
+              QStringLiteral("CPU ") + fs + QStringLiteral("12% | ") + fs + QStringLiteral("87% | ")
+                  + QString::fromUtf8("↓") + fs + ps + QStringLiteral("512B"));
+    EXPECT_EQ(StatusLabel::composeForHost(s, {nullptr, 100, false, false, 0, 0}),
+              QStringLiteral("100% | ") + QString::fromUtf8("↓") + fs + fs + fs + ps + QStringLiteral("0B"));
+    // The plain label stays unpadded.
+    EXPECT_EQ(StatusLabel::compose(s, {&m, 87, false, false, 512, 0}), QString::fromUtf8("CPU 12% | 87% | ↓512B"));
+}

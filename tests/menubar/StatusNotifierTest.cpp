@@ -49,13 +49,17 @@ TEST_F(StatusNotifier, RegistersWithTheWatcherAndPublishesTheLabel)
     manager->setSettings(s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.signalsReceived.isEmpty(); }, kWaitMs));
     const QVariantList args = panel.signalsReceived.first().arguments();
-    EXPECT_EQ(args.value(0).toString(), QString::fromUtf8("0% ↓0B"));
+    // This machine has no battery: its figure is a dash. The host's label has its
+    // numbers padded with figure spaces to the guide's digits (GNOME ignores the
+    // guide); the tooltip keeps the plain label.
+    const QString hostLabel = QString::fromUtf8("—% ↓    0B");
+    EXPECT_EQ(args.value(0).toString(), hostLabel);
     EXPECT_EQ(args.value(1).toString(), StatusLabel::widest(s));
-    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), QString::fromUtf8("0% ↓0B"));
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), hostLabel);
 
     const auto tip = qdbus_cast<DBusToolTip>(itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
     EXPECT_EQ(tip.title, QStringLiteral("Brimlo - right-click for stats"));
-    EXPECT_EQ(tip.body, QString::fromUtf8("0% ↓0B"));
+    EXPECT_EQ(tip.body, QString::fromUtf8("—% ↓0B"));
 
     // The same text again is not pushed to the host.
     QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
@@ -216,7 +220,7 @@ TEST_F(StatusNotifier, AMonitorThatIsGoneLeavesTheLabelAndEmptiesTheMenu)
     MenuBarSettings s;
     s.showBattery = true;
     manager->setSettings(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->title() == QStringLiteral("0%"); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->title() == QString::fromUtf8("—%"); }, kWaitMs));
 
     monitor.reset();
     QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
@@ -224,7 +228,7 @@ TEST_F(StatusNotifier, AMonitorThatIsGoneLeavesTheLabelAndEmptiesTheMenu)
     manager->setSettings(s);
     QTest::qWait(50);
     EXPECT_EQ(rebuilt.count(), 0);
-    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("0%"));
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), QString::fromUtf8("—%"));
 
     menuCall(QStringLiteral("AboutToShow"), {0});
     EXPECT_EQ(describe(layout()), kDefaultMenu);

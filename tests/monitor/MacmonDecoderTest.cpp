@@ -112,6 +112,33 @@ TEST(MacmonDecoder, DocumentsAreAcceptedOrRejectedWhole)
         {"cpu_power null", withMember(QStringLiteral("cpu_power"), QJsonValue::Null), false},
         {"cpu_power as text", withMember(QStringLiteral("cpu_power"), QStringLiteral("4.5")), false},
         {"temp missing a field", withMember(QStringLiteral("temp.gpu_temp_avg"), absent), false},
+        {"the real tool's figures all count as measured", readFixture(QStringLiteral("sample.json")), true,
+         [](const MacmonOutput& s) { EXPECT_EQ(s.measured, MeasuredFigures{}); }},
+        // A null temperature keeps the sample; only that figure is not measured.
+        {"gpu_temp_avg null", withMember(QStringLiteral("temp.gpu_temp_avg"), QJsonValue::Null), true,
+         [](const MacmonOutput& s) {
+             EXPECT_EQ(s.measured, (MeasuredFigures{true, false, true, true}));
+             EXPECT_DOUBLE_EQ(s.temp.cpuTempAvg, 47.3125);
+             EXPECT_EQ(s.temp.gpuTempAvg, 0);
+         }},
+        {"both temperatures null",
+         withMember(QStringLiteral("temp"), QJsonObject{{"cpu_temp_avg", QJsonValue::Null},
+                                                        {"gpu_temp_avg", QJsonValue::Null}}),
+         true, [](const MacmonOutput& s) { EXPECT_EQ(s.measured, (MeasuredFigures{false, false, true, true})); }},
+        {"temperature as text", withMember(QStringLiteral("temp.cpu_temp_avg"), QStringLiteral("n/a")), false},
+        {"temp itself null", withMember(QStringLiteral("temp"), QJsonValue::Null), false},
+        {"unmeasured list", withMember(QStringLiteral("unmeasured"), QJsonArray{"gpu", "power", "cpu_temp"}), true,
+         [](const MacmonOutput& s) {
+             EXPECT_EQ(s.measured, (MeasuredFigures{false, true, false, false}));
+             EXPECT_DOUBLE_EQ(s.sysPower, 13.409576416015625); // the numbers themselves stay
+         }},
+        {"unmeasured empty", withMember(QStringLiteral("unmeasured"), QJsonArray{}), true,
+         [](const MacmonOutput& s) { EXPECT_EQ(s.measured, MeasuredFigures{}); }},
+        // An extension member the app does not understand never costs the sample.
+        {"unmeasured with unknown names", withMember(QStringLiteral("unmeasured"), QJsonArray{"ane", 7, "gpu_temp"}),
+         true, [](const MacmonOutput& s) { EXPECT_EQ(s.measured, (MeasuredFigures{true, false, true, true})); }},
+        {"unmeasured not a list", withMember(QStringLiteral("unmeasured"), QStringLiteral("gpu")), true,
+         [](const MacmonOutput& s) { EXPECT_EQ(s.measured, MeasuredFigures{}); }},
         {"ecpu_cores 255", withMember(QStringLiteral("soc.ecpu_cores"), 255), true},
         {"ecpu_cores 256", withMember(QStringLiteral("soc.ecpu_cores"), 256), false},
         {"ecpu_cores written 4.0", withLiteral("ecpu_cores", "4.0"), true,
@@ -164,6 +191,22 @@ TEST(MacmonOutput, DerivedFiguresOfTheChipDescription)
     soc.ecpuLabel = QStringLiteral("E");
     soc.pcpuLabel = QStringLiteral("P");
     EXPECT_EQ(soc.coreLabel(), QStringLiteral("4E+6P+10GPU"));
+    // Labels are the server's text: a placeholder inside one is just text.
+    const struct {
+        const char* ecpu;
+        const char* pcpu;
+        const char* expected;
+    } labels[] = {
+        {"%3", "P", "4%3+6P+10GPU"},
+        {"%1", "%2", "4%1+6%2+10GPU"},
+        {"E%", "%%", "4E%+6%%+10GPU"},
+        {"", "", "4+6+10GPU"},
+    };
+    for (const auto& c : labels) {
+        soc.ecpuLabel = QString::fromUtf8(c.ecpu);
+        soc.pcpuLabel = QString::fromUtf8(c.pcpu);
+        EXPECT_EQ(soc.coreLabel(), QString::fromUtf8(c.expected)) << c.expected;
+    }
     EXPECT_EQ(soc.ecpuMaxMHz(), 3000);
     EXPECT_EQ(soc.pcpuMaxMHz(), 4500);
     EXPECT_EQ(soc.gpuMaxMHz(), 1500);

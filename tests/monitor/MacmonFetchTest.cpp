@@ -69,4 +69,13 @@ TEST(MacmonFetch, SilentAndEndlessPeers)
     // A reply that never ends stops at the cap and counts as no data.
     server.setReply(sampleReply(), Mode::Flood);
     EXPECT_FALSE(fetchViaSocket(server.port()));
+
+    // A byte every 200 ms never falls silent for 1.5 s: the deadline ends the fetch
+    // (it used to run for as long as the peer kept trickling).
+    server.setReply(sampleReply(), Mode::Trickle);
+    t.restart();
+    EXPECT_FALSE(fetchViaSocket(server.port()));
+    EXPECT_GE(t.elapsed(), kMacmonDeadlineMs - 100);
+    EXPECT_LT(t.elapsed(), kMacmonDeadlineMs + 1000);
+    server.setReply(sampleReply());
 }

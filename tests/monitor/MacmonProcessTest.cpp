@@ -4,6 +4,8 @@
 #include "LoopbackServer.h"
 #include "MonitorFixture.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -91,7 +93,66 @@ TEST(MacmonProcess, IntervalChangeStopsTheOldServerAndStartsANewOne)
     EXPECT_TRUE(m.isPolling());
 }
 
-TEST(MacmonProcess, GoingAwayNeitherWaitsForNorKillsTheServer)
+// The command line a running process was started with, arguments joined by spaces.
+QString commandLine(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).replace(QChar(0), QLatin1Char(' ')).trimmed();
+}
+
+// App and server agree on the longest interval: a stored value at the bound is
+// served (the server used to refuse it and was relaunched every 2 s), and one
+// beyond it is invalid input that falls back to 1000 ms, never a wrapped period.
+TEST(MacmonProcess, TheRealServerTakesEveryIntervalTheAppSends)
+{
+    MonitorPlace place;
+    place.installRealMacmon();
+    place.defaults->setText(QStringLiteral("brimlo.intervalMs"), QStringLiteral("2147483647"));
+    SystemMonitor m(place.config(unusedLoopbackPort()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience)) << "no sample at the longest interval";
+    EXPECT_TRUE(m.isPolling());
+    const qint64 first = m.macmonPid();
+    EXPECT_TRUE(commandLine(first).endsWith(QStringLiteral("-i 2147483647"))) << commandLine(first).toStdString();
+
+    m.setIntervalMs(3000000000LL);
+    EXPECT_EQ(m.intervalMs(), 1000);
+    EXPECT_EQ(place.defaults->integer(QStringLiteral("brimlo.intervalMs")), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    EXPECT_TRUE(m.isPolling());
+    EXPECT_TRUE(commandLine(m.macmonPid()).endsWith(QStringLiteral("-i 1000")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(first); }, kPatience));
+}
+
+// A server that cannot start says why on its standard error; that line becomes the
+// error text (the settings window shows it) and stays through each relaunch until
+// a sample shows the cause is gone.
+TEST(MacmonProcess, TheServersOwnReasonBecomesTheErrorText)
+{
+    MonitorPlace place;
+    place.installRealMacmon();
+    auto occupant = std::make_unique<LoopbackServer>(); // another program on the port
+    occupant->setReply("not a server we know");
+    const quint16 port = occupant->port();
+    SystemMonitor m(place.config(port));
+    const QString expected = QStringLiteral("macmon: cannot listen on 127.0.0.1 port %1: Address already in use").arg(port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonError() == expected; }, kPatience))
+        << m.macmonError().value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_FALSE(m.macmonRunning());
+
+    // Relaunched 2 s later, failing the same way: the reason is still there.
+    const qint64 first = m.macmonPid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonPid() != first; }, kPatience));
+    QTest::qWait(300);
+    EXPECT_EQ(m.macmonError(), expected);
+
+    occupant.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    EXPECT_FALSE(m.macmonError());
+}
+
+TEST(MacmonProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
 {
     MonitorPlace place;
     place.installFakeMacmon("ignore-term");
@@ -103,18 +164,19 @@ TEST(MacmonProcess, GoingAwayNeitherWaitsForNorKillsTheServer)
     clock.start();
     m.reset();
     EXPECT_LT(clock.elapsed(), 1000);
-    // It ignored SIGTERM and nobody killed it.
+    // It ignored SIGTERM; it is killed after the grace rather than left on the port.
     QTest::qWait(300);
     ASSERT_FALSE(reaped(stubborn));
-    // Once it does end, it is reaped in the background.
-    ::kill(static_cast<pid_t>(stubborn), SIGKILL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(stubborn); }, kPatience));
 
-    // An ordinary server ends on the SIGTERM of going away.
+    // An ordinary server ends on the SIGTERM of going away, even while stopped.
     place.setFakeMode({});
     m = std::make_unique<SystemMonitor>(place.config(unusedLoopbackPort()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() == 2; }, kPatience));
     const qint64 ordinary = m->macmonPid();
+    ::kill(static_cast<pid_t>(ordinary), SIGSTOP);
+    clock.restart();
     m.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(ordinary); }, kPatience));
+    EXPECT_LT(clock.elapsed(), ChildProcess::terminateGraceMs);
 }

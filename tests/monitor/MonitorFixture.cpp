@@ -1,5 +1,7 @@
 #include "MonitorFixture.h"
 
+#include "support/TestPaths.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -33,6 +35,11 @@ void MonitorPlace::installFakeMacmon(const QByteArray& mode)
     QFile::copy(QStringLiteral(FAKE_MACMON_PATH), macosDir() + QStringLiteral("/macmon"));
     QFile::copy(fixturePath(QStringLiteral("sample.json")), macosDir() + QStringLiteral("/sample.json"));
     setFakeMode(mode);
+}
+
+void MonitorPlace::installRealMacmon()
+{
+    QFile::copy(bundleDir() + QStringLiteral("/Contents/MacOS/macmon"), macosDir() + QStringLiteral("/macmon"));
 }
 
 void MonitorPlace::setFakeMode(const QByteArray& mode)

@@ -27,6 +27,8 @@ struct MonitorPlace {
     // Puts the stand-in server at Contents/MacOS/macmon, serving the typical sample.
     void installFakeMacmon(const QByteArray& mode = {});
     void setFakeMode(const QByteArray& mode);
+    // Puts the real server, as built, at Contents/MacOS/macmon.
+    void installRealMacmon();
     QStringList launches() const; // lines of the stand-in's launch log
 
     MonitorConfig config(quint16 port) const;

@@ -2,11 +2,16 @@
 #include "MonitorFixture.h"
 
 #include "monitor/MacmonDecoder.h"
+#include "platform/BackgroundPool.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using Mode = LoopbackServer::Mode;
 
@@ -47,6 +52,17 @@ TEST(SystemMonitor, StoredIntervalIsLoadedWithItsClamps)
         {"absent", std::nullopt, 1000, 1000},  {"0", QStringLiteral("0"), 1000, 1000},
         {"100", QStringLiteral("100"), 1000, 1000}, {"101", QStringLiteral("101"), 101, 500},
         {"5000", QStringLiteral("5000"), 5000, 5000}, {"not a number", QStringLiteral("fast"), 1000, 1000},
+        // Values that cannot be a period fall back as invalid input: beyond what a
+        // timer and the server's -i carry, or no finite number at all.
+        {"the longest period", QStringLiteral("2147483647"), 2147483647, 2147483647},
+        {"2^31", QStringLiteral("2147483648"), 1000, 1000},
+        {"3000000000", QStringLiteral("3000000000"), 1000, 1000},
+        {"beyond 64 bits", QStringLiteral("99999999999999999999"), 1000, 1000},
+        {"1e30", QStringLiteral("1e30"), 1000, 1000},
+        {"-1e30", QStringLiteral("-1e30"), 1000, 1000},
+        {"nan", QStringLiteral("nan"), 1000, 1000},
+        {"inf", QStringLiteral("inf"), 1000, 1000},
+        {"-2147483649", QStringLiteral("-2147483649"), 1000, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,6 +238,36 @@ TEST(SystemMonitor, EveryAssignmentNotifiesEvenOfAnEqualValue)
     EXPECT_GE(running.count(), 1);
     EXPECT_FALSE(p.monitor->macmonRunning());
     EXPECT_EQ(errorSpy.count(), 2); // the search ran again
+}
+
+// A server that trickles a byte now and then used to hold every fetch for good:
+// the pool's threads all blocked and polling stopped. Each fetch now ends by its
+// deadline and ticks are skipped while three are out, so the pool stays free and
+// polling picks up as soon as the server answers again.
+TEST(SystemMonitor, AStuckServerNeverPilesUpFetches)
+{
+    LoopbackServer server;
+    server.setReply(sampleReply(), Mode::Trickle);
+    MonitorPlace place;
+    place.defaults->setInteger(QStringLiteral("brimlo.intervalMs"), 101); // ticks every 500 ms
+    SystemMonitor m(place.config(server.port()));
+    m.startPolling();
+    int most = 0;
+    int mostThreads = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 6000) {
+        QTest::qWait(50);
+        most = std::max(most, m.fetchesInFlight());
+        mostThreads = std::max(mostThreads, utilityPool()->activeThreadCount());
+    }
+    EXPECT_EQ(most, 3);
+    EXPECT_LE(mostThreads, 3);
+    EXPECT_FALSE(m.macmonRunning());
+
+    server.setReply(sampleReply());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, 10000));
+    EXPECT_TRUE(m.isPolling());
 }
 
 TEST(SystemMonitor, GoesAwayWithFetchesInFlight)

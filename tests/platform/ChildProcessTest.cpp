@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(ChildProcess, TerminateNeitherWaitsNorReportsAnExit)
     EXPECT_EQ(exited.count(), 0);
 }
 
-TEST(ChildProcess, DestroyingLetsAStubbornChildLive)
+TEST(ChildProcess, DestroyingDoesNotWaitAndKillsAStubbornChildAfterAGrace)
 {
     auto child = std::make_unique<ChildProcess>(
         QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), QStringLiteral("trap '' TERM; sleep 30 & wait")});
@@ -61,9 +62,70 @@ TEST(ChildProcess, DestroyingLetsAStubbornChildLive)
     child.reset();
     EXPECT_LT(clock.elapsed(), 1000);
     QTest::qWait(300);
-    ASSERT_FALSE(reaped(pid)); // not killed
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(pid); }, 15000));
+    ASSERT_FALSE(reaped(pid)); // SIGTERM alone did not end it
+    // It would hold its port for good: after the grace it is killed and reaped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reaped(pid); }, 15000));
+    EXPECT_GE(clock.elapsed(), ChildProcess::terminateGraceMs - 100);
+}
+
+// A stopped child never acts on SIGTERM by itself; it is continued so that it does.
+TEST(ChildProcess, AStoppedChildEndsWhenLetGo)
+{
+    ChildProcess child(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_FALSE(child.launch());
+    const qint64 pid = child.pid();
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    QTest::qWait(100);
+    QElapsedTimer clock;
+    clock.start();
+    child.terminate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reaped(pid); }, 15000));
+    EXPECT_LT(clock.elapsed(), ChildProcess::terminateGraceMs) << "ended by SIGTERM, not by the kill after the grace";
+}
+
+TEST(ChildProcess, KeepsTheLastLineOfItsErrors)
+{
+    const struct {
+        const char* script;
+        const char* lastLine;
+    } cases[] = {
+        {"echo 'macmon: invalid interval' >&2; exit 2", "macmon: invalid interval"},
+        {"echo usage >&2; echo '  -h  help' >&2; printf '\\nmacmon: cannot listen on 127.0.0.1 port 19191: Address already in use\\n\\n' >&2; exit 1",
+         "macmon: cannot listen on 127.0.0.1 port 19191: Address already in use"},
+        {"printf 'no line end' >&2; exit 1", "no line end"},
+        {"echo 'to standard output only'; exit 1", ""},
+        {"exit 0", ""},
+    };
+    for (const auto& c : cases) {
+        ChildProcess child(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(c.script)});
+        QSignalSpy exited(&child, &ChildProcess::exited);
+        ASSERT_FALSE(child.launch());
+        ASSERT_TRUE(exited.wait(15000)) << c.script;
+        EXPECT_EQ(child.lastErrorLine(), QString::fromUtf8(c.lastLine)) << c.script;
+    }
+    // A flood of errors keeps a bounded line, and the child is never held up by it.
+    ChildProcess flood(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QStringLiteral("head -c 4000000 /dev/zero | tr '\\0' x >&2; exit 1")});
+    QSignalSpy exited(&flood, &ChildProcess::exited);
+    ASSERT_FALSE(flood.launch());
+    ASSERT_TRUE(exited.wait(20000));
+    EXPECT_LE(flood.lastErrorLine().size(), 512);
+    EXPECT_TRUE(flood.lastErrorLine().startsWith(QStringLiteral("xxx")));
+}
+
+// The parent-death signal belongs to the forking thread: a child started from a
+// worker would be killed when that worker ends, so that is refused.
+TEST(ChildProcess, LaunchesOnlyFromTheMainThread)
+{
+    ChildProcess child(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    std::optional<QString> failure;
+    QThread* worker = QThread::create([&] { failure = child.launch(); });
+    worker->start();
+    ASSERT_TRUE(worker->wait(15000));
+    delete worker;
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(QStringLiteral("main thread"))) << failure->toStdString();
+    EXPECT_FALSE(child.isRunning());
 }
 
 TEST(ChildProcess, IdsAreNeverReused)

@@ -20,6 +20,9 @@ TEST(BundleInfo, ReadsTheBuiltApplicationFolder)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->identifier, QStringLiteral("com.brimlo.app"));
     EXPECT_FALSE(info->shortVersion.isEmpty());
+    // The licence's copyright line travels with the application.
+    EXPECT_TRUE(info->copyright.contains(QStringLiteral("Harrowfen"))) << info->copyright.toStdString();
+    EXPECT_TRUE(info->copyright.contains(QStringLiteral("MIT"))) << info->copyright.toStdString();
     EXPECT_FALSE(readBundleInfo(QStringLiteral("/nonexistent")));
 }
 

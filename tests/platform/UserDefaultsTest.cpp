@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct Store {
@@ -42,6 +44,35 @@ TEST(UserDefaults, IntegersAndBooleansSurviveARestart)
     EXPECT_TRUE(d.boolean(QStringLiteral("brimlo.onboardingDone")));
     EXPECT_EQ(d.integer(QStringLiteral("brimlo.missing")), 0);
     EXPECT_FALSE(d.boolean(QStringLiteral("brimlo.missing")));
+}
+
+// A hand-edited store holds any text: it reads as a number the way the home
+// platform's lookup does, and never through an undefined conversion.
+TEST(UserDefaults, IntegersFromHandEditedText)
+{
+    const struct {
+        const char* text;
+        qint64 value;
+    } cases[] = {
+        {"5000", 5000},
+        {"3000000000", 3000000000LL},
+        {"12.7", 12},
+        {"-12.7", -12},
+        {"fast", 0},
+        {"", 0},
+        {"1e30", std::numeric_limits<qint64>::max()},
+        {"-1e30", std::numeric_limits<qint64>::min()},
+        {"inf", std::numeric_limits<qint64>::max()},
+        {"-inf", std::numeric_limits<qint64>::min()},
+        {"nan", 0},
+        {"9223372036854775808", std::numeric_limits<qint64>::max()},
+    };
+    Store s;
+    UserDefaults d(s.path());
+    for (const auto& c : cases) {
+        d.setText(QStringLiteral("brimlo.intervalMs"), QString::fromLatin1(c.text));
+        EXPECT_EQ(d.integer(QStringLiteral("brimlo.intervalMs")), c.value) << c.text;
+    }
 }
 
 TEST(UserDefaults, StandardStoreLivesInTheXdgConfigFolder)

@@ -22,6 +22,9 @@ TEST(Args, AcceptedCommandLines)
          1000}, // as the app starts it
         {{"-i", "500", "serve"}, Options::Action::Serve, "127.0.0.1", 19191, 500},
         {{"serve", "-p", "0", "--interval", "100"}, Options::Action::Serve, "127.0.0.1", 0, 100},
+        // Every interval the app can send, up to the longest period its timer carries.
+        {{"serve", "-i", "3600001"}, Options::Action::Serve, "127.0.0.1", 19191, 3600001},
+        {{"serve", "-i", "2147483647"}, Options::Action::Serve, "127.0.0.1", 19191, 2147483647},
         {{"serve", "--port=8080", "--interval=250", "--host=::1"}, Options::Action::Serve, "::1", 8080, 250},
         {{"serve", "--host", "0.0.0.0"}, Options::Action::Serve, "0.0.0.0", 19191, 1000},
         {{"serve", "--host", "localhost"}, Options::Action::Serve, "127.0.0.1", 19191, 1000},
@@ -50,6 +53,8 @@ TEST(Args, RejectedCommandLinesSayWhy)
         {{"-i", "500"}, "missing command"},
         {{"serve", "-i", "99"}, "invalid interval '99'"},
         {{"serve", "-i", "1e3"}, "invalid interval"},
+        {{"serve", "-i", "2147483648"}, "invalid interval '2147483648'"},
+        {{"serve", "-i", "18446744073709551616"}, "invalid interval"},
         {{"serve", "-i"}, "needs a period"},
         {{"serve", "--port", "65536"}, "invalid port '65536'"},
         {{"serve", "--port", "-1"}, "invalid port"},

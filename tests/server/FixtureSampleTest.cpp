@@ -98,9 +98,48 @@ TEST(SamplerSources, SensorThatMovesIsFoundAgain)
 
     const auto hwmon = tree.path() / "sys/class/hwmon";
     std::filesystem::rename(hwmon / "hwmon2", hwmon / "hwmon7");
-    const double whileGone = sampler.take(2).cpuTempAvg;
-    EXPECT_EQ(whileGone, 0.0);
-    EXPECT_DOUBLE_EQ(sampler.take(3).cpuTempAvg, 59.5);
+    const macmon::Sample whileGone = sampler.take(2);
+    EXPECT_EQ(whileGone.cpuTempAvg, 0.0);
+    EXPECT_TRUE(whileGone.unmeasured.cpuTemp); // a 0 that no sensor gave is not a temperature
+    const macmon::Sample back = sampler.take(3);
+    EXPECT_DOUBLE_EQ(back.cpuTempAvg, 59.5);
+    EXPECT_FALSE(back.unmeasured.cpuTemp);
+}
+
+// Power is measured when a counter moved between two readings, amdgpu gave its own
+// figure, or the battery reported the draw while the system runs on it; a battery
+// on mains says nothing about the draw.
+TEST(SamplerSources, PowerIsMeasuredOnlyWhenASourceGaveAReading)
+{
+    struct Case {
+        const char* name;
+        bool keepRapl;
+        const char* batteryStatus;
+        bool keepPowerNow;
+        bool unmeasured;
+    };
+    const Case cases[] = {
+        {"counters and the battery", true, "Discharging", true, false},
+        {"counters alone, on mains", true, "Charging", true, false},
+        {"battery draw alone", false, "Discharging", true, false},
+        {"battery on mains, no counters", false, "Charging", true, true},
+        {"battery full, no counters", false, "Full", true, true},
+        {"discharging without a draw figure", false, "Discharging", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        tree.overlay(fixtureDir("intel-hybrid") / "root");
+        const auto battery = tree.path() / "sys/class/power_supply/BAT0";
+        if (!c.keepRapl) std::filesystem::remove_all(tree.path() / "sys/class/powercap");
+        std::ofstream(battery / "status") << c.batteryStatus << "\n";
+        if (!c.keepPowerNow) std::filesystem::remove(battery / "power_now");
+        Sampler sampler(rootsOf(tree));
+        sampler.prime(0);
+        tree.overlay(fixtureDir("intel-hybrid") / "later");
+        if (!c.keepRapl) std::filesystem::remove_all(tree.path() / "sys/class/powercap");
+        EXPECT_EQ(sampler.take(1).unmeasured.power, c.unmeasured);
+    }
 }
 
 // A counter that cannot be read (energy_uj is root-only since 5.10) gives 0 W
@@ -145,6 +184,7 @@ TEST(SamplerSources, VanishedSourcesGiveZeros)
         const macmon::Sample s = sampler.take(t);
         EXPECT_EQ(s.sysPower, 0.0);
         EXPECT_EQ(s.gpuFreqMHz, 0.0);
+        EXPECT_TRUE(s.unmeasured.gpu);
         EXPECT_DOUBLE_EQ(s.pcpuFreqMHz, 1300.0); // cpuinfo's "cpu MHz" instead
         EXPECT_EQ(s.soc.pcpuCores, 2);
     }

@@ -273,6 +273,9 @@ TEST(ServerProgram, CommandLineErrorsAndInformation)
         EXPECT_NE(err.find(c.stderrPart), std::string::npos) << err;
         if (c.status != 0) {
             EXPECT_NE(err.find("usage:"), std::string::npos) << err;
+            // The app shows the last line: it must be the reason, not the usage.
+            const std::string last = err.substr(err.rfind('\n', err.size() - 2) + 1);
+            EXPECT_EQ(last.rfind("macmon: ", 0), 0u) << last;
         }
     }
 }

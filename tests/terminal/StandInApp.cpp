@@ -6,6 +6,7 @@
 //   --exit-after-label       leaves through exit() without tearing anything down
 //   --terminate-after-label  leaves through std::terminate (an uncaught exception)
 //   --warn-after-label       prints a Qt warning from a worker thread once the line is up
+//   --still                  the label never changes (it is set again, unchanged)
 
 #include "platform/TerminalStatusItem.h"
 
@@ -30,7 +31,9 @@ int main(int argc, char* argv[])
     int tick = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, item.get(), [&] {
-        item->setTitle(QStringLiteral("CPU %1%  \u2193 1.2 MB/s").arg(tick++ / 3));
+        const bool still = args.contains(QStringLiteral("--still"));
+        item->setTitle(QStringLiteral("CPU %1%  \u2193 1.2 MB/s").arg(still ? 0 : tick / 3));
+        ++tick;
         if (tick == 3 && args.contains(QStringLiteral("--exit-after-label")))
             std::exit(3);
         if (tick == 3 && args.contains(QStringLiteral("--terminate-after-label")))

@@ -125,6 +125,18 @@ public:
     ~TerminalItemOnPty() override { qDeleteAll(menus); }
 };
 
+TEST_F(TerminalItemOnPty, ErrorTextGoesAboveTheStatusLine)
+{
+    item.reset(); // one item owns the terminal at a time
+    auto shared = std::make_unique<TerminalStatusItem>(slave, slave, slave);
+    shared->setTitle(QStringLiteral("Brimlo"));
+    EXPECT_EQ(readUntil(master, "\x1b[K"), QByteArray("\rBrimlo\x1b[K"));
+    shared->setErrorText(QStringLiteral("macmon: invalid interval"));
+    EXPECT_EQ(readUntil(master, "Brimlo\x1b[K"), QByteArray("\r\x1b[Kmacmon: invalid interval\r\n\rBrimlo\x1b[K"));
+    item = std::move(shared);
+    readQuiet(master);
+}
+
 TEST_F(TerminalItemOnPty, RewritesOneLineInPlaceOnlyWhenTheTextChanges)
 {
     EXPECT_TRUE(item->isStatusLine());
@@ -281,6 +293,53 @@ TEST(TerminalItemOnPipe, WritesOnePlainLinePerChangeAndReadsNothing)
     char buffer[8] = {};
     EXPECT_EQ(::read(in[0], buffer, sizeof buffer), 3) << "stdin is left unread";
     for (int fd : {out[0], out[1], in[0], in[1]})
+        ::close(fd);
+}
+
+// `brimlo | head -n 1` with a label that stands still: no write will fail, yet the
+// reader is gone and Brimlo (with its server) must not run on for good.
+TEST(TerminalItemOnPipe, AReaderLeavingIsNoticedWithoutAWrite)
+{
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    TerminalStatusItem item(-1, out[1]);
+    QSignalSpy quit(&item, &TerminalStatusItem::quitRequested);
+    item.setTitle(QStringLiteral("CPU 5%"));
+    EXPECT_EQ(readUntil(out[0], "\n"), QByteArray("CPU 5%\n"));
+    readQuiet(out[0]); // the event loop runs: a live reader raises nothing
+    EXPECT_EQ(quit.count(), 0);
+    ::close(out[0]);
+    EXPECT_TRUE(quit.wait(2000));
+    EXPECT_EQ(quit.count(), 1);
+    ::close(out[1]);
+}
+
+// A terminal session has no settings window: why the figures are missing is
+// printed once to the error output, not on every relaunch of the server.
+TEST(TerminalItemOnPipe, ErrorTextIsPrintedOnceUntilItClears)
+{
+    int out[2];
+    int err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    {
+        TerminalStatusItem item(-1, out[1], err[1]);
+        item.setTitle(QStringLiteral("Brimlo"));
+        item.setErrorText(QStringLiteral("macmon: cannot listen on 127.0.0.1 port 19191: Address already in use"));
+        item.setErrorText(QStringLiteral("macmon: cannot listen on 127.0.0.1 port 19191: Address already in use"));
+        EXPECT_EQ(readUntil(err[0], "use\n"),
+                  QByteArray("macmon: cannot listen on 127.0.0.1 port 19191: Address already in use\n"));
+        EXPECT_EQ(readQuiet(err[0]), QByteArray());
+        // Lines of their own, and nothing in them can steer the terminal.
+        item.setErrorText(QStringLiteral("macmon binary not found.\nInstall: \x1b[2Jbrew"));
+        EXPECT_EQ(readUntil(err[0], "brew\n"), QByteArray("macmon binary not found.\nInstall: [2Jbrew\n"));
+        // Cleared by a sample, then back: said again.
+        item.setErrorText({});
+        item.setErrorText(QStringLiteral("macmon: gone"));
+        EXPECT_EQ(readUntil(err[0], "gone\n"), QByteArray("macmon: gone\n"));
+        EXPECT_EQ(readQuiet(out[0]), QByteArray("Brimlo\n")) << "the label's own output is untouched";
+    }
+    for (int fd : {out[0], out[1], err[0], err[1]})
         ::close(fd);
 }
 

@@ -5,8 +5,11 @@ brimlo was built without the terminal item."""
 import os
 import re
 import signal
+import socket
+import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -15,13 +18,15 @@ from ptyharness import PtyProcess  # noqa: E402
 
 BRIMLO = MACMON = None
 LABEL = rb"CPU \d+%"
+# A figure this machine cannot measure reads as a dash.
 SAMPLE_LINES = [
     rb"\x1b\[2mCPU  \d+\.\d%\x1b\[22m\r\n",
-    rb"\x1b\[2mGPU  \d+\.\d%\x1b\[22m\r\n",
-    "\x1b\\[2mCPU -?\\d+\u00b0  GPU -?\\d+\u00b0\x1b\\[22m\r\n".encode(),
+    "\x1b\\[2mGPU  (\\d+\\.\\d|\u2014)%\x1b\\[22m\r\n".encode(),
+    "\x1b\\[2mCPU (-?\\d+|\u2014)\u00b0  GPU (-?\\d+|\u2014)\u00b0\x1b\\[22m\r\n".encode(),
     rb"\x1b\[2mRAM  \d+\.\d / \d+ GB\x1b\[22m\r\n",
-    rb"\x1b\[2mPower  \d+ W\x1b\[22m\r\n",
+    "\x1b\\[2mPower  (\\d+|\u2014) W\x1b\\[22m\r\n".encode(),
 ]
+PORT = 19191
 
 
 def servers_of(pid):
@@ -96,6 +101,74 @@ class WithoutADisplay(unittest.TestCase):
         p.signal(signal.SIGTERM)
         self.assert_ended_cleanly(p)
         self.assertEqual(p.modes(), p.modes_before, "terminal modes restored")
+
+    def test_a_killed_brimlo_takes_its_server_along(self):
+        # A crash or SIGKILL runs no shutdown; the server must not stay behind on the port.
+        p = self.start()
+        os.kill(p.proc.pid, signal.SIGKILL)
+        p.wait(10)
+        for server in self.servers:
+            self.assertTrue(gone(server, 5.0), "the server ended with the app")
+        # The port is free again for the next Brimlo.
+        with socket.socket() as s:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            s.bind(("127.0.0.1", PORT))
+
+    def test_a_trickling_server_neither_hangs_quitting_nor_goes_unexplained(self):
+        # Another program holds the port and answers a byte every 200 ms, forever.
+        listener = socket.socket()
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("127.0.0.1", PORT))
+        listener.listen(16)
+        stop = threading.Event()
+        self.addCleanup(listener.close)
+        self.addCleanup(stop.set)
+
+        def trickle(conn):
+            with conn:
+                while not stop.wait(0.2):
+                    try:
+                        conn.send(b"x")
+                    except OSError:
+                        return
+
+        def accept():
+            listener.settimeout(0.2)
+            while not stop.is_set():
+                try:
+                    conn, _ = listener.accept()
+                except OSError:
+                    continue
+                threading.Thread(target=trickle, args=(conn,), daemon=True).start()
+
+        threading.Thread(target=accept, daemon=True).start()
+        p = PtyProcess([BRIMLO], self.env)
+        self.addCleanup(p.close)
+        # Our server cannot listen, and says so once on the terminal.
+        reason = rb"macmon: cannot listen on 127\.0\.0\.1 port 19191: Address already in use\r\n"
+        self.assertIsNotNone(p.read_until(reason, timeout=30), p.output)
+        p.read_for(5)  # polls pile onto the trickle; the server is relaunched twice more
+        self.assertEqual(len(re.findall(reason, p.output)), 1, p.output)
+        self.assertIsNotNone(p.read_until(rb"Brimlo", timeout=5), p.output)
+        started = time.monotonic()
+        p.signal(signal.SIGTERM)
+        self.assertEqual(p.wait(15), 0, p.output[-2000:])
+        self.assertLess(time.monotonic() - started, 8.0, "quitting is bounded")
+
+    def test_a_normal_start_prints_nothing_of_qt(self):
+        # After `su` or over some SSH set-ups there is no XDG_RUNTIME_DIR.
+        env = {k: v for k, v in self.env.items() if k != "XDG_RUNTIME_DIR"}
+        proc = subprocess.Popen([BRIMLO], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        try:
+            first = proc.stdout.readline()
+            self.assertRegex(first, rb"^(Brimlo|CPU \d+%)\n$")
+            time.sleep(3)
+        finally:
+            proc.terminate()
+            _, err = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(err, b"", "nothing but Brimlo's own output")
 
     def test_piped_into_a_panel(self):
         p = self.start(stdout_pipe=True)

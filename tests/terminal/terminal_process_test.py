@@ -6,6 +6,7 @@ import re
 import signal
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -129,6 +130,18 @@ class IntoAPipe(unittest.TestCase):
         self.assertIsNotNone(p.read_until(rb"CPU \d+%"))
         p.close_stdout()
         self.assertEqual(p.wait(), 0)
+
+    def test_a_reader_leaving_is_noticed_while_the_label_stands_still(self):
+        # As `brimlo | head -n 1`: nothing more is written, yet the program ends.
+        p = PtyProcess([STAND_IN, "--still"], environment(RUNTIME.name), stdout_pipe=True)
+        self.addCleanup(p.close)
+        self.assertIsNotNone(p.read_until(rb"CPU 0%[^\n]*\n"))
+        p.read_for(0.3)
+        self.assertEqual(p.output.count(b"\n"), 1, "an unchanged label is not written again")
+        started = time.monotonic()
+        p.close_stdout()
+        self.assertEqual(p.wait(5), 0)
+        self.assertLess(time.monotonic() - started, 2.0)
 
 
 if __name__ == "__main__":

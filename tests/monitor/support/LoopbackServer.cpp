@@ -98,6 +98,11 @@ void LoopbackServer::serve(int fd)
         mode = mode_;
     }
     ++connections_;
+    if (mode == Mode::Trickle) {
+        trickle(fd, reply);
+        ::close(fd);
+        return;
+    }
     if (mode != Mode::Silent)
         ::send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
     if (mode == Mode::Flood) {
@@ -109,6 +114,22 @@ void LoopbackServer::serve(int fd)
         held_.push_back(fd);
     else
         ::close(fd);
+}
+
+void LoopbackServer::trickle(int fd, const QByteArray& reply)
+{
+    for (qsizetype i = 0; !reply.isEmpty(); ++i) {
+        pollfd stop{stopPipe_[0], POLLIN, 0};
+        if (::poll(&stop, 1, 200) != 0)
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            if (mode_ != Mode::Trickle)
+                return;
+        }
+        if (::send(fd, reply.constData() + i % reply.size(), 1, MSG_NOSIGNAL) != 1)
+            return;
+    }
 }
 
 quint16 unusedLoopbackPort()

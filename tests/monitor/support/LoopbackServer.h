@@ -17,6 +17,8 @@ public:
         ReplyAndHold,  // answers, then keeps the connection open
         Silent,        // reads the request, never answers
         Flood,         // sends the reply over and over until the client hangs up
+        Trickle,       // one byte of the reply every 200 ms, for as long as the client
+                       // listens and the mode stays (others wait their turn meanwhile)
     };
 
     LoopbackServer();
@@ -32,6 +34,7 @@ public:
 private:
     void run();
     void serve(int fd);
+    void trickle(int fd, const QByteArray& reply);
 
     int listenFd_ = -1;
     int stopPipe_[2] = {-1, -1};
