@@ -1,6 +1,9 @@
 #include "menubar/MenuBarManager.h"
 
 #include "app/Application.h"
+#include "dashboard/AccessoryCheck.h"
+#include "dashboard/MainWindow.h"
+#include "dashboard/MinSizeWindowDelegate.h"
 #include "monitor/SystemMonitor.h"
 #include "onboarding/OnboardingWindowHelper.h"
 #include "platform/StatusItem.h"
@@ -17,12 +20,20 @@ MenuBarManager::MenuBarManager(QObject* parent)
 {
 }
 
-// The menu goes before the item, so the item never points at a menu being destroyed.
+// The menu goes before the item, so the item never points at a menu being destroyed;
+// the window before its delegate.
 MenuBarManager::~MenuBarManager()
 {
+    mainWindow_.reset();
+    mainWinDelegate_.reset();
     contextMenu_.reset();
     statusItem_.reset();
     delete settingsWindow_;
+}
+
+QWidget* MenuBarManager::mainWindow() const
+{
+    return mainWindow_.get();
 }
 
 void MenuBarManager::setSettings(const MenuBarSettings& settings)
@@ -111,8 +122,31 @@ void MenuBarManager::statusItemClicked()
 
 void MenuBarManager::openMainWindow()
 {
-    // The dashboard window arrives with its own change; until then this is the hook.
     Q_EMIT mainWindowRequested();
+    // A minimised window counts as off screen: the click brings it back.
+    if (mainWindow_ && mainWindow_->isVisible() && !mainWindow_->isMinimized()) {
+        mainWindow_->hide();
+        retractToAccessoryIfIdle();
+        return;
+    }
+    showMainWindow();
+    if (!UserDefaults::standard().boolean(QStringLiteral("brimlo.onboardingDone")))
+        showOnboarding();
+}
+
+void MenuBarManager::showMainWindow()
+{
+    if (!mainWindow_) {
+        if (!monitor_)
+            return;
+        mainWindow_ = std::make_unique<MainWindow>(monitor_, this, UserDefaults::standard());
+        mainWinDelegate_ = std::make_unique<MinSizeWindowDelegate>(QSize(700, 520), mainWindow_.get());
+    }
+    if (Application* app = Application::instance())
+        app->setActivationPolicy(Application::Regular);
+    // Minimised stays minimised until the bring-forward below restores it.
+    mainWindow_->show();
+    QTimer::singleShot(150, this, &MenuBarManager::raiseMainWindow);
 }
 
 void MenuBarManager::openSettingsFromMenu()
@@ -137,9 +171,21 @@ void MenuBarManager::openSettings()
     settingsWindow_->activateWindow();
 }
 
-void MenuBarManager::setWindowLevel(bool)
+void MenuBarManager::setWindowLevel(bool floating)
 {
-    // The dashboard window arrives with its own change.
+    if (!mainWindow_ || mainWindow_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating)
+        return;
+    // Changing the hint re-creates the native window (X11) and hides it: put it back
+    // where it was, as it was.
+    const bool visible = mainWindow_->isVisible();
+    const QPoint pos = mainWindow_->pos();
+    const QSize size = mainWindow_->size();
+    mainWindow_->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+    if (visible) {
+        mainWindow_->resize(size);
+        mainWindow_->move(pos);
+        mainWindow_->show();
+    }
 }
 
 void MenuBarManager::showOnboarding()
@@ -159,7 +205,12 @@ void MenuBarManager::showOnboarding()
 
 void MenuBarManager::raiseMainWindow()
 {
-    // The dashboard window arrives with its own change.
+    if (!mainWindow_)
+        return;
+    if (mainWindow_->isMinimized())
+        mainWindow_->showNormal();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
 }
 
 void MenuBarManager::showContextMenu()

@@ -11,7 +11,10 @@
 
 #include <memory>
 
+class MainWindow;
+class MinSizeWindowDelegate;
 class QMenu;
+class QWidget;
 class StatusItem;
 class SystemMonitor;
 
@@ -43,6 +46,8 @@ public:
     MenuContextDelegate* menuDelegate() { return &menuDelegate_; }
     // The most recently built quick-stats menu.
     QMenu* contextMenu() const { return contextMenu_.get(); }
+    // The dashboard window; none before the first open.
+    QWidget* mainWindow() const;
 
     // What the label and the menu read from the monitor right now.
     StatusInputs currentInputs() const;
@@ -52,7 +57,7 @@ public Q_SLOTS:
     void updateLabel();
     // The status item's action: a right click opens the menu, anything else the main window.
     void statusItemClicked();
-    // Shows or hides the dashboard window.
+    // Shows the dashboard window, or hides it when it is on screen.
     void openMainWindow();
     void openSettingsFromMenu();
     void openSettings();
@@ -63,6 +68,7 @@ Q_SIGNALS:
     void settingsChanged();
     // After every rebuild of the label.
     void labelUpdated();
+    // Every open or hide request of the dashboard window.
     void mainWindowRequested();
     void settingsWindowRequested();
 
@@ -71,6 +77,8 @@ private:
     // The settings window closed: let it go, so the next opening builds a new one.
     void settingsWindowClosed();
     void showContextMenu();
+    // Creates the dashboard window on first use and brings it forward.
+    void showMainWindow();
     // 0.3 s later, the welcome window in front of the dashboard.
     void showOnboarding();
     // Makes the main window, if it exists, the active window in front.
@@ -83,4 +91,6 @@ private:
     QPointer<QWidget> settingsWindow_;
     SettingsWindowDelegate settingsDelegate_;
     std::unique_ptr<QMenu> contextMenu_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<MinSizeWindowDelegate> mainWinDelegate_;
 };

@@ -1,0 +1,350 @@
+#include "dashboard/ContentView.h"
+
+#include "about/AboutWindowHelper.h"
+#include "dashboard/CardStyle.h"
+#include "dashboard/InfoWindow.h"
+#include "dashboard/LiveDot.h"
+#include "dashboard/MetricCard.h"
+#include "dashboard/SectionDivider.h"
+#include "menubar/MenuBarManager.h"
+#include "monitor/SystemMonitor.h"
+#include "platform/DesktopApps.h"
+#include "platform/SegmentedControl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QShowEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The desktops' own system monitors, most common first.
+const QStringList kSystemMonitors = {
+    QStringLiteral("org.gnome.SystemMonitor.desktop"),   QStringLiteral("gnome-system-monitor.desktop"),
+    QStringLiteral("org.kde.plasma-systemmonitor.desktop"), QStringLiteral("org.kde.ksysguard.desktop"),
+    QStringLiteral("xfce4-taskmanager.desktop"),         QStringLiteral("org.xfce.taskmanager.desktop"),
+    QStringLiteral("mate-system-monitor.desktop"),
+};
+
+// Secondary text: the palette's text colour, dimmed. Marked widgets are re-tinted
+// whenever the palette changes (light or dark).
+void dimmed(QWidget* w, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    w->setFont(systemFont(pixelSize, weight));
+    w->setProperty("brimloDimmed", true);
+}
+
+void applyDimmed(QWidget* w, const QPalette& base)
+{
+    QPalette pal = base;
+    const QColor c = secondaryText(base);
+    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::ButtonText, c);
+    pal.setColor(QPalette::Text, c);
+    w->setPalette(pal);
+}
+
+QPushButton* plainButton(const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(text);
+    dimmed(b, 11);
+    return b;
+}
+
+} // namespace
+
+ContentView::ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), menuBar_(menuBar)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(buildCards());
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    auto* hairline = new QWidget(this);
+    hairline->setFixedHeight(1);
+    hairline->setAutoFillBackground(true);
+    hairline->setProperty("brimloHairline", true);
+    column->addWidget(hairline);
+    column->addWidget(buildControlBar());
+
+    // Every published change of the monitor ends in one coalesced redraw; the histories
+    // change in the same main-thread step as the sample, so the sample's signal covers them.
+    if (monitor) {
+        for (auto signal :
+             {&SystemMonitor::macmonChanged, &SystemMonitor::macmonErrorChanged, &SystemMonitor::macmonRunningChanged,
+              &SystemMonitor::batteryLevelChanged, &SystemMonitor::isOnBatteryChanged,
+              &SystemMonitor::isChargingChanged, &SystemMonitor::hasBatteryChanged, &SystemMonitor::diskFreeGBChanged,
+              &SystemMonitor::diskTotalGBChanged, &SystemMonitor::networkUpBpsChanged,
+              &SystemMonitor::networkDownBpsChanged, &SystemMonitor::intervalMsChanged,
+              &SystemMonitor::netDownHistoryChanged})
+            connect(monitor, signal, this, &ContentView::monitorChanged);
+    }
+    retint();
+    refresh();
+}
+
+void ContentView::retint()
+{
+    const QPalette base = QApplication::palette(this);
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->property("brimloDimmed").toBool())
+            applyDimmed(w, base);
+        if (w->property("brimloHairline").toBool()) {
+            QPalette pal = base;
+            QColor line = base.color(QPalette::WindowText);
+            line.setAlphaF(0.15f);
+            pal.setColor(QPalette::Window, line);
+            w->setPalette(pal);
+        }
+    }
+}
+
+void ContentView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        retint();
+    QWidget::changeEvent(event);
+}
+
+QWidget* ContentView::buildHeader()
+{
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 14, 16, 10);
+    row->setSpacing(10);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    auto* title = new QLabel(QStringLiteral("Brimlo"), header);
+    title->setFont(systemFont(17, QFont::Bold));
+    titles->addWidget(title);
+    subtitle_ = new QLabel(header);
+    subtitle_->setObjectName(QStringLiteral("subtitle"));
+    dimmed(subtitle_, 10);
+    titles->addWidget(subtitle_);
+    row->addLayout(titles);
+    row->addStretch(1);
+
+    auto* live = new QHBoxLayout;
+    live->setSpacing(4);
+    liveDot_ = new LiveDot(header);
+    liveDot_->setObjectName(QStringLiteral("liveDot"));
+    live->addWidget(liveDot_, 0, Qt::AlignVCenter);
+    liveText_ = new QLabel(QStringLiteral("Offline"), header);
+    liveText_->setObjectName(QStringLiteral("liveText"));
+    dimmed(liveText_, 10, QFont::Medium);
+    live->addWidget(liveText_);
+    row->addLayout(live);
+
+    systemMonitorButton_ = new QToolButton(header);
+    systemMonitorButton_->setObjectName(QStringLiteral("systemMonitorButton"));
+    systemMonitorButton_->setAutoRaise(true);
+    systemMonitorButton_->setFixedSize(22, 22);
+    systemMonitorButton_->setIconSize(QSize(22, 22));
+    systemMonitorButton_->setCursor(Qt::PointingHandCursor);
+    systemMonitorButton_->hide();
+    connect(systemMonitorButton_, &QToolButton::clicked, this, [this] { launchDesktopApp(systemMonitorId_); });
+    row->addWidget(systemMonitorButton_);
+
+    auto* gear = new QToolButton(header);
+    gear->setObjectName(QStringLiteral("settingsButton"));
+    gear->setAutoRaise(true);
+    gear->setCursor(Qt::PointingHandCursor);
+    gear->setAccessibleName(QStringLiteral("Settings"));
+    gear->setToolTip(QStringLiteral("Settings"));
+    // The gear glyph in the dimmed text colour: icon themes draw their settings icons in
+    // every colour and size, the glyph matches the header's type.
+    gear->setText(QStringLiteral("\u2699"));
+    dimmed(gear, 15);
+    connect(gear, &QToolButton::clicked, this, [this] {
+        if (menuBar_)
+            menuBar_->openSettings();
+    });
+    row->addWidget(gear);
+    findSystemMonitor();
+    return header;
+}
+
+QWidget* ContentView::buildCards()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 0, 16, 4);
+    column->setSpacing(10);
+    const QString titles[] = {QStringLiteral("CPU"), QStringLiteral("GPU  -  POWER"),
+                              QStringLiteral("MEMORY  -  SYSTEM")};
+    for (const QString& title : titles) {
+        column->addWidget(new SectionDivider(title, content));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        for (int i = 0; i < DashboardModel::cardsPerRow; ++i) {
+            auto* card = new MetricCard(content);
+            row->addWidget(card, 1);
+            cards_.append(card);
+        }
+        column->addLayout(row);
+    }
+    column->addStretch(1);
+    return content;
+}
+
+QWidget* ContentView::buildControlBar()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 9, 16, 9);
+    row->setSpacing(16);
+
+    auto* refreshRow = new QHBoxLayout;
+    refreshRow->setSpacing(6);
+    auto* refreshLabel = new QLabel(QStringLiteral("Refresh"), bar);
+    dimmed(refreshLabel, 11);
+    refreshRow->addWidget(refreshLabel);
+    refreshControl_ = new SegmentedControl({{QStringLiteral("0.5s"), 500},
+                                            {QStringLiteral("1s"), 1000},
+                                            {QStringLiteral("2s"), 2000},
+                                            {QStringLiteral("5s"), 5000}},
+                                           bar);
+    refreshControl_->setObjectName(QStringLiteral("refreshControl"));
+    refreshControl_->setAccessibleName(QStringLiteral("Refresh interval"));
+    refreshControl_->setFixedWidth(170);
+    connect(refreshControl_, &SegmentedControl::chosen, this, [this](qint64 ms) {
+        if (monitor_)
+            monitor_->setIntervalMs(ms);
+    });
+    refreshRow->addWidget(refreshControl_);
+    row->addLayout(refreshRow);
+    row->addStretch(1);
+
+    auto* info = plainButton(QStringLiteral("Hardware Info"), bar);
+    info->setObjectName(QStringLiteral("hardwareInfoButton"));
+    connect(info, &QPushButton::clicked, this, [this] {
+        std::optional<MacmonSocInfo> soc;
+        if (monitor_ && monitor_->macmon())
+            soc = monitor_->macmon()->soc;
+        openInfoWindow(infoWindow_, soc, alwaysOnTop_);
+    });
+    row->addWidget(info);
+
+    auto* about = plainButton(QStringLiteral("About"), bar);
+    about->setObjectName(QStringLiteral("aboutButton"));
+    connect(about, &QPushButton::clicked, this, [] { AboutWindowHelper::open(); });
+    row->addWidget(about);
+
+    alwaysOnTopBox_ = new QCheckBox(QStringLiteral("Always on Top"), bar);
+    alwaysOnTopBox_->setObjectName(QStringLiteral("alwaysOnTop"));
+    alwaysOnTopBox_->setFont(systemFont(11));
+    alwaysOnTopBox_->setAccessibleName(QStringLiteral("Always on Top"));
+    connect(alwaysOnTopBox_, &QCheckBox::toggled, this, &ContentView::setAlwaysOnTop);
+    row->addWidget(alwaysOnTopBox_);
+    return bar;
+}
+
+void ContentView::setAlwaysOnTop(bool on)
+{
+    alwaysOnTop_ = on;
+    if (menuBar_)
+        menuBar_->setWindowLevel(on);
+}
+
+void ContentView::findSystemMonitor()
+{
+    const std::optional<DesktopApp> app = findDesktopApp(kSystemMonitors);
+    systemMonitorButton_->setVisible(app.has_value());
+    systemMonitorId_ = app ? app->id : QString();
+    if (app) {
+        systemMonitorButton_->setIcon(app->icon);
+        if (app->icon.isNull())
+            systemMonitorButton_->setText(app->name.left(1));
+        systemMonitorButton_->setAccessibleName(app->name);
+        systemMonitorButton_->setToolTip(app->name);
+    }
+}
+
+bool ContentView::isOnScreen() const
+{
+    return isVisible() && !(window()->windowState() & Qt::WindowMinimized);
+}
+
+void ContentView::monitorChanged()
+{
+    stale_ = true;
+    if (refreshQueued_ || !isOnScreen())
+        return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(this, &ContentView::refresh, Qt::QueuedConnection);
+}
+
+void ContentView::refresh()
+{
+    refreshQueued_ = false;
+    if (!monitor_)
+        return;
+    stale_ = false;
+    ++refreshCount_;
+    const DashboardModel model = dashboardModel(dashboardInputs(*monitor_));
+    subtitle_->setText(model.header.subtitle);
+    liveDot_->setLive(model.header.live);
+    liveText_->setText(model.header.live ? QStringLiteral("Live") : QStringLiteral("Offline"));
+    for (qsizetype i = 0; i < cards_.size(); ++i)
+        cards_[i]->setModel(model.cards[static_cast<size_t>(i)]);
+    refreshControl_->setValue(monitor_->intervalMs());
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (watchedWindow_ != window()) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
+    if (!event->spontaneous())
+        findSystemMonitor();
+    visibilityChanged();
+}
+
+void ContentView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    visibilityChanged();
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange)
+        visibilityChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentView::visibilityChanged()
+{
+    const bool seen = isOnScreen();
+    liveDot_->setPulsing(seen);
+    if (seen && stale_)
+        refresh();
+}

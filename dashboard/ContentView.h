@@ -1,0 +1,71 @@
+#pragma once
+
+#include "dashboard/DashboardModel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class LiveDot;
+class MenuBarManager;
+class MetricCard;
+class QCheckBox;
+class QLabel;
+class QToolButton;
+class SegmentedControl;
+class SystemMonitor;
+
+// The dashboard: header, fifteen cards in three titled rows, and the control bar.
+// It draws what dashboardModel() computes from the monitor, and does no work at all
+// while the window is hidden or minimised: changes only mark it stale.
+class ContentView : public QWidget {
+    Q_OBJECT
+
+public:
+    ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidget* parent = nullptr);
+
+    const QList<MetricCard*>& cards() const { return cards_; }
+    bool alwaysOnTop() const { return alwaysOnTop_; }
+    // True while the window can be seen (shown and not minimised).
+    bool isOnScreen() const;
+    // How many times the cards were rebuilt from the monitor (for the idle checks).
+    int refreshCount() const { return refreshCount_; }
+
+public Q_SLOTS:
+    // Rebuilds the model from the monitor now and draws it.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildCards();
+    QWidget* buildControlBar();
+    void monitorChanged();
+    void visibilityChanged();
+    void findSystemMonitor();
+    void setAlwaysOnTop(bool on);
+    void retint();
+
+    QPointer<SystemMonitor> monitor_;
+    QPointer<MenuBarManager> menuBar_;
+    bool alwaysOnTop_ = false;
+    QPointer<QWidget> infoWindow_;
+    bool stale_ = true;
+    bool refreshQueued_ = false;
+    int refreshCount_ = 0;
+    QWidget* watchedWindow_ = nullptr;
+
+    QLabel* subtitle_ = nullptr;
+    LiveDot* liveDot_ = nullptr;
+    QLabel* liveText_ = nullptr;
+    QToolButton* systemMonitorButton_ = nullptr;
+    QString systemMonitorId_;
+    QList<MetricCard*> cards_;
+    SegmentedControl* refreshControl_ = nullptr;
+    QCheckBox* alwaysOnTopBox_ = nullptr;
+};

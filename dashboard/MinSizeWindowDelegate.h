@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+
+class QWidget;
+
+// The main window's behaviour: never smaller than its minimum size, and a close request
+// only hides it (contents, frame and view state stay), after which the application
+// drops back to the panel if no other titled window is visible.
+class MinSizeWindowDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // Watches `window` (not owned; the owner keeps both and destroys the window first).
+    MinSizeWindowDelegate(QSize minSize, QWidget* window);
+
+    QSize minSize() const { return minSize_; }
+    // Each dimension raised to the minimum on its own; no maximum.
+    QSize windowWillResize(QSize proposed) const;
+    // Hides the window and runs the idle check; the close itself is refused.
+    bool windowShouldClose();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QSize minSize_;
+    QWidget* window_;
+};

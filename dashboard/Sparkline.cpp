@@ -1,0 +1,103 @@
+#include "dashboard/Sparkline.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+double clamp01(double v)
+{
+    if (v <= 0 || v != v)
+        return 0;
+    return v > 1 ? 1 : v;
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(static_cast<float>(alpha));
+    return c;
+}
+
+} // namespace
+
+SparklineGeometry sparklineGeometry(const QList<double>& data, const QSizeF& size)
+{
+    SparklineGeometry g;
+    const qsizetype n = data.size();
+    if (n < 2)
+        return g;
+    const double w = size.width();
+    const double h = size.height();
+    const double step = w / static_cast<double>(n - 1);
+    g.line.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        g.line.append(QPointF(static_cast<double>(i) * step, h - h * clamp01(data[i])));
+    g.area = g.line;
+    g.area.append(QPointF(static_cast<double>(n - 1) * step, h));
+    g.area.append(QPointF(0, h));
+    const QPointF last = g.line.constLast();
+    g.dot = QRectF(last.x() - 2.5, last.y() - 2.5, 5, 5);
+    return g;
+}
+
+Sparkline::Sparkline(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedHeight(24);
+}
+
+void Sparkline::setData(const QList<double>& data, const QColor& tint)
+{
+    if (data == data_ && tint == tint_)
+        return;
+    data_ = data;
+    tint_ = tint;
+    drawing_ = QPixmap();
+    update();
+}
+
+void Sparkline::paint(QPainter& painter, const QRectF& rect, const QList<double>& data, const QColor& tint)
+{
+    const SparklineGeometry g = sparklineGeometry(data, rect.size());
+    if (g.isEmpty())
+        return;
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.setPen(Qt::NoPen);
+
+    // The area's only visible edge is its top, which the antialiased line covers; filled
+    // without antialiasing it rasterises to one span a row, several times cheaper.
+    QLinearGradient fill(0, 0, 0, rect.height());
+    fill.setColorAt(0, withAlpha(tint, 0.22));
+    fill.setColorAt(1, withAlpha(tint, 0));
+    painter.setBrush(fill);
+    painter.drawPolygon(g.area, Qt::WindingFill);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QPen pen(withAlpha(tint, 0.85), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(g.line);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawEllipse(g.dot);
+    painter.restore();
+}
+
+void Sparkline::paintEvent(QPaintEvent*)
+{
+    const qreal dpr = devicePixelRatioF();
+    if (drawing_.isNull() || drawing_.deviceIndependentSize() != QSizeF(size()) ||
+        drawing_.devicePixelRatio() != dpr) {
+        drawing_ = QPixmap(size() * dpr);
+        drawing_.setDevicePixelRatio(dpr);
+        drawing_.fill(Qt::transparent);
+        QPainter into(&drawing_);
+        paint(into, rect(), data_, tint_);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, drawing_);
+}

@@ -1,0 +1,300 @@
+#include "dashboard/DashboardModel.h"
+#include "monitor/MacmonOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
+const QString kDash = QStringLiteral("\u2014");
+
+// A sample with round figures, so every expected text below can be checked by eye
+// (several sit exactly half-way, where printf rounds to even).
+MacmonOutput recordedSample()
+{
+    MacmonOutput s;
+    s.temp = {47.3125, 41.875};
+    s.memory = {static_cast<std::uint64_t>(24 * kGiB), static_cast<std::uint64_t>(13.25 * kGiB),
+                static_cast<std::uint64_t>(4 * kGiB), static_cast<std::uint64_t>(1 * kGiB)};
+    s.ecpuUsage = {1374, 0.25};
+    s.pcpuUsage = {3228, 0.5};
+    s.cpuUsagePct = 0.25;
+    s.gpuUsage = {444, 0.125};
+    s.cpuPower = 4.5;
+    s.gpuPower = 0.25;
+    s.anePower = 0.125;
+    s.allPower = 4.75;
+    s.sysPower = 13.375;
+    MacmonSocInfo soc;
+    soc.chipName = QStringLiteral("Apple M3 Max");
+    soc.macModel = QStringLiteral("Mac15,8");
+    soc.memoryGb = 24;
+    soc.ecpuCores = 4;
+    soc.pcpuCores = 12;
+    soc.gpuCores = 40;
+    soc.ecpuLabel = QStringLiteral("E");
+    soc.pcpuLabel = QStringLiteral("P");
+    soc.ecpuFreqs = {744, 2748};
+    soc.pcpuFreqs = {702, 4056};
+    soc.gpuFreqs = {0, 338, 1470, 1398};
+    s.soc = soc;
+    return s;
+}
+
+QList<double> series(double v) { return {v, v + 0.01}; }
+
+// Each history is told apart by its first value.
+DashboardInputs baseInputs(const MacmonOutput* sample)
+{
+    DashboardInputs in;
+    in.sample = sample;
+    in.macmonRunning = sample != nullptr;
+    in.batteryLevel = 80;
+    in.diskFreeGB = 100;
+    in.diskTotalGB = 400;
+    in.networkDownBps = 1536;
+    in.networkUpBps = 512;
+    in.cpuHistory = series(0.01);
+    in.ecpuHistory = series(0.02);
+    in.pcpuHistory = series(0.03);
+    in.gpuHistory = series(0.04);
+    in.cpuTempHistory = series(0.05);
+    in.gpuTempHistory = series(0.06);
+    in.cpuPowerHistory = series(0.07);
+    in.gpuPowerHistory = series(0.08);
+    in.anePowerHistory = series(0.09);
+    in.sysPowerHistory = series(0.10);
+    in.ramHistory = series(0.11);
+    in.netDownHistory = series(0.12);
+    return in;
+}
+
+using N = NamedColor;
+using S = QString;
+
+void expectCards(const DashboardModel& model, const std::array<CardModel, 15>& expected)
+{
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const CardModel& got = model.cards[i];
+        const CardModel& want = expected[i];
+        SCOPED_TRACE(want.label.toStdString());
+        EXPECT_EQ(got.label, want.label);
+        EXPECT_EQ(got.value, want.value);
+        EXPECT_EQ(got.detail, want.detail);
+        EXPECT_NEAR(got.progress, want.progress, 1e-9);
+        EXPECT_EQ(got.tint, want.tint);
+        EXPECT_EQ(got.history, want.history);
+    }
+}
+
+} // namespace
+
+TEST(DashboardModel, EveryCardOfASampleWithChipDescription)
+{
+    const MacmonOutput s = recordedSample();
+    const DashboardModel m = dashboardModel(baseInputs(&s));
+    EXPECT_EQ(m.header.subtitle, S("Apple M3 Max - 4E+12P+40GPU - 24 GB"));
+    EXPECT_TRUE(m.header.live);
+    expectCards(m, {{
+        {S("CPU"), S("25.0%"), S("E+P weighted"), 0.25, N::Mint, series(0.01)},
+        {S("E-CORES"), S("1374 MHz"), S("25.0% - 4 cores"), 1374.0 / 2748, N::Cyan, series(0.02)},
+        {S("P-CORES"), S("3228 MHz"), S("50.0% - 12 cores"), 3228.0 / 4056, N::Blue, series(0.03)},
+        {S("CPU TEMP"), S("47 °C"), std::nullopt, 0.473125, N::Mint, series(0.05)},
+        {S("CPU POWER"), S("4.5 W"), std::nullopt, 4.5 / 30, N::Orange, series(0.07)},
+        {S("GPU"), S("12.5%"), S("444 MHz - 40 cores"), 444.0 / 1470, N::Purple, series(0.04)},
+        {S("GPU TEMP"), S("42 °C"), std::nullopt, 0.41875, N::Mint, series(0.06)},
+        {S("GPU POWER"), S("0.2 W"), std::nullopt, 0.25 / 20, N::Orange, series(0.08)},
+        {S("ANE POWER"), S("0.12 W"), S("Neural Engine"), 0.125 / 8, N::Yellow, series(0.09)},
+        {S("SYS POWER"), S("13.4 W"), S("chip 4.8 W"), 13.375 / 65, N::Orange, series(0.10)},
+        {S("RAM"), S("13.2 GB"), S("of 24 GB  -  55%"), 13.25 / 24, N::Green, series(0.11)},
+        {S("SWAP"), S("1.0 GB"), S("of 4.0 GB"), 0.25, N::Teal, std::nullopt},
+        {S("NETWORK"), S("↓ 2 KB/s"), S("↑ 512 B/s"), 0, N::Indigo, series(0.12)},
+        {S("BATTERY"), S("80%"), S("Plugged in 🔌"), 0.8, N::Mint, std::nullopt},
+        {S("DISK FREE"), S("100 GB"), S("of 400 GB  -  75% used"), 0.75, N::Yellow, std::nullopt},
+    }});
+}
+
+TEST(DashboardModel, BeforeTheFirstSampleOnlyTheHostFiguresShow)
+{
+    DashboardInputs in = baseInputs(nullptr);
+    in.cpuHistory = in.ecpuHistory = in.pcpuHistory = in.gpuHistory = in.cpuTempHistory = in.gpuTempHistory =
+        in.cpuPowerHistory = in.gpuPowerHistory = in.anePowerHistory = in.sysPowerHistory = in.ramHistory =
+            in.netDownHistory = {};
+    const QList<double> none;
+    expectCards(dashboardModel(in), {{
+        {S("CPU"), kDash, S("E+P weighted"), 0, N::Mint, none},
+        {S("E-CORES"), kDash, std::nullopt, 0, N::Cyan, none},
+        {S("P-CORES"), kDash, std::nullopt, 0, N::Blue, none},
+        {S("CPU TEMP"), kDash, std::nullopt, 0, N::Mint, none},
+        {S("CPU POWER"), kDash, std::nullopt, 0, N::Orange, none},
+        {S("GPU"), kDash, std::nullopt, 0, N::Purple, none},
+        {S("GPU TEMP"), kDash, std::nullopt, 0, N::Mint, none},
+        {S("GPU POWER"), kDash, std::nullopt, 0, N::Orange, none},
+        {S("ANE POWER"), kDash, S("Neural Engine"), 0, N::Yellow, none},
+        {S("SYS POWER"), kDash, std::nullopt, 0, N::Orange, none},
+        {S("RAM"), kDash, std::nullopt, 0, N::Green, none},
+        {S("SWAP"), kDash, std::nullopt, 0, N::Teal, std::nullopt},
+        {S("NETWORK"), S("↓ 2 KB/s"), S("↑ 512 B/s"), 0, N::Indigo, none},
+        {S("BATTERY"), S("80%"), S("Plugged in 🔌"), 0.8, N::Mint, std::nullopt},
+        {S("DISK FREE"), S("100 GB"), S("of 400 GB  -  75% used"), 0.75, N::Yellow, std::nullopt},
+    }});
+}
+
+namespace {
+
+struct Rule {
+    const char* name;
+    std::function<void(DashboardInputs&, MacmonOutput&)> change;
+    int card;
+    std::optional<QString> value;                 // unchecked when absent
+    std::optional<std::optional<QString>> detail; // unchecked when absent
+    std::optional<double> progress;
+    std::optional<NamedColor> tint;
+    std::optional<bool> hasHistory;
+    std::optional<QString> label = {};
+};
+
+} // namespace
+
+TEST(DashboardModel, CardRules)
+{
+    const auto noSoc = [](DashboardInputs&, MacmonOutput& s) { s.soc.reset(); };
+    const auto cpu = [](double pct) { return [pct](DashboardInputs&, MacmonOutput& s) { s.cpuUsagePct = pct / 100; }; };
+    const auto cpuTemp = [](double t) { return [t](DashboardInputs&, MacmonOutput& s) { s.temp.cpuTempAvg = t; }; };
+    const auto battery = [](double level, bool onBattery) {
+        return [=](DashboardInputs& in, MacmonOutput&) {
+            in.batteryLevel = level;
+            in.isOnBattery = onBattery;
+        };
+    };
+    const Rule rules[] = {
+        // Without a chip description: generic captions, no cores, default top frequencies.
+        {"no chip: E-cores", noSoc, 1, S("1374 MHz"), S("25.0% - 0 cores"), 1374.0 / 3000, N::Cyan, {}},
+        {"no chip: P-cores", noSoc, 2, S("3228 MHz"), S("50.0% - 0 cores"), 3228.0 / 4500, N::Blue, {}},
+        {"no chip: GPU", noSoc, 5, S("12.5%"), S("444 MHz - 0 cores"), 444.0 / 1500, N::Purple, {}},
+        {"chip labels name the clusters",
+         [](DashboardInputs&, MacmonOutput& s) { s.soc->ecpuLabel = QStringLiteral("LP"); }, 1, {}, {}, {}, {}, {},
+         S("LP-CORES")},
+        {"no chip: generic caption", noSoc, 2, {}, {}, {}, {}, {}, S("P-CORES")},
+        {"usage 69.9", cpu(69.9), 0, S("69.9%"), {}, {}, N::Mint, {}},
+        {"usage 70", cpu(70), 0, S("70.0%"), {}, {}, N::Yellow, {}},
+        {"usage 90", cpu(90), 0, S("90.0%"), {}, {}, N::Red, {}},
+        {"cluster tint follows its usage",
+         [](DashboardInputs&, MacmonOutput& s) { s.pcpuUsage = {4056, 0.95}; }, 2, {}, {}, 1.0, N::Red, {}},
+        {"temp 59.9", cpuTemp(59.9), 3, S("60 °C"), {}, 0.599, N::Mint, {}},
+        {"temp 60", cpuTemp(60), 3, S("60 °C"), {}, 0.6, N::Yellow, {}},
+        {"temp 80", cpuTemp(80), 3, S("80 °C"), {}, 0.8, N::Red, {}},
+        {"GPU temp 80", [](DashboardInputs&, MacmonOutput& s) { s.temp.gpuTempAvg = 80; }, 6, S("80 °C"), {}, {},
+         N::Red, {}},
+        {"RAM full", [](DashboardInputs&, MacmonOutput& s) { s.memory.ramUsage = s.memory.ramTotal; }, 10,
+         S("24.0 GB"), S("of 24 GB  -  100%"), 1.0, N::Red, {}},
+        {"battery 41 on battery", battery(41, true), 13, S("41%"), S("On battery 🔋"), 0.41, N::Mint, {}},
+        {"battery 40 on battery", battery(40, true), 13, S("40%"), {}, {}, N::Yellow, {}},
+        {"battery 20 on battery", battery(20, true), 13, S("20%"), {}, {}, N::Red, {}},
+        {"battery 41 on mains", battery(41, false), 13, {}, S("Plugged in 🔌"), {}, N::Mint, {}},
+        {"battery 40 on mains", battery(40, false), 13, {}, {}, {}, N::Mint, {}},
+        {"battery 20 on mains", battery(20, false), 13, {}, {}, {}, N::Mint, {}},
+        {"charging wins over on battery",
+         [](DashboardInputs& in, MacmonOutput&) { in.isCharging = in.isOnBattery = true; }, 13, {},
+         S("Charging ⚡"), {}, {}, {}},
+        {"no battery", [](DashboardInputs& in, MacmonOutput&) { in.hasBattery = false; }, 13, kDash,
+         S("Plugged in 🔌"), 0.0, N::Mint, {}},
+        {"swap total 0", [](DashboardInputs&, MacmonOutput& s) { s.memory.swapTotal = s.memory.swapUsage = 0; }, 11,
+         S("None"), std::optional<QString>(), 0.0, N::Teal, false},
+        {"disk total 0",
+         [](DashboardInputs& in, MacmonOutput&) { in.diskFreeGB = in.diskTotalGB = 0; }, 14, S("0 GB"),
+         S("of 0 GB  -  0% used"), 0.0, N::Gray, false},
+        {"network in MB/s",
+         [](DashboardInputs& in, MacmonOutput&) { in.networkDownBps = 5 * 1048576.0; }, 12, S("↓ 5.0 MB/s"),
+         S("↑ 512 B/s"), 0.0, N::Indigo, true},
+        {"network with one history value shows the bar",
+         [](DashboardInputs& in, MacmonOutput&) { in.netDownHistory = {0.5}; }, 12, {}, {}, 0.0, {}, true},
+        // Figures the machine cannot measure: a dash in place of the number only.
+        {"CPU temp not measured", [](DashboardInputs&, MacmonOutput& s) { s.measured.cpuTemp = false; }, 3,
+         S("— °C"), std::optional<QString>(), 0.0, N::Mint, false},
+        {"GPU temp not measured", [](DashboardInputs&, MacmonOutput& s) { s.measured.gpuTemp = false; }, 6,
+         S("— °C"), {}, 0.0, N::Mint, false},
+        {"power not measured: CPU", [](DashboardInputs&, MacmonOutput& s) { s.measured.power = false; }, 4,
+         S("— W"), {}, 0.0, N::Orange, false},
+        {"power not measured: GPU", [](DashboardInputs&, MacmonOutput& s) { s.measured.power = false; }, 7,
+         S("— W"), {}, 0.0, {}, false},
+        {"power not measured: ANE", [](DashboardInputs&, MacmonOutput& s) { s.measured.power = false; }, 8,
+         S("— W"), S("Neural Engine"), 0.0, {}, false},
+        {"power not measured: SYS", [](DashboardInputs&, MacmonOutput& s) { s.measured.power = false; }, 9,
+         S("— W"), S("chip — W"), 0.0, {}, false},
+        {"GPU not measured", [](DashboardInputs&, MacmonOutput& s) { s.measured.gpu = false; }, 5, S("—%"),
+         S("— MHz - 40 cores"), 0.0, N::Purple, false},
+        {"GPU not measured leaves its temperature", [](DashboardInputs&, MacmonOutput& s) { s.measured.gpu = false; },
+         6, S("42 °C"), {}, {}, {}, true},
+    };
+    for (const Rule& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        MacmonOutput s = recordedSample();
+        DashboardInputs in = baseInputs(&s);
+        rule.change(in, s);
+        const CardModel card = dashboardModel(in).cards[static_cast<size_t>(rule.card)];
+        if (rule.value) {
+            EXPECT_EQ(card.value, *rule.value);
+        }
+        if (rule.detail) {
+            EXPECT_EQ(card.detail, *rule.detail);
+        }
+        if (rule.progress) {
+            EXPECT_NEAR(card.progress, *rule.progress, 1e-9);
+        }
+        if (rule.tint) {
+            EXPECT_EQ(card.tint, *rule.tint);
+        }
+        if (rule.hasHistory) {
+            EXPECT_EQ(card.history.has_value(), *rule.hasHistory);
+        }
+        if (rule.label) {
+            EXPECT_EQ(card.label, *rule.label);
+        }
+    }
+}
+
+TEST(DashboardModel, SubtitleAndLiveDot)
+{
+    const MacmonOutput withChip = recordedSample();
+    MacmonOutput noChip = recordedSample();
+    noChip.soc.reset();
+    struct Row {
+        const MacmonOutput* sample;
+        bool running;
+        bool error;
+        QString subtitle;
+    } rows[] = {
+        {&withChip, true, false, S("Apple M3 Max - 4E+12P+40GPU - 24 GB")},
+        // The server stopped after samples came: the chip summary stays, the dot goes red.
+        {&withChip, false, true, S("Apple M3 Max - 4E+12P+40GPU - 24 GB")},
+        {&noChip, true, false, S("Connecting…")},
+        {nullptr, true, true, S("Connecting…")},
+        {nullptr, false, true, S("macmon offline")},
+        {&noChip, false, true, S("macmon offline")},
+        {nullptr, false, false, S("Starting…")},
+    };
+    for (const Row& row : rows) {
+        DashboardInputs in = baseInputs(row.sample);
+        in.macmonRunning = row.running;
+        if (row.error)
+            in.macmonError = QStringLiteral("macmon not found");
+        const HeaderModel header = dashboardModel(in).header;
+        EXPECT_EQ(header.subtitle, row.subtitle);
+        EXPECT_EQ(header.live, row.running);
+    }
+}
+
+TEST(DashboardModel, ColourRulesAtTheirEdges)
+{
+    const double nan = std::nan("");
+    EXPECT_EQ(usageColor(nan, N::Cyan), N::Red);
+    EXPECT_EQ(usageColor(-5, N::Cyan), N::Cyan);
+    EXPECT_EQ(tempColor(79.99), N::Yellow);
+    EXPECT_EQ(batteryColor(40.01, true), N::Mint);
+    EXPECT_EQ(batteryColor(20.01, true), N::Yellow);
+    EXPECT_EQ(batteryColor(0, false), N::Mint);
+}

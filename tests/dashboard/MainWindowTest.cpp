@@ -1,0 +1,200 @@
+#include "DashboardFixture.h"
+
+#include "app/Application.h"
+#include "dashboard/ContentView.h"
+#include "dashboard/MainWindowFrame.h"
+#include "dashboard/MinSizeWindowDelegate.h"
+#include "platform/UserDefaults.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+Application::ActivationPolicy policy()
+{
+    return Application::instance()->activationPolicy();
+}
+
+QRect usableArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+} // namespace
+
+using MainWindowTest = DashboardFixture;
+
+TEST_F(MainWindowTest, FirstOpenSitsTopRightAndARestartRestoresTheFrame)
+{
+    EXPECT_EQ(window(), nullptr);
+    manager->openMainWindow();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("Brimlo"));
+    EXPECT_EQ(window()->size(), QSize(820, 570));
+    const QRect area = usableArea();
+    EXPECT_EQ(window()->pos(), QPoint(area.x() + area.width() - 820 - 10, area.y() + 10));
+    EXPECT_EQ(policy(), Application::Regular);
+
+    window()->move(40, 50);
+    window()->resize(900, 640);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UserDefaults::standard().text(MainWindowFrame::key), QStringLiteral("40 50 900 640"));
+
+    restartManager();
+    EXPECT_EQ(window(), nullptr);
+    manager->openMainWindow();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_EQ(window()->pos(), QPoint(40, 50));
+    EXPECT_EQ(window()->size(), QSize(900, 640));
+}
+
+TEST_F(MainWindowTest, AStoredFrameThatMakesNoSenseFallsBackToTheFirstPlace)
+{
+    const QRect first = MainWindowFrame::firstPlacement(usableArea());
+    for (const char* stored : {"", "junk", "1 2 3", "1 2 0 600", "1 2 -5 600", "1 2 800 600 9", "a 2 800 600"}) {
+        SCOPED_TRACE(stored);
+        UserDefaults::standard().setText(MainWindowFrame::key, QString::fromLatin1(stored));
+        restartManager();
+        manager->openMainWindow();
+        ASSERT_NE(window(), nullptr);
+        EXPECT_EQ(QRect(window()->pos(), window()->size()), first);
+    }
+    // A frame below the minimum size grows to it.
+    UserDefaults::standard().setText(MainWindowFrame::key, QStringLiteral("5 6 300 200"));
+    restartManager();
+    manager->openMainWindow();
+    EXPECT_EQ(QRect(window()->pos(), window()->size()), QRect(5, 6, 700, 520));
+}
+
+TEST_F(MainWindowTest, OpeningAgainHidesAndThePanelTakesOverUnlessATitledWindowStays)
+{
+    manager->openMainWindow();
+    QWidget* first = window();
+    manager->openMainWindow();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(policy(), Application::Regular); // only on the next turn
+    EXPECT_TRUE(QTest::qWaitFor([] { return policy() == Application::Accessory; }, 2000));
+
+    manager->openMainWindow();
+    EXPECT_EQ(window(), first); // the same window comes back
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(policy(), Application::Regular);
+
+    // Another titled window on screen (a settings window, say) keeps the app regular;
+    // a tooltip-like window does not count.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Settings"));
+    other.show();
+    QWidget popup(nullptr, Qt::ToolTip);
+    popup.show();
+    manager->openMainWindow();
+    QTest::qWait(50);
+    EXPECT_EQ(policy(), Application::Regular);
+    other.hide();
+    manager->openMainWindow();
+    manager->openMainWindow();
+    EXPECT_TRUE(QTest::qWaitFor([] { return policy() == Application::Accessory; }, 2000));
+}
+
+TEST_F(MainWindowTest, CloseHidesAndKeepsWindowPlaceAndState)
+{
+    manager->openMainWindow();
+    QWidget* win = window();
+    win->move(60, 70);
+    auto* onTop = win->findChild<QCheckBox*>(QStringLiteral("alwaysOnTop"));
+    ASSERT_NE(onTop, nullptr);
+    onTop->click();
+
+    EXPECT_FALSE(win->close()); // refused: hidden instead
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return policy() == Application::Accessory; }, 2000));
+
+    manager->openMainWindow();
+    EXPECT_EQ(window(), win);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(win->pos(), QPoint(60, 70));
+    EXPECT_TRUE(onTop->isChecked());
+    EXPECT_TRUE(view()->alwaysOnTop());
+    EXPECT_TRUE(win->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(MainWindowTest, CloseWithAnotherTitledWindowOpenStaysRegular)
+{
+    manager->openMainWindow();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("About Brimlo"));
+    other.show();
+    window()->close();
+    QTest::qWait(50);
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(policy(), Application::Regular);
+}
+
+TEST_F(MainWindowTest, NeverSmallerThanTheMinimum)
+{
+    manager->openMainWindow();
+    EXPECT_EQ(window()->minimumSize(), QSize(700, 520));
+    window()->resize(600, 400);
+    EXPECT_EQ(window()->size(), QSize(700, 520));
+
+    MinSizeWindowDelegate rule(QSize(700, 520), window());
+    const struct {
+        QSize proposed, allowed;
+    } cases[] = {
+        {{600, 400}, {700, 520}},
+        {{650, 800}, {700, 800}},
+        {{900, 500}, {900, 520}},
+        {{1400, 900}, {1400, 900}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rule.windowWillResize(c.proposed), c.allowed);
+}
+
+TEST_F(MainWindowTest, AlwaysOnTopTogglesTheHintAndKeepsThePlace)
+{
+    manager->setWindowLevel(true); // no window yet: nothing happens
+    EXPECT_EQ(window(), nullptr);
+
+    manager->openMainWindow();
+    QWidget* win = window();
+    win->move(120, 80);
+    win->resize(760, 560);
+    const QRect before(win->pos(), win->size());
+    auto* onTop = win->findChild<QCheckBox*>(QStringLiteral("alwaysOnTop"));
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        onTop->click();
+        EXPECT_EQ(win->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
+        EXPECT_TRUE(win->isVisible());
+        EXPECT_EQ(QRect(win->pos(), win->size()), before);
+    }
+    // Hidden, the level still changes and the window stays hidden.
+    manager->openMainWindow();
+    onTop->click();
+    EXPECT_TRUE(win->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(win->isVisible());
+}
+
+TEST_F(MainWindowTest, BroughtForwardAfterAMoment)
+{
+    manager->openMainWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window(); }, 2000));
+
+    // A minimised dashboard is not "on screen": the click brings it back.
+    window()->showMinimized();
+    manager->openMainWindow();
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window()->isMinimized(); }, 2000));
+}
+
+TEST(MainWindowWithoutMonitor, NoWindowIsMade)
+{
+    MenuBarManager manager;
+    manager.setup(nullptr);
+    manager.openMainWindow();
+    EXPECT_EQ(manager.mainWindow(), nullptr);
+}
