@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingWindowHelper.h"
 #include "platform/StatusItem.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsView.h"
 #include "update/UpdateChecker.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@ MenuBarManager::~MenuBarManager()
     mainWinDelegate_.reset();
     contextMenu_.reset();
     statusItem_.reset();
+    delete settingsWindow_;
 }
 
 QWidget* MenuBarManager::mainWindow() const
@@ -45,6 +47,13 @@ void MenuBarManager::setSettings(const MenuBarSettings& settings)
 void MenuBarManager::saveSettings()
 {
     settings_.save();
+}
+
+void MenuBarManager::settingsWindowClosed()
+{
+    if (settingsWindow_)
+        settingsWindow_->deleteLater();
+    settingsWindow_ = nullptr;
 }
 
 void MenuBarManager::setup(SystemMonitor* monitor)
@@ -151,6 +160,18 @@ void MenuBarManager::openSettingsFromMenu()
 void MenuBarManager::openSettings()
 {
     Q_EMIT settingsWindowRequested();
+    if (!settingsWindow_) {
+        if (!monitor_)
+            return;
+        settingsWindow_ = makeSettingsWindow(this, monitor_);
+        settingsDelegate_.setManager(this);
+        settingsDelegate_.watch(settingsWindow_);
+    }
+    if (Application* app = Application::instance())
+        app->setActivationPolicy(Application::Regular);
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
 }
 
 void MenuBarManager::setWindowLevel(bool floating)

@@ -3,9 +3,11 @@
 #include "menubar/MenuBarSettings.h"
 #include "menubar/MenuContextDelegate.h"
 #include "menubar/StatusLabel.h"
+#include "settings/SettingsWindowDelegate.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
@@ -39,6 +41,8 @@ public:
 
     SystemMonitor* monitor() const { return monitor_; }
     StatusItem* statusItem() const { return statusItem_.get(); }
+    // The open settings window, or none.
+    QWidget* settingsWindow() const { return settingsWindow_; }
     MenuContextDelegate* menuDelegate() { return &menuDelegate_; }
     // The most recently built quick-stats menu.
     QMenu* contextMenu() const { return contextMenu_.get(); }
@@ -69,6 +73,9 @@ Q_SIGNALS:
     void settingsWindowRequested();
 
 private:
+    friend class SettingsWindowDelegate;
+    // The settings window closed: let it go, so the next opening builds a new one.
+    void settingsWindowClosed();
     void showContextMenu();
     // Creates the dashboard window on first use and brings it forward.
     void showMainWindow();
@@ -81,6 +88,8 @@ private:
     std::unique_ptr<StatusItem> statusItem_;
     QPointer<SystemMonitor> monitor_;
     MenuContextDelegate menuDelegate_;
+    QPointer<QWidget> settingsWindow_;
+    SettingsWindowDelegate settingsDelegate_;
     std::unique_ptr<QMenu> contextMenu_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<MinSizeWindowDelegate> mainWinDelegate_;

@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   dbus dbus-bin
   python3
+  desktop-file-utils libglib2.0-bin
 )
 
 missing=()

@@ -1,0 +1,153 @@
+#include "settings/GeneralTab.h"
+
+#include "BuildSettings.h"
+#include "menubar/LoginItemToggle.h"
+#include "monitor/SystemMonitor.h"
+#include "platform/NamedColor.h"
+#include "platform/OpenAddress.h"
+#include "platform/SegmentedControl.h"
+#include "platform/TextStyle.h"
+#include "settings/SettingsStyle.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// The server's status light: an 8 × 8 circle.
+class StatusDot : public QWidget {
+public:
+    StatusDot() { setFixedSize(8, 8); }
+    void setColor(const QColor& color)
+    {
+        color_ = color;
+        update();
+    }
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor color_;
+};
+
+QLabel* captionLabel(bool wrap)
+{
+    auto* label = new QLabel;
+    label->setFont(TextStyle::font(label->font(), TextStyle::caption));
+    label->setWordWrap(wrap);
+    return label;
+}
+
+} // namespace
+
+const QList<std::pair<QString, qint64>>& GeneralTab::intervals()
+{
+    static const QList<std::pair<QString, qint64>> list = {
+        {QStringLiteral("0.5 s"), 500},
+        {QStringLiteral("1 s"), 1000},
+        {QStringLiteral("2 s"), 2000},
+        {QStringLiteral("5 s"), 5000},
+    };
+    return list;
+}
+
+GeneralTab::GeneralTab(SystemMonitor* monitor, QWidget* parent) : QWidget(parent), monitor_(monitor)
+{
+    QList<SegmentedControl::Segment> segments;
+    for (const auto& [text, ms] : intervals())
+        segments.append({text, ms});
+    interval_ = new SegmentedControl(segments);
+    interval_->setAccessibleName(QStringLiteral("Refresh Interval"));
+    connect(interval_, &SegmentedControl::chosen, this, [this](qint64 ms) {
+        if (monitor_)
+            monitor_->setIntervalMs(ms);
+    });
+    auto* caption = captionLabel(true);
+    caption->setText(QStringLiteral("Lower intervals use more CPU. 1 s recommended."));
+    TextStyle::makeSecondary(caption);
+    auto* intervalRows = new QVBoxLayout;
+    intervalRows->setSpacing(6);
+    intervalRows->addWidget(interval_);
+    intervalRows->addWidget(caption);
+
+    launchAtLogin_ = new QCheckBox(QStringLiteral("Launch at Login"));
+    launchError_ = captionLabel(true);
+    TextStyle::setTextColor(launchError_, namedColor(NamedColor::Red));
+    new LoginItemToggle(launchAtLogin_, launchError_);
+    auto* startupRows = new QVBoxLayout;
+    startupRows->setSpacing(4);
+    startupRows->addWidget(launchAtLogin_);
+    startupRows->addWidget(launchError_);
+
+    auto* dot = new StatusDot;
+    dot_ = dot;
+    status_ = new QLabel;
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(6);
+    statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
+    statusRow->addWidget(status_, 1, Qt::AlignVCenter);
+    serverError_ = captionLabel(true);
+    TextStyle::makeSecondary(serverError_);
+    serverError_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    link_ = new QPushButton(QStringLiteral("macmon on GitHub"));
+    link_->setFlat(true);
+    link_->setCursor(Qt::PointingHandCursor);
+    link_->setFont(TextStyle::font(link_->font(), TextStyle::caption));
+    link_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: palette(link); }"
+                                        "QPushButton:hover { text-decoration: underline; }"));
+    link_->setAccessibleDescription(QString::fromUtf8(BuildSettings::macmonRepositoryURL));
+    connect(link_, &QPushButton::clicked, this,
+            [] { openAddress(QUrl(QString::fromUtf8(BuildSettings::macmonRepositoryURL))); });
+    auto* statusRows = new QVBoxLayout;
+    statusRows->setSpacing(6);
+    statusRows->addLayout(statusRow);
+    statusRows->addWidget(serverError_);
+    statusRows->addWidget(link_, 0, Qt::AlignLeft);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(SettingsStyle::tabPage({
+        SettingsStyle::groupHeader(QStringLiteral("Refresh Interval")),
+        SettingsStyle::group(intervalRows),
+        SettingsStyle::groupHeader(QStringLiteral("Startup")),
+        SettingsStyle::group(startupRows),
+        SettingsStyle::groupHeader(QStringLiteral("macmon Status")),
+        SettingsStyle::group(statusRows),
+    }));
+
+    if (monitor_) {
+        for (auto signal : {&SystemMonitor::intervalMsChanged, &SystemMonitor::macmonRunningChanged,
+                            &SystemMonitor::macmonErrorChanged})
+            connect(monitor_, signal, this, &GeneralTab::refresh);
+    }
+    refresh();
+}
+
+void GeneralTab::refresh()
+{
+    if (!monitor_)
+        return;
+    interval_->setValue(monitor_->intervalMs());
+    const bool running = monitor_->macmonRunning();
+    static_cast<StatusDot*>(dot_)->setColor(namedColor(running ? NamedColor::Mint : NamedColor::Red));
+    status_->setText(running ? QStringLiteral("Running") : QStringLiteral("Not running"));
+    dot_->setAccessibleName(QStringLiteral("macmon status"));
+    dot_->setAccessibleDescription(status_->text());
+    const auto& error = monitor_->macmonError();
+    serverError_->setText(error.value_or(QString()));
+    serverError_->setVisible(error.has_value() && !error->isEmpty());
+}

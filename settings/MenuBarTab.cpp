@@ -1,0 +1,115 @@
+#include "settings/MenuBarTab.h"
+
+#include "menubar/MenuBarManager.h"
+#include "monitor/SystemMonitor.h"
+#include "platform/TextStyle.h"
+#include "settings/SettingsPreview.h"
+#include "settings/SettingsStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Flag {
+    const char* label;
+    bool MenuBarSettings::*field;
+};
+
+// In the label's own order.
+constexpr Flag kFlags[] = {
+    {"CPU Usage", &MenuBarSettings::showCPU},
+    {"GPU Usage", &MenuBarSettings::showGPU},
+    {"CPU Temperature", &MenuBarSettings::showCPUTemp},
+    {"GPU Temperature", &MenuBarSettings::showGPUTemp},
+    {"RAM Used", &MenuBarSettings::showRAM},
+    {"System Power", &MenuBarSettings::showPower},
+    {"Battery", &MenuBarSettings::showBattery},
+    {"Net Download", &MenuBarSettings::showNetDown},
+    {"Net Upload", &MenuBarSettings::showNetUp},
+};
+
+} // namespace
+
+MenuBarTab::MenuBarTab(MenuBarManager* menuBar, QWidget* parent) : QWidget(parent), menuBar_(menuBar)
+{
+    // A user's edit: change the manager's value in place, then store it.
+    const auto edit = [this](auto change) {
+        if (!menuBar_)
+            return;
+        MenuBarSettings s = menuBar_->settings();
+        change(s);
+        menuBar_->setSettings(s);
+        menuBar_->saveSettings();
+    };
+
+    auto* flags = new QVBoxLayout;
+    flags->setSpacing(8);
+    for (const Flag& flag : kFlags) {
+        auto* box = new QCheckBox(QString::fromUtf8(flag.label));
+        const auto field = flag.field;
+        connect(box, &QCheckBox::clicked, this, [edit, field](bool on) {
+            edit([&](MenuBarSettings& s) { s.*field = on; });
+        });
+        flags->addWidget(box);
+        checkBoxes_ << box;
+    }
+
+    auto* separatorRow = new QVBoxLayout;
+    separator_ = new QComboBox;
+    separator_->setAccessibleName(QStringLiteral("Separator"));
+    for (StatSeparator sep : StatSeparators::all)
+        separator_->addItem(StatSeparators::label(sep), static_cast<int>(sep));
+    separator_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(separator_, &QComboBox::activated, this, [this, edit](int index) {
+        const auto sep = static_cast<StatSeparator>(separator_->itemData(index).toInt());
+        edit([&](MenuBarSettings& s) { s.separator = sep; });
+    });
+    separatorRow->addWidget(separator_, 0, Qt::AlignLeft);
+
+    auto* previewRow = new QVBoxLayout;
+    preview_ = new QLabel;
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(TextStyle::body);
+    preview_->setFont(mono);
+    TextStyle::makeSecondary(preview_);
+    preview_->setWordWrap(true);
+    previewRow->addWidget(preview_);
+
+    // The picker shows no label of its own, but screen readers here name a combo box
+    // by the label it is the buddy of.
+    auto* pickerLabel = new QLabel(QStringLiteral("Separator"));
+    pickerLabel->setBuddy(separator_);
+    pickerLabel->hide();
+    separatorRow->addWidget(pickerLabel);
+    QWidget* separatorHeader = SettingsStyle::groupHeader(QStringLiteral("Separator"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(SettingsStyle::tabPage({
+        SettingsStyle::groupHeader(QStringLiteral("Show in Menu Bar")),
+        SettingsStyle::group(flags),
+        separatorHeader,
+        SettingsStyle::group(separatorRow),
+        SettingsStyle::groupHeader(QStringLiteral("Preview")),
+        SettingsStyle::group(previewRow),
+    }));
+
+    if (menuBar_)
+        connect(menuBar_, &MenuBarManager::settingsChanged, this, &MenuBarTab::refresh);
+    refresh();
+}
+
+void MenuBarTab::refresh()
+{
+    if (!menuBar_)
+        return;
+    const MenuBarSettings& s = menuBar_->settings();
+    for (int i = 0; i < checkBoxes_.size(); ++i)
+        checkBoxes_[i]->setChecked(s.*kFlags[i].field);
+    separator_->setCurrentIndex(separator_->findData(static_cast<int>(s.separator)));
+    preview_->setText(SettingsPreview::previewLabel(s));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class MenuBarManager;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+// "Menu Bar": which figures the label shows, the separator and a preview. Edits the
+// manager's settings in place and saves after every change; follows the manager's
+// settings both ways.
+class MenuBarTab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MenuBarTab(MenuBarManager* menuBar, QWidget* parent = nullptr);
+
+    QCheckBox* checkBox(int index) const { return checkBoxes_.value(index); }
+    QComboBox* separatorPicker() const { return separator_; }
+    QLabel* preview() const { return preview_; }
+
+private:
+    void refresh();
+
+    QPointer<MenuBarManager> menuBar_;
+    QList<QCheckBox*> checkBoxes_;
+    QComboBox* separator_ = nullptr;
+    QLabel* preview_ = nullptr;
+};

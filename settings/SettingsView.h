@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class GeneralTab;
+class MenuBarManager;
+class MenuBarTab;
+class QTabWidget;
+class SystemMonitor;
+
+// The settings window's content: the "Menu Bar" and "General" tabs in a fixed
+// 360 × 540 area with 4 px around it. A new view reads the launch-at-login state anew
+// and starts without an error line.
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsView(MenuBarManager* menuBar, SystemMonitor* monitor, QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return tabs_; }
+    MenuBarTab* menuBarTab() const { return menuBarTab_; }
+    GeneralTab* generalTab() const { return generalTab_; }
+
+private:
+    QTabWidget* tabs_ = nullptr;
+    MenuBarTab* menuBarTab_ = nullptr;
+    GeneralTab* generalTab_ = nullptr;
+};
+
+// The settings window around a new view: "Brimlo Settings", closable but neither
+// resizable nor minimisable, its place kept under "BrimloSettings". Deleted by its owner.
+QWidget* makeSettingsWindow(MenuBarManager* menuBar, SystemMonitor* monitor);

@@ -1,0 +1,79 @@
+#include "WindowTestSupport.h"
+
+#include "onboarding/OnboardingHostView.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingWindowHelper.h"
+#include "platform/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+int visibleWelcomeWindows()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += qobject_cast<OnboardingHostView*>(w) && w->isVisible() ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// From a fresh install: the first opening of the dashboard brings the welcome window
+// in front of it, once; "Get Started" ends it for good.
+using FirstOpening = WindowFixture;
+
+TEST_F(FirstOpening, TheDashboardComesFirstThenOneWelcomeWindowThenNeverAgain)
+{
+    OnboardingWindowHelper& helper = OnboardingWindowHelper::shared();
+    UserDefaults::standard().remove(OnboardingView::doneKey);
+
+    QElapsedTimer clock;
+    clock.start();
+    manager->openMainWindow();
+    QWidget* dashboard = manager->mainWindow();
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_TRUE(dashboard->isVisible());
+    EXPECT_EQ(helper.window(), nullptr) << "the dashboard comes first";
+    EXPECT_EQ(app()->activationPolicy(), Application::Regular);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.window() != nullptr; }, kPatience));
+    EXPECT_GE(clock.elapsed(), 290);
+    QWidget* welcome = helper.window();
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_EQ(welcome->geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == welcome; }, kPatience));
+
+    // Opening the dashboard again while the welcome window is up (it was hidden
+    // meanwhile): still one welcome window.
+    dashboard->close();
+    manager->openMainWindow();
+    QTest::qWait(600);
+    EXPECT_TRUE(dashboard->isVisible());
+    EXPECT_EQ(helper.window(), welcome);
+    EXPECT_EQ(visibleWelcomeWindows(), 1);
+
+    qobject_cast<OnboardingHostView*>(welcome)->view()->getStartedButton()->click();
+    EXPECT_EQ(helper.window(), nullptr);
+    EXPECT_EQ(visibleWelcomeWindows(), 0);
+    EXPECT_TRUE(UserDefaults::standard().boolean(OnboardingView::doneKey));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dashboard; }, kPatience));
+
+    // Done for good: later openings show the dashboard alone.
+    dashboard->close();
+    manager->openMainWindow();
+    QTest::qWait(600);
+    EXPECT_TRUE(dashboard->isVisible());
+    EXPECT_EQ(helper.window(), nullptr);
+
+    // The dashboard's gear opens the settings window.
+    auto* gear = dashboard->findChild<QAbstractButton*>(QStringLiteral("settingsButton"));
+    ASSERT_NE(gear, nullptr);
+    gear->click();
+    ASSERT_NE(manager->settingsWindow(), nullptr);
+    EXPECT_TRUE(manager->settingsWindow()->isVisible());
+}

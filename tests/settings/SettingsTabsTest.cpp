@@ -1,0 +1,267 @@
+#include "WindowTestSupport.h"
+
+#include "menubar/LoginItemManager.h"
+#include "menubar/StatusLabel.h"
+#include "platform/NamedColor.h"
+#include "platform/SegmentedControl.h"
+#include "platform/StatusItem.h"
+#include "platform/UserDefaults.h"
+#include "BuildSettings.h"
+#include "settings/GeneralTab.h"
+#include "settings/MenuBarTab.h"
+#include "settings/SettingsView.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+QString accessibleText(QWidget* w, QAccessible::Text t)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(t) : QString();
+}
+
+// Receives the addresses the app hands to the desktop's browser.
+class AddressCatcher : public QObject {
+    Q_OBJECT
+public:
+    AddressCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~AddressCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+} // namespace
+
+class SettingsTabs : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        manager->openSettings();
+        view = qobject_cast<SettingsView*>(manager->settingsWindow());
+        ASSERT_NE(view, nullptr);
+        menuBarTab = view->menuBarTab();
+        general = view->generalTab();
+    }
+
+    QString label() const { return manager->statusItem()->title(); }
+
+    SettingsView* view = nullptr;
+    MenuBarTab* menuBarTab = nullptr;
+    GeneralTab* general = nullptr;
+};
+
+TEST_F(SettingsTabs, CheckboxesAndSeparatorEditSaveAndRelabelAtOnce)
+{
+    const QStringList names = {"CPU Usage", "GPU Usage", "CPU Temperature", "GPU Temperature", "RAM Used",
+                               "System Power", "Battery", "Net Download", "Net Upload"};
+    for (int i = 0; i < names.size(); ++i) {
+        ASSERT_NE(menuBarTab->checkBox(i), nullptr);
+        EXPECT_EQ(accessibleText(menuBarTab->checkBox(i), QAccessible::Name), names[i]);
+    }
+    EXPECT_TRUE(menuBarTab->checkBox(0)->isChecked());
+    EXPECT_FALSE(menuBarTab->checkBox(8)->isChecked());
+    QComboBox* picker = menuBarTab->separatorPicker();
+    QStringList entries;
+    for (int i = 0; i < picker->count(); ++i)
+        entries << picker->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"None", "Hyphen  ( - )", "Pipe  ( | )", "Slash  ( / )"}));
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Hyphen  ( - )"));
+
+    // A click on "Net Upload": the manager's settings, the store and the label follow.
+    menuBarTab->checkBox(8)->click();
+    EXPECT_TRUE(manager->settings().showNetUp);
+    EXPECT_TRUE(MenuBarSettings::load().showNetUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label().contains(QStringLiteral("\u2191")); }, kPatience));
+    EXPECT_EQ(label(), StatusLabel::compose(manager->settings(), manager->currentInputs()));
+
+    // The separator by keyboard, as a person picks it.
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Down);
+    EXPECT_EQ(manager->settings().separator, StatSeparator::pipe);
+    EXPECT_EQ(MenuBarSettings::load().separator, StatSeparator::pipe);
+    // Named by its section title, as screen readers on this desktop expect.
+    const auto labels = QAccessible::queryAccessibleInterface(picker)->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name), QStringLiteral("Separator"));
+    EXPECT_EQ(accessibleText(picker, QAccessible::Value), QStringLiteral("Pipe  ( | )"));
+
+    // Unchecking all: nothing to show but the name.
+    menuBarTab->checkBox(0)->click();
+    menuBarTab->checkBox(8)->click();
+    EXPECT_EQ(MenuBarSettings::load(), manager->settings());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label() == QStringLiteral("Brimlo"); }, kPatience));
+
+    // Changes from elsewhere show in the tab, without being saved by it.
+    MenuBarSettings outside;
+    outside.showCPU = false;
+    outside.showRAM = true;
+    outside.separator = StatSeparator::slash;
+    manager->setSettings(outside);
+    EXPECT_TRUE(menuBarTab->checkBox(4)->isChecked());
+    EXPECT_FALSE(menuBarTab->checkBox(0)->isChecked());
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Slash  ( / )"));
+}
+
+TEST_F(SettingsTabs, PreviewComposesFixedFiguresLikeTheLabel)
+{
+    const auto with = [](std::initializer_list<bool MenuBarSettings::*> flags, StatSeparator sep) {
+        MenuBarSettings s;
+        s.showCPU = false;
+        for (auto flag : flags)
+            s.*flag = true;
+        s.separator = sep;
+        return s;
+    };
+    using S = MenuBarSettings;
+    const auto all = {&S::showCPU, &S::showGPU, &S::showCPUTemp, &S::showGPUTemp, &S::showRAM,
+                      &S::showPower, &S::showBattery, &S::showNetDown, &S::showNetUp};
+    const QList<std::pair<MenuBarSettings, QString>> cases = {
+        {with({}, StatSeparator::none), "Brimlo"},
+        {with({}, StatSeparator::pipe), "Brimlo"},
+        {with({&S::showNetUp}, StatSeparator::none), "\u2191500K"},
+        {with({&S::showCPU, &S::showGPU}, StatSeparator::none), "CPU 28% GPU 5%"},
+        {with({&S::showBattery, &S::showCPUTemp}, StatSeparator::hyphen), "45\u00B0 - \u26A1100%"},
+        {with(all, StatSeparator::pipe),
+         "CPU 28% | GPU 5% | 45\u00B0 | G38\u00B0 | 7.4GB | 6W | \u26A1100% | \u21931.2M | \u2191500K"},
+        {with(all, StatSeparator::slash),
+         "CPU 28% / GPU 5% / 45\u00B0 / G38\u00B0 / 7.4GB / 6W / \u26A1100% / \u21931.2M / \u2191500K"},
+    };
+    for (const auto& [settings, expected] : cases) {
+        SCOPED_TRACE(expected.toStdString());
+        manager->setSettings(settings);
+        EXPECT_EQ(menuBarTab->preview()->text(), expected);
+        EXPECT_EQ(accessibleText(menuBarTab->preview(), QAccessible::Name), expected);
+    }
+}
+
+TEST_F(SettingsTabs, IntervalSegmentsFollowTheMonitorAndRestartTheServer)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() == 1; }, kPatience));
+    SegmentedControl* picker = general->intervalPicker();
+    QStringList texts;
+    for (int i = 0; i < picker->count(); ++i)
+        texts << picker->segmentButton(i)->text();
+    EXPECT_EQ(texts, (QStringList{"0.5 s", "1 s", "2 s", "5 s"}));
+    EXPECT_EQ(monitor->intervalMs(), 1000);
+    EXPECT_EQ(picker->value(), 1000);
+    EXPECT_TRUE(picker->segmentButton(1)->isChecked());
+
+    picker->segmentButton(3)->click();
+    EXPECT_EQ(monitor->intervalMs(), 5000);
+    EXPECT_EQ(place.defaults->integer(QStringLiteral("brimlo.intervalMs")), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() == 2; }, kPatience));
+    EXPECT_TRUE(place.launches().constLast().endsWith(QStringLiteral("-i 5000")));
+    EXPECT_TRUE(picker->segmentButton(3)->isChecked());
+
+    // A value none of the segments carries selects none of them.
+    monitor->setIntervalMs(750);
+    EXPECT_EQ(picker->value(), std::nullopt);
+    for (int i = 0; i < picker->count(); ++i)
+        EXPECT_FALSE(picker->segmentButton(i)->isChecked());
+    EXPECT_EQ(accessibleText(picker->segmentButton(2), QAccessible::Name), QStringLiteral("2 s"));
+}
+
+TEST_F(SettingsTabs, ServerStatusFollowsTheMonitor)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->macmonRunning(); }, kPatience));
+    EXPECT_EQ(general->statusText()->text(), QStringLiteral("Running"));
+    EXPECT_EQ(general->statusDot()->grab().toImage().pixelColor(4, 4), namedColor(NamedColor::Mint));
+    EXPECT_TRUE(general->serverError()->isHidden());
+
+    // The link goes to the metrics tool's page through the desktop's browser.
+    AddressCatcher catcher;
+    EXPECT_EQ(accessibleText(general->macmonLink(), QAccessible::Name), QStringLiteral("macmon on GitHub"));
+    general->macmonLink()->click();
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0], QUrl(QString::fromUtf8(BuildSettings::macmonRepositoryURL)));
+}
+
+// Without a server there is no status to report but its absence, and the reason,
+// whole: it wraps inside the card and is never cut off.
+TEST(SettingsGeneralTab, AMissingServerShowsRedAndTheWholeReason)
+{
+    MonitorPlace place;
+    SystemMonitor monitor(place.config(unusedLoopbackPort()));
+    ASSERT_FALSE(monitor.macmonRunning());
+    ASSERT_TRUE(monitor.macmonError().has_value());
+    MenuBarManager manager;
+    manager.setup(&monitor);
+    manager.openSettings();
+    auto* view = qobject_cast<SettingsView*>(manager.settingsWindow());
+    ASSERT_NE(view, nullptr);
+    view->tabs()->setCurrentIndex(1);
+    GeneralTab* general = view->generalTab();
+    QTest::qWait(50);
+
+    EXPECT_EQ(general->statusText()->text(), QStringLiteral("Not running"));
+    EXPECT_EQ(general->statusDot()->grab().toImage().pixelColor(4, 4), namedColor(NamedColor::Red));
+    QLabel* error = general->serverError();
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), *monitor.macmonError());
+    EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+    EXPECT_GE(error->height(), 3 * error->fontMetrics().lineSpacing());
+    const QRect inTab(error->mapTo(general, QPoint(0, 0)), error->size());
+    EXPECT_TRUE(general->rect().contains(inTab)) << "the reason is cut off";
+    EXPECT_TRUE(general->macmonLink()->isVisible());
+    EXPECT_GT(general->macmonLink()->mapTo(general, QPoint(0, 0)).y(), inTab.bottom());
+}
+
+TEST_F(SettingsTabs, LaunchAtLoginShowsWhyItFailedAndPutsTheToggleBack)
+{
+    QCheckBox* toggle = general->launchAtLogin();
+    QLabel* error = general->launchError();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_TRUE(error->isHidden());
+
+    // Enabling fails: the reason in red, the toggle off again. Putting it back is no
+    // change of its own: had disable() run, its own reason would show instead.
+    blockAutostart();
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), blockedMessage());
+    EXPECT_EQ(error->palette().color(QPalette::WindowText), namedColor(NamedColor::Red));
+    EXPECT_EQ(accessibleText(error, QAccessible::Name), blockedMessage());
+    EXPECT_FALSE(LoginItemManager::isEnabled());
+
+    // A later success clears it.
+    unblockAutostart();
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(error->isHidden());
+    EXPECT_TRUE(LoginItemManager::isEnabled());
+
+    // Disabling fails when the entry went away meanwhile: the toggle stays on.
+    QFile::remove(autostartFile());
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(error->text(),
+              QStringLiteral("Could not remove the autostart entry \u201C%1\u201D: No such file or directory.")
+                  .arg(autostartFile()));
+}
+
+TEST_F(SettingsTabs, Pictures)
+{
+    MenuBarSettings s;
+    s.showGPU = s.showRAM = s.showNetDown = true;
+    s.separator = StatSeparator::pipe;
+    manager->setSettings(s);
+    blockAutostart();
+    general->launchAtLogin()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->macmonRunning(); }, kPatience));
+    EXPECT_TRUE(view->grab().save(picturePath(QStringLiteral("settings-menu-bar.png"))));
+    view->tabs()->setCurrentIndex(1);
+    EXPECT_TRUE(view->grab().save(picturePath(QStringLiteral("settings-general.png"))));
+}
+
+#include "SettingsTabsTest.moc"

@@ -1,0 +1,147 @@
+#include "WindowTestSupport.h"
+
+#include "menubar/LoginItemManager.h"
+#include "platform/FrameAutosave.h"
+#include "platform/UserDefaults.h"
+#include "platform/SegmentedControl.h"
+#include "settings/GeneralTab.h"
+#include "settings/MenuBarTab.h"
+#include "settings/SettingsView.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLabel>
+#include <QPointer>
+#include <QTabWidget>
+
+namespace {
+
+SettingsView* viewOf(QWidget* window)
+{
+    return qobject_cast<SettingsView*>(window);
+}
+
+} // namespace
+
+using SettingsWindow = WindowFixture;
+
+TEST_F(SettingsWindow, OpensOnceAndKeepsItsStateWhileOpen)
+{
+    manager->openSettings();
+    QPointer<QWidget> window = manager->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brimlo Settings"));
+    EXPECT_EQ(app()->activationPolicy(), Application::Regular);
+    // Closable, but neither resizable nor minimisable; the content is 360 × 540 plus 4 around.
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window->size(), QSize(368, 548));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    SettingsView* view = viewOf(window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->tabs()->tabText(0), QStringLiteral("Menu Bar"));
+    EXPECT_EQ(view->tabs()->tabText(1), QStringLiteral("General"));
+    EXPECT_EQ(view->tabs()->currentIndex(), 0);
+
+    view->tabs()->setCurrentIndex(1);
+    app()->setActivationPolicy(Application::Accessory);
+    manager->openSettings();
+    EXPECT_EQ(manager->settingsWindow(), window.data());
+    EXPECT_EQ(view->tabs()->currentIndex(), 1);
+    EXPECT_EQ(app()->activationPolicy(), Application::Regular);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->text(QAccessible::Name), QStringLiteral("Brimlo Settings"));
+}
+
+TEST_F(SettingsWindow, ClosingLetsItGoAndRetreatsOnlyWhenNoTitledWindowIsLeft)
+{
+    // Stands for the dashboard: any visible titled window keeps the regular policy.
+    QWidget dashboard;
+    dashboard.setWindowTitle(QStringLiteral("Brimlo"));
+    dashboard.show();
+
+    manager->openSettings();
+    QPointer<QWidget> first = manager->settingsWindow();
+    first->close();
+    EXPECT_EQ(manager->settingsWindow(), nullptr);
+    settle();
+    EXPECT_EQ(first, nullptr) << "a closed settings window is released";
+    EXPECT_EQ(app()->activationPolicy(), Application::Regular);
+
+    dashboard.hide();
+    manager->openSettings();
+    QPointer<QWidget> second = manager->settingsWindow();
+    ASSERT_NE(second, nullptr);
+    // Untitled windows (popups, tooltips) do not keep the application regular.
+    QWidget popup(nullptr, Qt::Popup);
+    popup.show();
+    second->close();
+    EXPECT_EQ(app()->activationPolicy(), Application::Regular) << "the check waits for the close to finish";
+    settle();
+    EXPECT_EQ(app()->activationPolicy(), Application::Accessory);
+    EXPECT_EQ(second, nullptr);
+}
+
+TEST_F(SettingsWindow, ReopeningBuildsAFreshViewAtTheKeptPlace)
+{
+    manager->openSettings();
+    QWidget* window = manager->settingsWindow();
+    auto* general = viewOf(window)->generalTab();
+    EXPECT_FALSE(general->launchAtLogin()->isChecked());
+
+    // Leave an error behind, and change the login item elsewhere meanwhile.
+    blockAutostart();
+    general->launchAtLogin()->click();
+    EXPECT_EQ(general->launchError()->text(), blockedMessage());
+    unblockAutostart();
+    ASSERT_FALSE(LoginItemManager::enable().has_value());
+    EXPECT_FALSE(general->launchAtLogin()->isChecked()) << "an open window does not follow outside changes";
+
+    window->move(123, 77);
+    window->close();
+    settle();
+    EXPECT_EQ(UserDefaults::standard().text(FrameAutosave::key(QStringLiteral("BrimloSettings"))),
+              QStringLiteral("123 77 368 548"));
+
+    manager->openSettings();
+    window = manager->settingsWindow();
+    general = viewOf(window)->generalTab();
+    EXPECT_EQ(viewOf(window)->tabs()->currentIndex(), 0);
+    EXPECT_TRUE(general->launchAtLogin()->isChecked());
+    EXPECT_TRUE(general->launchError()->isHidden());
+    EXPECT_TRUE(general->launchError()->text().isEmpty());
+    EXPECT_EQ(window->pos(), QPoint(123, 77));
+}
+
+TEST_F(SettingsWindow, AKeptPlaceOffEveryScreenIsNotUsed)
+{
+    UserDefaults::standard().setText(FrameAutosave::key(QStringLiteral("BrimloSettings")),
+                                     QStringLiteral("9000 9000 368 548"));
+    manager->openSettings();
+    QWidget* window = manager->settingsWindow();
+    EXPECT_NE(window->pos(), QPoint(9000, 9000));
+    EXPECT_NE(QGuiApplication::screenAt(window->geometry().center()), nullptr);
+}
+
+TEST_F(SettingsWindow, NothingOpensOnceTheMonitorIsGone)
+{
+    monitor.reset();
+    manager->openSettings();
+    EXPECT_EQ(manager->settingsWindow(), nullptr);
+    EXPECT_EQ(app()->activationPolicy(), Application::Prohibited);
+
+    // An open window outlives its monitor without harm, and the manager closes it.
+    SetUp();
+    manager->openSettings();
+    QPointer<QWidget> window = manager->settingsWindow();
+    monitor.reset();
+    settle();
+    viewOf(window)->generalTab()->intervalPicker()->segmentButton(0)->click();
+    manager.reset();
+    settle();
+    EXPECT_EQ(window, nullptr);
+}
