@@ -38,5 +38,7 @@ int Application::run(AppDelegate& delegate)
 
 void Application::terminate()
 {
-    QCoreApplication::quit();
+    // Not quit(): since Qt 6 that first asks every window to close, and the dashboard
+    // answers a close by hiding, which would cancel quitting.
+    QCoreApplication::exit(0);
 }

@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<SignalNotifier> quitSignals;
     if (!TerminalSession::isActive()) {
         quitSignals = std::make_unique<SignalNotifier>(std::vector<int>{SIGINT, SIGTERM, SIGHUP});
-        QObject::connect(quitSignals.get(), &SignalNotifier::raised, &app, &QCoreApplication::quit,
+        QObject::connect(quitSignals.get(), &SignalNotifier::raised, &app, &Application::terminate,
                          Qt::QueuedConnection);
     }
 

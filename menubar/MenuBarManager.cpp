@@ -233,7 +233,7 @@ void MenuBarManager::showContextMenu()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     // Queued, so the menu and the D-Bus call that chose the item finish first.
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(quit, &QAction::triggered, qApp, &Application::terminate, Qt::QueuedConnection);
 
     menuDelegate_.setStatusItem(statusItem_.get());
     if (!statusItem_)
