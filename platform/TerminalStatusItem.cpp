@@ -337,8 +337,7 @@ void TerminalStatusItem::requestQuit()
     quitting_ = true;
     Q_EMIT quitRequested();
     // Queued: it also works when asked before the event loop runs.
-    // exit(), not quit(): quit() asks windows to close first and may be refused.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TerminalStatusItem::drawStatusLine(bool force)
