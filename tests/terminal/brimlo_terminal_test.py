@@ -172,8 +172,11 @@ class WithoutADisplay(unittest.TestCase):
 
     def test_piped_into_a_panel(self):
         p = self.start(stdout_pipe=True)
-        first = len(p.output.splitlines())
-        self.assertIsNotNone(p.read_until(rb"(" + LABEL + rb"[^\n]*\n){%d}" % (first + 2), timeout=30))
+        # "Brimlo" until the first sample, then the label: a change whatever the machine's
+        # load (a saturated machine reads "CPU 100%" throughout and changes no further).
+        self.assertIsNotNone(p.read_until(LABEL + rb"[^\n]*\n", timeout=30),
+                             p.output[-2000:])
+        p.read_for(3)
         p.signal(signal.SIGTERM)
         self.assert_ended_cleanly(p)
         self.assertNotIn(b"\x1b", p.output)
