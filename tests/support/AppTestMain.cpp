@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-// The windows' tests run in Brimlo's own application object, so they see its
-// activation policy.
+// Like the shared test main, but the application object is Brimlo's own, so the
+// start-up and window tests see its activation policy.
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
