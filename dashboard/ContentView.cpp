@@ -295,7 +295,15 @@ void ContentView::monitorChanged()
     if (refreshQueued_ || !isOnScreen())
         return;
     refreshQueued_ = true;
-    QMetaObject::invokeMethod(this, &ContentView::refresh, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshQueued_ = false;
+            // Hidden or minimised since the change was queued: stay stale until shown.
+            if (isOnScreen())
+                refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void ContentView::refresh()

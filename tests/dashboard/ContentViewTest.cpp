@@ -116,7 +116,16 @@ TEST_F(ContentViewTest, AHiddenOrMinimisedDashboardDoesNoWork)
     EXPECT_TRUE(dot->isPulsing());
     EXPECT_EQ(v->cards()[0]->model().history->size(), 4);
 
+    // Opening brings the window forward 0.15 s later, which would undo a minimising
+    // before it; and the platform reports each state change back later. Let both settle.
+    QTest::qWait(250);
+    const auto settle = [this](Qt::WindowState state) {
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window()->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), state);
+    };
+    settle(Qt::WindowNoState);
     window()->showMinimized();
+    settle(Qt::WindowMinimized);
     EXPECT_FALSE(dot->isPulsing());
     const int minimised = v->refreshCount();
     pollOnce(4);
@@ -124,6 +133,15 @@ TEST_F(ContentViewTest, AHiddenOrMinimisedDashboardDoesNoWork)
     window()->showNormal();
     EXPECT_TRUE(dot->isPulsing());
     EXPECT_EQ(v->refreshCount(), minimised + 1);
+    settle(Qt::WindowNoState);
+
+    // A change queued just before the window goes away waits for the next showing.
+    monitor->setIntervalMs(2000);
+    window()->showMinimized();
+    settle(Qt::WindowMinimized);
+    EXPECT_EQ(v->refreshCount(), minimised + 1);
+    window()->showNormal();
+    EXPECT_EQ(v->refreshCount(), minimised + 2);
 }
 
 TEST_F(ContentViewTest, PicturesOfTheDashboard)
