@@ -1,4 +1,5 @@
 #include "dashboard/MetricCard.h"
+#include "dashboard/Fraction.h"
 
 #include "dashboard/CardStyle.h"
 #include "dashboard/Sparkline.h"
@@ -19,12 +20,6 @@ constexpr int kPad = 10;
 constexpr int kBarHeight = 4;
 constexpr int kSparkHeight = 24;
 
-double clamp01(double v)
-{
-    if (v <= 0 || v != v)
-        return 0;
-    return v > 1 ? 1 : v;
-}
 
 QString spoken(const CardModel& m)
 {

@@ -1,17 +1,11 @@
 #include "dashboard/Sparkline.h"
+#include "dashboard/Fraction.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
-
-double clamp01(double v)
-{
-    if (v <= 0 || v != v)
-        return 0;
-    return v > 1 ? 1 : v;
-}
 
 QColor withAlpha(QColor c, double alpha)
 {

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
 class RecordingAlerts : public AlertPresenter {
 public:
     explicit RecordingAlerts(QList<AlertContent>& shown) : shown_(shown) {}

@@ -18,12 +18,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-constexpr int kWaitMs = 20000;
-
-} // namespace
-
 // The whole launch in this process: core pair, policy, no window, closing a window
 // keeps Brimlo running, and "Quit Brimlo" from the panel's menu ends the loop.
 TEST(AppStartup, LaunchesIntoThePanelAndQuitsFromTheMenu)

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+// Generous: a loaded machine starts a Qt program slowly.
+constexpr int kWaitMs = 20000;
+
 // A core pair whose engine talks to a port nobody serves and finds no server to start.
 std::unique_ptr<AppCore> testCore(const QTemporaryDir& dir);
 

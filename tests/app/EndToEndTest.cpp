@@ -17,15 +17,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-constexpr int kWaitMs = 20000;
-
-QString brimloPath() { return bundleDir() + QStringLiteral("/Contents/MacOS/brimlo"); }
-QString serverPath() { return bundleDir() + QStringLiteral("/Contents/MacOS/macmon"); }
-
-} // namespace
-
 // A session ending sends SIGTERM; Brimlo must still tear down in order (and so stop
 // its server) rather than die on the spot.
 TEST(EndToEnd, TerminationSignalQuitsInOrder)

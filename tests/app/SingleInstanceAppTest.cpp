@@ -26,11 +26,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
 const QString appId = QStringLiteral("com.brimlo.app");
 
-QString brimloPath() { return bundleDir() + QStringLiteral("/Contents/MacOS/brimlo"); }
-bool haveServer() { return QFileInfo::exists(bundleDir() + QStringLiteral("/Contents/MacOS/macmon")); }
+bool haveServer() { return QFileInfo::exists(serverPath()); }
 
 // Servers from this build's application folder on the app's own port: only the
 // Brimlos these tests start run them.

@@ -1,4 +1,5 @@
 #include "platform/AutostartEntry.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -64,7 +59,7 @@ TEST(AutostartEntry, ExecQuotesEveryAwkwardPathAndTheEntryValidates)
 
         const AutostartEntry entry(dir.path(), program);
         ASSERT_FALSE(entry.enable().has_value());
-        const QByteArray text = readAll(entry.filePath());
+        const QByteArray text = fileBytes(entry.filePath());
         const QByteArray line = program.contains(QLatin1Char('%')) ? "/usr/bin/env " + QByteArray(exec) : QByteArray(exec);
         EXPECT_TRUE(text.contains("\nExec=" + line + "\n")) << text.constData();
         if (const auto verdict = validate(entry.filePath())) {
@@ -99,8 +94,8 @@ TEST(AutostartEntry, ADesktopLauncherStartsTheProgramAtAnAwkwardPath)
         launch.start(gio, {QStringLiteral("launch"), entry.filePath()});
         ASSERT_TRUE(launch.waitForFinished(30000));
         ASSERT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().constData();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !readAll(marker).isEmpty(); }, 10000));
-        EXPECT_EQ(QString::fromUtf8(readAll(marker)).trimmed(), program);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fileBytes(marker).isEmpty(); }, 10000));
+        EXPECT_EQ(QString::fromUtf8(fileBytes(marker)).trimmed(), program);
     }
 }
 
@@ -115,10 +110,10 @@ TEST(AutostartEntry, EnableDisableAndTheirRepeats)
     // The folder is created, parents included.
     ASSERT_FALSE(entry.enable().has_value());
     EXPECT_TRUE(entry.isEnabled());
-    const QByteArray first = readAll(entry.filePath());
+    const QByteArray first = fileBytes(entry.filePath());
     ASSERT_FALSE(entry.enable().has_value());
     EXPECT_TRUE(entry.isEnabled());
-    EXPECT_EQ(readAll(entry.filePath()), first);
+    EXPECT_EQ(fileBytes(entry.filePath()), first);
     // Nothing but the entry is left behind (no half-written temporaries).
     EXPECT_EQ(QDir(entry.folderPath()).entryList(QDir::Files | QDir::Hidden),
               QStringList{AutostartEntry::fileName});
@@ -159,7 +154,7 @@ TEST(AutostartEntry, OnlyAVisibleDesktopEntryCountsAsEnabled)
     writeFile(entry.filePath(), "[Desktop Entry]\nType=Application\nExec=old\nHidden=true\n");
     ASSERT_FALSE(entry.enable().has_value());
     EXPECT_TRUE(entry.isEnabled());
-    EXPECT_FALSE(readAll(entry.filePath()).contains("Hidden"));
+    EXPECT_FALSE(fileBytes(entry.filePath()).contains("Hidden"));
     ASSERT_FALSE(entry.disable().has_value());
     EXPECT_FALSE(entry.isEnabled());
 }
@@ -194,7 +189,7 @@ TEST(AutostartEntry, FailuresNameWhatFailedThePathAndTheReason)
                       .arg(c.folderInTheWay));
         EXPECT_FALSE(entry.isEnabled());
     }
-    EXPECT_EQ(readAll(blocker), "not a folder");
+    EXPECT_EQ(fileBytes(blocker), "not a folder");
 }
 
 TEST(AutostartEntry, StartsTheInstalledLinkOnlyWhenItLeadsToThisProgram)

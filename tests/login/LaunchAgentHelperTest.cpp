@@ -1,4 +1,5 @@
 #include "menubar/LaunchAgentHelper.h"
+#include "support/TestFiles.h"
 #include "menubar/LoginItemManager.h"
 #include "platform/AutostartEntry.h"
 
@@ -11,12 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A launchctl that writes down each call, one line per call.
 class RecordingLaunchctl {
@@ -33,7 +28,7 @@ public:
     QString log() const { return dir_.filePath(QStringLiteral("calls")); }
     QStringList calls() const
     {
-        return QString::fromUtf8(readAll(log())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(fileBytes(log())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     bool waitForCalls(int n) const
     {
@@ -101,7 +96,7 @@ TEST(LaunchAgent, InstallTwiceThenUninstallTwice)
         EXPECT_TRUE(LaunchAgentHelper::isInstalled(home.path()));
         ASSERT_TRUE(launchctl.waitForCalls(i));
     }
-    EXPECT_EQ(readAll(plist), LaunchAgentHelper::plistText(QStringLiteral("com.brimlo.app"),
+    EXPECT_EQ(fileBytes(plist), LaunchAgentHelper::plistText(QStringLiteral("com.brimlo.app"),
                                                            QStringLiteral("/Applications/Brimlo.app")));
 
     ASSERT_FALSE(LaunchAgentHelper::uninstall(home.path(), launchctl.path()));
@@ -169,7 +164,7 @@ TEST(LoginItemManager, SwitchesTheCurrentUsersAutostartEntry)
     ASSERT_FALSE(LoginItemManager::enable().has_value());
     EXPECT_TRUE(LoginItemManager::isEnabled());
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    EXPECT_TRUE(readAll(file).contains("\nExec=" + AutostartEntry::execLine(self).toUtf8() + "\n"));
+    EXPECT_TRUE(fileBytes(file).contains("\nExec=" + AutostartEntry::execLine(self).toUtf8() + "\n"));
     ASSERT_FALSE(LoginItemManager::disable().has_value());
     EXPECT_FALSE(LoginItemManager::isEnabled());
     EXPECT_TRUE(LoginItemManager::disable().has_value());

@@ -6,3 +6,5 @@
 inline QString sourceDir() { return QStringLiteral(BRIMLO_SOURCE_DIR); }
 inline QString binaryDir() { return QStringLiteral(BRIMLO_BINARY_DIR); }
 inline QString bundleDir() { return QStringLiteral(BRIMLO_BUNDLE_DIR); }
+inline QString brimloPath() { return bundleDir() + QStringLiteral("/Contents/MacOS/brimlo"); }
+inline QString serverPath() { return bundleDir() + QStringLiteral("/Contents/MacOS/macmon"); }
