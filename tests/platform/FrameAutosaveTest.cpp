@@ -35,8 +35,9 @@ TEST(FrameAutosave, ReadsWhatBothWindowsStoredAndNothingElse)
     for (const auto& [text, frame] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(FrameAutosave::decode(QString::fromLatin1(text)), frame);
-        if (frame)
+        if (frame) {
             EXPECT_EQ(FrameAutosave::decode(FrameAutosave::encode(*frame)), frame);
+        }
     }
     EXPECT_EQ(FrameAutosave::key(QStringLiteral("BrimloMain")), QStringLiteral("NSWindow Frame BrimloMain"));
 }
@@ -81,9 +82,16 @@ struct FrameStore {
     const QString key = FrameAutosave::key(QStringLiteral("TestWindow"));
 };
 
+// Position with the window frame, size without: what the store holds.
 QRect frameOf(const QWidget& w)
 {
     return QRect(w.pos(), w.size());
+}
+
+void setFrame(QWidget* w, const QRect& frame)
+{
+    w->resize(frame.size());
+    w->move(frame.topLeft());
 }
 
 } // namespace
@@ -95,7 +103,7 @@ TEST(FrameAutosave, AttachPutsTheWindowWhereItWasOrInItsFirstPlace)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect first(screen.x() + 7, screen.y() + 8, 400, 300);
-    const auto placeFirst = [&](QWidget* w) { w->setGeometry(first); };
+    const auto placeFirst = [&](QWidget* w) { setFrame(w, first); };
     struct Case {
         const char* what;
         std::optional<QString> stored;
@@ -119,7 +127,7 @@ TEST(FrameAutosave, AttachPutsTheWindowWhereItWasOrInItsFirstPlace)
         if (c.stored)
             store.defaults.setText(store.key, *c.stored);
         QWidget window;
-        window.setGeometry(first);
+        setFrame(&window, first);
         if (c.resizable)
             window.setMinimumSize(200, 150);
         else
@@ -133,7 +141,7 @@ TEST(FrameAutosave, AttachPutsTheWindowWhereItWasOrInItsFirstPlace)
     // Without a first place the window stays where it was made.
     FrameStore store;
     QWidget window;
-    window.setGeometry(QRect(screen.topLeft() + QPoint(11, 12), QSize(300, 200)));
+    setFrame(&window, QRect(screen.topLeft() + QPoint(11, 12), QSize(300, 200)));
     FrameAutosave::attach(&window, QStringLiteral("TestWindow"), store.defaults);
     EXPECT_EQ(frameOf(window), QRect(screen.topLeft() + QPoint(11, 12), QSize(300, 200)));
 }
@@ -147,7 +155,7 @@ TEST(FrameAutosave, EveryShowingMoveAndResizeIsStored)
     {
         QWidget window;
         FrameAutosave::attach(&window, QStringLiteral("TestWindow"), store.defaults,
-                              [&](QWidget* w) { w->setGeometry(QRect(origin + QPoint(10, 20), QSize(300, 200))); });
+                              [&](QWidget* w) { setFrame(w, QRect(origin + QPoint(10, 20), QSize(300, 200))); });
         window.move(origin + QPoint(30, 30));
         EXPECT_FALSE(store.defaults.contains(store.key));
 
