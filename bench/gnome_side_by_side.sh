@@ -83,7 +83,8 @@ phase() {
   case "$1" in
   bare) measure bare ;;
   brimlo)
-    "$desktop" run unshare -n sh -c "ip link set lo up && echo \$\$ > $cg/brimlo/cgroup.procs && exec $app" \
+    # A clock a few seconds after boot: Brimlo starts as at login, no dashboard open.
+    "$desktop" run unshare -n -T --monotonic=-$(python3 -c "import time; print(int(time.monotonic()) - 5)") sh -c "ip link set lo up && echo \$\$ > $cg/brimlo/cgroup.procs && exec $app" \
       >/dev/null 2>&1 &
     brimlo_pid=$!
     measure brimlo

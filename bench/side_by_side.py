@@ -12,7 +12,8 @@ Each program runs in a cgroup of its own, so every thread and child counts:
   node-exporter with the cpu, meminfo, netdev, hwmon, powersupplyclass and thermal_zone
                 collectors, one GET /metrics per second
 The Brimlo instances get a network namespace each (their own loopback), so port
-19191 does not clash with anything else on the machine. Prints CPU (% of one core,
+19191 does not clash with anything else on the machine, and a clock that says the
+machine just booted, so they start as at login: in the panel, no dashboard open. Prints CPU (% of one core,
 from the cgroup's own counter), resident memory and the ratios. CPU time, not wall
 time, is what counts here: the machine may be busy with other work."""
 
@@ -145,11 +146,20 @@ def drain(pipe):
     threading.Thread(target=run, daemon=True).start()
 
 
+def as_login_start():
+    """unshare options for a clock that reads a few seconds since boot: Brimlo then
+    starts as it does at login, in the panel without opening its dashboard, which is
+    how it is left running (an open window is a different, dearer measurement)."""
+    return ["-T", f"--monotonic=-{int(time.clock_gettime(time.CLOCK_MONOTONIC)) - 5}"]
+
+
 def in_group(group, argv, netns=False):
-    """argv started inside the cgroup (and in a fresh network namespace with its loopback up)."""
+    """argv started inside the cgroup (and, for Brimlo, in a fresh network namespace with
+    its loopback up, started as at login)."""
     inner = f'echo $$ > "{group}/cgroup.procs" && exec "$@"'
     if netns:
-        return ["unshare", "-n", "sh", "-c", "ip link set lo up && " + inner, "sh"] + argv
+        return (["unshare", "-n"] + as_login_start()
+                + ["sh", "-c", "ip link set lo up && " + inner, "sh"] + argv)
     return ["sh", "-c", inner, "sh"] + argv
 
 
