@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/LaunchGate.h"
+#include "platform/EventDispatcher.h"
 #include "platform/LoginLaunch.h"
 #include "platform/QtMessages.h"
 #include "platform/SignalNotifier.h"
@@ -17,13 +18,17 @@ int main(int argc, char* argv[])
     // the panel, and a Wayland session with XWayland runs on X11.
     QtMessages::installStartFilter();
     TerminalSession::startIfNoDisplay();
+    EventDispatcherChoice dispatcher;
     Application app(argc, argv);
 
     // One Brimlo per user: a later launch hands itself to the running one and leaves
     // before it starts a server or a panel item.
     SingleInstance instance(SingleInstance::Config{});
-    if (const std::optional<int> status = passLaunchGate(instance, TerminalSession::isActive()))
-        return *status;
+    const std::optional<int> gateStatus = passLaunchGate(instance, TerminalSession::isActive());
+    // The gate's bus connection started Qt's D-Bus thread, which has chosen its dispatcher too.
+    dispatcher.settle();
+    if (gateStatus)
+        return *gateStatus;
 
     // A session ending (SIGTERM, SIGHUP) or Ctrl+C quits like "Quit Brimlo", so the
     // core below is torn down and stops its server. The terminal item watches these

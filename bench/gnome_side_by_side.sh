@@ -83,7 +83,8 @@ phase() {
   case "$1" in
   bare) measure bare ;;
   brimlo)
-    "$desktop" run unshare -n sh -c "ip link set lo up && echo \$\$ > $cg/brimlo/cgroup.procs && exec $app" \
+    # Started as at login: in the panel, no dashboard open.
+    "$desktop" run unshare -n sh -c "ip link set lo up && echo \$\$ > $cg/brimlo/cgroup.procs && exec $app --autostart" \
       >/dev/null 2>&1 &
     brimlo_pid=$!
     measure brimlo

@@ -12,7 +12,8 @@ Each program runs in a cgroup of its own, so every thread and child counts:
   node-exporter with the cpu, meminfo, netdev, hwmon, powersupplyclass and thermal_zone
                 collectors, one GET /metrics per second
 The Brimlo instances get a network namespace each (their own loopback), so port
-19191 does not clash with anything else on the machine. Prints CPU (% of one core,
+19191 does not clash with anything else on the machine. They start as at login
+(--autostart): in the panel, no dashboard open. Prints CPU (% of one core,
 from the cgroup's own counter), resident memory and the ratios. CPU time, not wall
 time, is what counts here: the machine may be busy with other work."""
 
@@ -146,7 +147,8 @@ def drain(pipe):
 
 
 def in_group(group, argv, netns=False):
-    """argv started inside the cgroup (and in a fresh network namespace with its loopback up)."""
+    """argv started inside the cgroup (and, for Brimlo, in a fresh network namespace with
+    its loopback up)."""
     inner = f'echo $$ > "{group}/cgroup.procs" && exec "$@"'
     if netns:
         return ["unshare", "-n", "sh", "-c", "ip link set lo up && " + inner, "sh"] + argv
@@ -184,6 +186,8 @@ def conky_config(tmp):
 
 
 def run_round(args, groups, tmp, rnd):
+    # Started with --autostart, as at login: in the panel, no dashboard open (an open
+    # window is a dearer, separate measurement).
     app = os.path.abspath(os.path.join(args.build, "Brimlo.app/Contents/MacOS/brimlo"))
     macmon = os.path.abspath(os.path.join(args.build, "Brimlo.app/Contents/MacOS/macmon"))
     host = os.path.abspath(os.path.join(args.build, "bench/menubar/sni_host"))
@@ -202,7 +206,7 @@ def run_round(args, groups, tmp, rnd):
     # Brimlo in pipe mode: no display, no bus, the label goes to a pipe.
     env = dict(base_env, HOME=brimlo_home(tmp, f"pipe-{rnd}"))
     env["XDG_CONFIG_HOME"] = env["HOME"] + "/.config"
-    drain(start(in_group(g["brimlo-pipe"], [app], netns=True), env, subprocess.PIPE).stdout)
+    drain(start(in_group(g["brimlo-pipe"], [app, "--autostart"], netns=True), env, subprocess.PIPE).stdout)
 
     # Brimlo in the panel: a private session bus, the stand-in panel, the item.
     bus_dir = os.path.join(tmp, f"bus-{rnd}")
@@ -218,7 +222,7 @@ def run_round(args, groups, tmp, rnd):
     sni_host.stdout.readline()
     env = dict(env, HOME=brimlo_home(tmp, f"panel-{rnd}"), QT_QPA_PLATFORM="offscreen")
     env["XDG_CONFIG_HOME"] = env["HOME"] + "/.config"
-    start(in_group(g["brimlo-panel"], [app], netns=True), env)
+    start(in_group(g["brimlo-panel"], [app, "--autostart"], netns=True), env)
 
     drain(start(in_group(g["conky"], ["conky", "-c", conky_config(tmp)]), stdout=subprocess.PIPE).stdout)
 
