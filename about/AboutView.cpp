@@ -14,7 +14,7 @@
 namespace {
 
 const QColor background = QColor::fromRgbF(0.059f, 0.059f, 0.059f);
-const QColor dimmed = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
+const QColor dimmedText = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
 const QColor bodyText = QColor::fromRgbF(0.78f, 0.78f, 0.78f);
 
 QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
@@ -91,7 +91,7 @@ AboutView::AboutView(const QString& appVersion, const QImage& logo, QWidget* par
     auto* titleRow = centredRow(6, 18);
     titleRow->addWidget(label(QStringLiteral("Brimlo ") + appVersion_, systemFont(13, QFont::DemiBold),
                               Qt::white, this));
-    titleRow->addWidget(label(QStringLiteral("-"), systemFont(13), dimmed, this));
+    titleRow->addWidget(label(QStringLiteral("-"), systemFont(13), dimmedText, this));
     titleRow->addWidget(new LinkButton(QStringLiteral("GitHub"),
                                        QString::fromUtf8(BuildSettings::productRepositoryURL), this));
     titleRow->addWidget(new LinkButton(QStringLiteral("Ko-fi"), QString::fromUtf8(BuildSettings::donationURL), this));
@@ -136,11 +136,11 @@ AboutView::AboutView(const QString& appVersion, const QImage& logo, QWidget* par
 
     const QFont small = systemFont(11);
     auto* creditRow = centredRow(4, 14);
-    creditRow->addWidget(label(QStringLiteral("Uses"), small, dimmed, this));
+    creditRow->addWidget(label(QStringLiteral("Uses"), small, dimmedText, this));
     auto* macmon = new LinkButton(QStringLiteral("macmon"), QString::fromUtf8(BuildSettings::macmonRepositoryURL), this);
     macmon->setFont(small);
     creditRow->addWidget(macmon);
-    creditRow->addWidget(label(QStringLiteral("by quellmar, MIT licensed."), small, dimmed, this));
+    creditRow->addWidget(label(QStringLiteral("by quellmar, MIT licensed."), small, dimmedText, this));
     finish(creditRow);
     column->addLayout(creditRow);
 

@@ -42,12 +42,12 @@ std::optional<StatSeparator> fromRawValue(const QString& raw)
 
 namespace {
 
-struct Flag {
+struct StoredFlag {
     const char* name;
     bool MenuBarSettings::*member;
 };
 
-constexpr std::array<Flag, 9> flags = {{
+constexpr std::array<StoredFlag, 9> flags = {{
     {"showCPU", &MenuBarSettings::showCPU},
     {"showGPU", &MenuBarSettings::showGPU},
     {"showCPUTemp", &MenuBarSettings::showCPUTemp},
@@ -64,7 +64,7 @@ constexpr std::array<Flag, 9> flags = {{
 QByteArray MenuBarSettings::toJson() const
 {
     QJsonObject o;
-    for (const Flag& f : flags)
+    for (const StoredFlag& f : flags)
         o.insert(QLatin1String(f.name), this->*f.member);
     o.insert(QLatin1String("separator"), StatSeparators::rawValue(separator));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -79,7 +79,7 @@ std::optional<MenuBarSettings> MenuBarSettings::fromJson(const QByteArray& json)
     const QJsonObject o = doc.object();
 
     MenuBarSettings s;
-    for (const Flag& f : flags) {
+    for (const StoredFlag& f : flags) {
         const QJsonValue v = o.value(QLatin1String(f.name));
         if (!v.isBool())
             return std::nullopt;

@@ -37,7 +37,7 @@ QString batteryPrefix(const StatusInputs& in)
 }
 
 // Either the printf text of the figure, or the dash in the number's place.
-QString temperature(const char* prefix, double celsius, bool measured)
+QString temperatureText(const char* prefix, double celsius, bool measured)
 {
     const QString number = measured ? cformat("%.0f", celsius) : notMeasured;
     return QLatin1String(prefix) + number + kDegree;
@@ -53,9 +53,9 @@ Parts labelParts(const MenuBarSettings& s, const StatusInputs& in)
         if (s.showGPU)
             p[Gpu] = measured.gpu ? cformat("GPU %.0f%%", m->gpuPct()) : QStringLiteral("GPU ") + notMeasured + QLatin1Char('%');
         if (s.showCPUTemp)
-            p[CpuTemp] = temperature("", m->temp.cpuTempAvg, measured.cpuTemp);
+            p[CpuTemp] = temperatureText("", m->temp.cpuTempAvg, measured.cpuTemp);
         if (s.showGPUTemp)
-            p[GpuTemp] = temperature("G", m->temp.gpuTempAvg, measured.gpuTemp);
+            p[GpuTemp] = temperatureText("G", m->temp.gpuTempAvg, measured.gpuTemp);
         if (s.showRAM)
             p[Ram] = cformat("%.1fGB", m->ramUsedGB());
         if (s.showPower)
@@ -200,8 +200,8 @@ QStringList quickStatsLines(const StatusInputs& in)
         const MeasuredFigures& measured = m->measured;
         lines << cformat("CPU  %.1f%%", m->cpuPct());
         lines << (measured.gpu ? cformat("GPU  %.1f%%", m->gpuPct()) : QStringLiteral("GPU  ") + notMeasured + QLatin1Char('%'));
-        lines << temperature("CPU ", m->temp.cpuTempAvg, measured.cpuTemp)
-                + temperature("  GPU ", m->temp.gpuTempAvg, measured.gpuTemp);
+        lines << temperatureText("CPU ", m->temp.cpuTempAvg, measured.cpuTemp)
+                + temperatureText("  GPU ", m->temp.gpuTempAvg, measured.gpuTemp);
         lines << cformat("RAM  %.1f / %.0f GB", m->ramUsedGB(), m->ramTotalGB());
         lines << (measured.power ? cformat("Power  %.0f W", m->sysPower) : QStringLiteral("Power  ") + notMeasured + QStringLiteral(" W"));
     }

@@ -122,7 +122,7 @@ bool field(const Members& m, const char* name, T& out, Convert convert)
 
 // A temperature the tool could not read comes as null: not measured, and the
 // sample still counts. Absent or of another kind it rejects the sample as before.
-bool temperature(const Members& m, const char* name, double& out, bool& measured)
+bool readTemperature(const Members& m, const char* name, double& out, bool& measured)
 {
     if (m.isNull(QLatin1String(name))) {
         out = 0;
@@ -137,8 +137,8 @@ bool toTemp(const QJsonValue& v, TempMetrics& t, MeasuredFigures& measured)
     if (!v.isObject())
         return false;
     const Members m(v.toObject());
-    return temperature(m, "cpuTempAvg", t.cpuTempAvg, measured.cpuTemp)
-        && temperature(m, "gpuTempAvg", t.gpuTempAvg, measured.gpuTemp);
+    return readTemperature(m, "cpuTempAvg", t.cpuTempAvg, measured.cpuTemp)
+        && readTemperature(m, "gpuTempAvg", t.gpuTempAvg, measured.gpuTemp);
 }
 
 // Our own server's list of figures it could not measure ("unmeasured": ["gpu", ...]).

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
-
 double usageRatioPct(const std::vector<double>& v)
 {
     return v.size() >= 2 ? v[1] * 100.0 : 0.0;
@@ -48,12 +46,12 @@ double MacmonOutput::gpuPct() const { return usageRatioPct(gpuUsage); }
 double MacmonOutput::ecpuFreqMHz() const { return frequency(ecpuUsage); }
 double MacmonOutput::pcpuFreqMHz() const { return frequency(pcpuUsage); }
 double MacmonOutput::gpuFreqMHz() const { return frequency(gpuUsage); }
-double MacmonOutput::ramTotalGB() const { return static_cast<double>(memory.ramTotal) / kGiB; }
-double MacmonOutput::ramUsedGB() const { return static_cast<double>(memory.ramUsage) / kGiB; }
+double MacmonOutput::ramTotalGB() const { return static_cast<double>(memory.ramTotal) / bytesPerGiB; }
+double MacmonOutput::ramUsedGB() const { return static_cast<double>(memory.ramUsage) / bytesPerGiB; }
 double MacmonOutput::ramPct() const
 {
     const double total = ramTotalGB();
     return total > 0 ? ramUsedGB() / total * 100.0 : 0.0;
 }
-double MacmonOutput::swapTotalGB() const { return static_cast<double>(memory.swapTotal) / kGiB; }
-double MacmonOutput::swapUsedGB() const { return static_cast<double>(memory.swapUsage) / kGiB; }
+double MacmonOutput::swapTotalGB() const { return static_cast<double>(memory.swapTotal) / bytesPerGiB; }
+double MacmonOutput::swapUsedGB() const { return static_cast<double>(memory.swapUsage) / bytesPerGiB; }

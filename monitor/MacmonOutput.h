@@ -6,6 +6,9 @@
 #include <optional>
 #include <vector>
 
+// Memory and disk sizes are shown in binary gigabytes.
+inline constexpr double bytesPerGiB = 1024.0 * 1024.0 * 1024.0;
+
 // One sample of chip metrics as served by the metrics server at /json.
 // Plain values; derived figures are computed on every read.
 

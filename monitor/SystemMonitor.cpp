@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 constexpr int kAuxPeriodMs = 5000;
 // A battery and disk refresh due this soon runs with the poll tick instead, so the
 // two timers share one wake-up; the refresh is then at most this much early.
@@ -244,6 +243,6 @@ void SystemMonitor::fetchDisk()
     const auto space = volumeSpace(d->config.homePath);
     if (!space)
         return;
-    publish(d->diskFreeGB, static_cast<double>(space->freeBytes) / kGiB, &SystemMonitor::diskFreeGBChanged);
-    publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / kGiB, &SystemMonitor::diskTotalGBChanged);
+    publish(d->diskFreeGB, static_cast<double>(space->freeBytes) / bytesPerGiB, &SystemMonitor::diskFreeGBChanged);
+    publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / bytesPerGiB, &SystemMonitor::diskTotalGBChanged);
 }

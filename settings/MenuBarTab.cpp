@@ -14,13 +14,13 @@
 
 namespace {
 
-struct Flag {
+struct FlagChoice {
     const char* label;
     bool MenuBarSettings::*field;
 };
 
 // In the label's own order.
-constexpr Flag kFlags[] = {
+constexpr FlagChoice kFlags[] = {
     {"CPU Usage", &MenuBarSettings::showCPU},
     {"GPU Usage", &MenuBarSettings::showGPU},
     {"CPU Temperature", &MenuBarSettings::showCPUTemp},
@@ -48,7 +48,7 @@ MenuBarTab::MenuBarTab(MenuBarManager* menuBar, QWidget* parent) : QWidget(paren
 
     auto* flags = new QVBoxLayout;
     flags->setSpacing(8);
-    for (const Flag& flag : kFlags) {
+    for (const FlagChoice& flag : kFlags) {
         auto* box = new QCheckBox(QString::fromUtf8(flag.label));
         const auto field = flag.field;
         connect(box, &QCheckBox::clicked, this, [edit, field](bool on) {
