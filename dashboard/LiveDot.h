@@ -12,7 +12,7 @@ struct PulseFrame {
     double opacity;
     int nextInMs;
 };
-PulseFrame pulseFrame(qint64 elapsedMs, int levels = 8);
+PulseFrame pulseFrame(qint64 elapsedMs, int levels = 6);
 
 // The header's 7-point status dot: mint and pulsing while the server answers, a steady
 // red while it does not.

@@ -7,12 +7,14 @@
 #   xvfb_need_packages xvfb x11-apps ...  # installs the missing ones with apt-get
 #   xvfb_own_bus "$@"                      # re-runs the script under dbus-run-session
 #   xvfb_start 1280x800x24                 # HOME, XDG_* and DISPLAY now point at the session
+#   xvfb_display 1280x800x24               # another server: $xvfb_last_display
 #   some-program & xvfb_track $!           # stopped on exit, last started first
 #   xvfb_shot out.png                      # the whole screen as a PNG (needs x11-apps)
 # A script with more to undo on exit defines xvfb_before_exit.
 
 xvfb_pids=()
 xvfb_home=""
+xvfb_last_display=""
 
 xvfb_need_packages() {
   local missing=() p
@@ -42,28 +44,37 @@ xvfb_cleanup() {
   [ -n "$xvfb_home" ] && rm -rf "$xvfb_home"
 }
 
-# xvfb_start WxHxDEPTH: a fresh home and a display number the X server picks itself
-# (no clash with other sessions on the machine); returns once the server accepts clients.
-xvfb_start() {
-  xvfb_home="$(mktemp -d)"
-  trap xvfb_cleanup EXIT
-  export HOME="$xvfb_home" XDG_CONFIG_HOME="$xvfb_home/.config" XDG_CACHE_HOME="$xvfb_home/.cache"
-  export XDG_DATA_HOME="$xvfb_home/.local/share"
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-  local numberFile="$xvfb_home/display"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+# xvfb_display WxHxDEPTH [PREFIX...]: one more X server, started through PREFIX when
+# given (a command that runs its arguments, e.g. inside a cgroup), on a display number
+# it picks itself (no clash with other sessions on the machine). Sets xvfb_last_display
+# once the server accepts clients.
+xvfb_display() {
+  local size=$1; shift
+  local numberFile
+  numberFile="$(mktemp -p "$xvfb_home")"
+  "$@" Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
   xvfb_track $!
   local i
   for ((i = 0; i < 100; i++)); do
     if [ -s "$numberFile" ]; then
-      DISPLAY=":$(head -n1 "$numberFile")"
-      export DISPLAY
+      xvfb_last_display=":$(head -n1 "$numberFile")"
       return 0
     fi
     sleep 0.1
   done
   echo "Xvfb did not start" >&2
   return 1
+}
+
+# xvfb_start WxHxDEPTH [PREFIX...]: a fresh home and an X server for the session.
+xvfb_start() {
+  xvfb_home="$(mktemp -d)"
+  trap xvfb_cleanup EXIT
+  export HOME="$xvfb_home" XDG_CONFIG_HOME="$xvfb_home/.config" XDG_CACHE_HOME="$xvfb_home/.cache"
+  export XDG_DATA_HOME="$xvfb_home/.local/share"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+  xvfb_display "$@"
+  export DISPLAY="$xvfb_last_display"
 }
 
 # xvfb_shot FILE.png: the root window through xwd, converted without further tools.

@@ -2,9 +2,11 @@
 # What the open dashboard costs: Brimlo with its dashboard visible at the 1 s interval
 # under Xvfb, side by side in the same window of time with GNOME System Monitor's
 # Resources tab at its own 1 s update; then the dashboard hidden again, against the
-# panel-only figure measured first. Each program runs in its own cgroup, so Brimlo's
-# figure includes its metrics server. CPU is % of one core over the window; RSS is the
-# resident memory of the group at its end.
+# panel-only figure measured first. Each program runs in its own cgroup with its own X
+# server: GTK draws much of its window inside the X server, Qt draws in the program and
+# sends the pixels, so only the program plus its server compares like with like. Both
+# figures are printed, with Brimlo's metrics server in Brimlo's group. CPU is % of one
+# core over the window; RSS is resident memory at its end (X servers left out).
 # Usage: bench/dashboard/visible_cpu.sh [build-dir] [seconds] [screenshot.png]
 #        (defaults: build/dev, 60, none)
 # Port 19191 is global: with another Brimlo running, give the run its own loopback:
@@ -39,12 +41,16 @@ xvfb_before_exit() {
   sleep 0.5
   rmdir "$cg_root/brimlo" "$cg_root/gsm" "$cg_root" 2>/dev/null || true
 }
-# in_group NAME CMD...: starts CMD inside the group (its children stay there too).
+# "${into[@]}" GROUP-DIR CMD...: runs CMD inside the group (its children stay there too).
+# shellcheck disable=SC2016
+into=(sh -c 'echo $$ > "$1/cgroup.procs"; shift; exec "$@"' sh)
+# in_group NAME CMD...: starts CMD in the background inside the group.
 in_group() {
   local group=$1; shift
-  sh -c 'echo $$ > "$1/cgroup.procs"; shift; exec "$@"' sh "$cg_root/$group" "$@" >/dev/null 2>&1 &
+  "${into[@]}" "$cg_root/$group" "$@" >/dev/null 2>&1 &
   xvfb_track $!
 }
+
 usage_ns() {
   if [ -f "$1/cpu.stat" ]; then awk '/^usage_usec/ {printf "%.0f", $2 * 1000}' "$1/cpu.stat"; else cat "$1/cpuacct.usage"; fi
 }
@@ -56,7 +62,10 @@ rss_mb() {
 pid_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 calc() { awk "BEGIN { printf \"%.3f\", $1 }"; }
 
-xvfb_start 1280x800x24
+# The X servers start inside the groups too.
+xvfb_start 1280x800x24 "${into[@]}" "$cg_root/brimlo"
+xvfb_display 1280x800x24 "${into[@]}" "$cg_root/gsm"
+gsm_display=$xvfb_last_display
 export QT_QPA_PLATFORM=xcb
 mkdir -p "$XDG_CONFIG_HOME/brimlo" "$XDG_CONFIG_HOME/glib-2.0/settings"
 printf '[General]\nbrimlo.intervalMs=1000\nbrimlo.onboardingDone=true\n' > "$XDG_CONFIG_HOME/brimlo/brimlo.conf"
@@ -73,33 +82,49 @@ sleep 1
 brimlo=${xvfb_pids[${#xvfb_pids[@]} - 1]}
 hz=$(getconf CLK_TCK)
 
-# measure LABEL GROUP...: each group's CPU over the window, the app process on its own,
-# and the group's RSS at the end.
+# measure LABEL GROUP...: each group's CPU over the window (from the cgroup) and that of
+# each of its processes, RSS at the end; the groups' figures stay in cpu_GROUP and
+# cpu_GROUP_own (without its X server).
 measure() {
   local label=$1; shift
   local -a u0=() u1=()
-  local g a0 a1
-  for g in "$@"; do u0+=("$(usage_ns "$cg_root/$g")"); done
-  a0=$(pid_ticks "$brimlo")
+  local -A t0=() t1=()
+  local g p
+  for g in "$@"; do
+    u0+=("$(usage_ns "$cg_root/$g")")
+    while read -r p; do t0[$p]=$(pid_ticks "$p"); done < "$cg_root/$g/cgroup.procs"
+  done
   local s0; s0=$(date +%s.%N)
   sleep "$seconds"
-  for g in "$@"; do u1+=("$(usage_ns "$cg_root/$g")"); done
-  a1=$(pid_ticks "$brimlo")
-  local el; el=$(calc "$(date +%s.%N) - $s0")
-  local i=0
-  echo "$label  (load: $(cut -d' ' -f1-3 /proc/loadavg))"
   for g in "$@"; do
-    local -a procs
-    mapfile -t procs < "$cg_root/$g/cgroup.procs"
-    local names; names=$(for p in "${procs[@]}"; do cat "/proc/$p/comm" 2>/dev/null; done | paste -sd+)
-    local cpu; cpu=$(calc "(${u1[$i]} - ${u0[$i]}) / 1e9 / $el * 100")
-    printf '  %-34s cpu %6s %%   rss %6s MB\n' "$names" "$cpu" "$(rss_mb "${procs[@]}")"
-    eval "cpu_$g=$cpu"
+    u1+=("$(usage_ns "$cg_root/$g")")
+    while read -r p; do t1[$p]=$(pid_ticks "$p"); done < "$cg_root/$g/cgroup.procs"
+  done
+  local el; el=$(calc "$(date +%s.%N) - $s0")
+  echo "$label  (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  local i=0
+  for g in "$@"; do
+    local total; total=$(calc "(${u1[$i]} - ${u0[$i]}) / 1e9 / $el * 100")
+    local xcpu=0 rsspids=()
+    while read -r p; do
+      local name; name=$(cat "/proc/$p/comm" 2>/dev/null || echo gone)
+      local cpu; cpu=$(calc "(${t1[$p]:-0} - ${t0[$p]:-0}) / $hz / $el * 100")
+      if [ "$name" = Xvfb ]; then
+        xcpu=$cpu
+        printf '    %-32s cpu %6s %%\n' "its X server" "$cpu"
+      else
+        rsspids+=("$p")
+        printf '    %-32s cpu %6s %%   rss %6s MB\n' "$name" "$cpu" "$(rss_mb "$p")"
+      fi
+    done < "$cg_root/$g/cgroup.procs"
+    local own; own=$(calc "$total - $xcpu")
+    printf '  %-34s cpu %6s %% with its X server, %6s %% without   rss %6s MB\n' \
+      "${names[$g]}" "$total" "$own" "$(rss_mb "${rsspids[@]}")"
+    eval "cpu_$g=$total cpu_${g}_own=$own"
     i=$((i + 1))
   done
-  printf '  %-34s cpu %6s %%   rss %6s MB\n' "  of which brimlo alone" \
-    "$(calc "($a1 - $a0) / $hz / $el * 100")" "$(rss_mb "$brimlo")"
 }
+declare -A names=([brimlo]="Brimlo" [gsm]="GNOME System Monitor")
 # A left click on Brimlo's panel item: Activate on its StatusNotifierItem (a toggle).
 click_item() {
   local name
@@ -132,13 +157,23 @@ echo "window: $seconds s each; $(nproc) cores"
 measure "panel only (dashboard never opened)" brimlo
 
 dashboard yes
-GSETTINGS_BACKEND=keyfile in_group gsm gnome-system-monitor
+GSETTINGS_BACKEND=keyfile DISPLAY=$gsm_display in_group gsm gnome-system-monitor
 sleep 6
 measure "dashboard visible, side by side with GNOME System Monitor's Resources tab" brimlo gsm
 # shellcheck disable=SC2154
-verdict=$(awk -v b="$cpu_brimlo" -v g="$cpu_gsm" 'BEGIN { print (b < g ? "less" : "more") }')
-echo "  => Brimlo ${cpu_brimlo} % vs GNOME System Monitor ${cpu_gsm} %: Brimlo costs $verdict"
-[ -n "$shot" ] && xvfb_shot "$shot" && echo "  screenshot: $shot"
+compare() { awk -v b="$1" -v g="$2" 'BEGIN { print (b < g ? "less" : "more") }'; }
+# shellcheck disable=SC2154
+{
+  echo "  => with the X servers: Brimlo $cpu_brimlo % vs GNOME System Monitor $cpu_gsm %:" \
+    "Brimlo costs $(compare "$cpu_brimlo" "$cpu_gsm")"
+  echo "  => the programs alone: Brimlo $cpu_brimlo_own % vs GNOME System Monitor $cpu_gsm_own %:" \
+    "Brimlo costs $(compare "$cpu_brimlo_own" "$cpu_gsm_own")"
+}
+if [ -n "$shot" ]; then
+  xvfb_shot "${shot%.png}-brimlo.png"
+  DISPLAY=$gsm_display xvfb_shot "${shot%.png}-gsm.png"
+  echo "  screenshots: ${shot%.png}-brimlo.png ${shot%.png}-gsm.png"
+fi
 
 dashboard no
 while read -r p; do kill "$p" 2>/dev/null || true; done < "$cg_root/gsm/cgroup.procs"
