@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
-AppDelegate::AppDelegate()
-    : AppDelegate(std::make_unique<AppCore>(), Options{nullptr, nullptr, TerminalSession::isActive()})
+AppDelegate::AppDelegate(bool loginLaunch)
+    : AppDelegate(std::make_unique<AppCore>(), Options{nullptr, nullptr, TerminalSession::isActive(), loginLaunch})
 {
 }
 
@@ -52,7 +52,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::handleOpenApplication()
 {
-    if (options_.systemUptime() < loginLaunchWindowSeconds)
+    if (options_.loginLaunch || options_.systemUptime() < loginLaunchWindowSeconds)
         return;
     core_->menuBar().openMainWindow();
 }

@@ -16,6 +16,8 @@ struct AppDelegateOptions {
     std::function<double()> systemUptime;
     // The terminal is the panel: no windows, so nothing opens them.
     bool windowless = false;
+    // The session started Brimlo at login (our autostart entry's mark).
+    bool loginLaunch = false;
 };
 
 // The application's delegate: builds the core pair on construction and answers the
@@ -29,7 +31,8 @@ public:
     static constexpr double loginLaunchWindowSeconds = 25.0;
     static constexpr int launchUpdateCheckDelayMs = 3000;
 
-    AppDelegate();
+    // The real core; `loginLaunch` as LoginLaunch::takeMark found it.
+    explicit AppDelegate(bool loginLaunch = false);
     explicit AppDelegate(std::unique_ptr<AppCore> core, Options options = {});
     ~AppDelegate() override;
 
@@ -41,8 +44,9 @@ public:
     // Closing the last window never ends Brimlo.
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
 
-    // The launch's own open request: opens the dashboard unless the system started
-    // less than 25 s ago (then this is a login launch and Brimlo stays in the panel).
+    // The launch's own open request: opens the dashboard unless this is a login
+    // launch, marked as one or started less than 25 s after the system (unmarked
+    // entries and other launchers); then Brimlo stays in the panel.
     void handleOpenApplication();
     // True when the default handling (bringing the visible windows forward) should run.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);

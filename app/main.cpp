@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/LaunchGate.h"
+#include "platform/LoginLaunch.h"
 #include "platform/QtMessages.h"
 #include "platform/SignalNotifier.h"
 #include "platform/TerminalSession.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char* argv[])
 {
+    // Read before anything is started that could inherit the session's mark.
+    const bool loginLaunch = LoginLaunch::takeMark(argc, argv);
     // A normal start prints nothing of Qt's; without a display the terminal becomes
     // the panel, and a Wayland session with XWayland runs on X11.
     QtMessages::installStartFilter();
@@ -35,7 +38,7 @@ int main(int argc, char* argv[])
     int status = 0;
     {
         // The core lives exactly as long as the event loop; destroying it stops the server.
-        AppDelegate delegate;
+        AppDelegate delegate(loginLaunch);
         QObject::connect(&instance, &SingleInstance::activateRequested, &delegate,
                          &AppDelegate::handleReopenRequest);
         status = app.run(delegate);

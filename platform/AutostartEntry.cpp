@@ -1,6 +1,7 @@
 #include "platform/AutostartEntry.h"
 
 #include "platform/FileWrites.h"
+#include "platform/LoginLaunch.h"
 #include "platform/UserFiles.h"
 
 #include <QDir>
@@ -86,9 +87,11 @@ QString AutostartEntry::execLine(const QString& programPath)
     // GIO (and with it GNOME's session) checks that the program exists before it
     // undoes "%%", so a program path with a percent sign is never found. Handed to env
     // as an argument, it is expanded first and then started.
+    // The argument marks the launch as the login's own, so it opens no window.
+    const QString mark = QLatin1Char(' ') + LoginLaunch::argument;
     if (programPath.contains(QLatin1Char('%')))
-        return QStringLiteral("/usr/bin/env ") + execArgument(programPath);
-    return execArgument(programPath);
+        return QStringLiteral("/usr/bin/env ") + execArgument(programPath) + mark;
+    return execArgument(programPath) + mark;
 }
 
 QByteArray AutostartEntry::entryText(const QString& programPath)

@@ -19,7 +19,8 @@ public:
     QString folderPath() const;
     QString filePath() const;
 
-    // The entry exists, is a desktop entry and is not hidden. Changes nothing.
+    // The entry exists, is a desktop entry and is not hidden (whatever its Exec, so
+    // entries older versions wrote count too). Changes nothing.
     bool isEnabled() const;
     // Writes the whole entry (creating the folder), or nothing.
     std::optional<SystemError> enable() const;
@@ -28,7 +29,7 @@ public:
 
     // The entry's text for a program.
     static QByteArray entryText(const QString& programPath);
-    // The Exec value that starts the program.
+    // The Exec value that starts the program as a login launch.
     static QString execLine(const QString& programPath);
     // One Exec argument, quoted by the desktop-entry rules and escaped as a string value.
     static QString execArgument(const QString& argument);

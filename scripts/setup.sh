@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Brimlo needs to build, run and test.
+# Installs the Debian packages Brimlo needs to build and test; with "run", also what
+# it needs on a desktop. Usage: scripts/setup.sh [run]
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -16,6 +17,11 @@ packages=(
   python3
   desktop-file-utils libglib2.0-bin
 )
+if [ "${1:-}" = run ]; then
+  # The label and the menus show emoji (battery, plug, charging); without a colour
+  # emoji font Qt draws them as empty boxes. The tests read texts, not glyphs.
+  packages+=(fonts-noto-color-emoji)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

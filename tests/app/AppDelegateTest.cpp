@@ -72,12 +72,13 @@ struct DelegateHarness {
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<QSignalSpy> opened;
 
-    explicit DelegateHarness(bool windowless = false)
+    explicit DelegateHarness(bool windowless = false, bool loginLaunch = false)
     {
         AppDelegate::Options options;
         options.updateChecker = &feed.checker;
         options.systemUptime = [this] { return uptime; };
         options.windowless = windowless;
+        options.loginLaunch = loginLaunch;
         delegate = std::make_unique<AppDelegate>(testCore(dir), options);
         opened = std::make_unique<QSignalSpy>(&delegate->core().menuBar(), &MenuBarManager::mainWindowRequested);
     }
@@ -85,17 +86,20 @@ struct DelegateHarness {
 
 } // namespace
 
-// Started within 25 s of the system (at login) Brimlo stays in the panel; started
-// later, the launch opens the dashboard. The launch delivers its own request.
+// A launch marked as the login's stays in the panel; so does an unmarked one within
+// 25 s of the system starting; any other launch opens the dashboard. The launch
+// delivers its own request.
 TEST(AppDelegate, LaunchOpensTheDashboardUnlessStartedAtLogin)
 {
-    DelegateHarness h;
-    const std::pair<double, bool> cases[] = {{0, false}, {20, false}, {24.99, false}, {25, true}, {600, true}};
-    for (const auto& [uptime, opens] : cases) {
-        h.opened->clear();
-        h.uptime = uptime;
-        h.delegate->handleOpenApplication();
-        EXPECT_EQ(h.opened->size(), opens ? 1 : 0) << "uptime " << uptime;
+    const std::pair<double, bool> unmarked[] = {{0, false}, {20, false}, {24.99, false}, {25, true}, {600, true}};
+    for (const bool marked : {false, true}) {
+        DelegateHarness h(/*windowless=*/false, marked);
+        for (const auto& [uptime, opensUnmarked] : unmarked) {
+            h.opened->clear();
+            h.uptime = uptime;
+            h.delegate->handleOpenApplication();
+            EXPECT_EQ(h.opened->size(), opensUnmarked && !marked ? 1 : 0) << "uptime " << uptime << " marked " << marked;
+        }
     }
 
     for (const auto& [uptime, opens] : {std::pair{20.0, false}, std::pair{600.0, true}}) {

@@ -187,8 +187,10 @@ TEST(SecondLaunch, OpensTheDashboardOfTheFirst)
     SingleInstance instance(SingleInstance::Config{});
     ASSERT_FALSE(passLaunchGate(instance, false).has_value()) << "another Brimlo owns the name";
     QTemporaryDir dir;
+    // Started at login, so its own launch opened nothing.
     AppDelegate::Options options;
     options.systemUptime = [] { return 12.0; };
+    options.loginLaunch = true;
     AppDelegate delegate(testCore(dir), options);
     QObject::connect(&instance, &SingleInstance::activateRequested, &delegate, &AppDelegate::handleReopenRequest);
     delegate.applicationWillFinishLaunching();

@@ -68,6 +68,13 @@ TEST_F(MainWindowTest, AStoredFrameThatMakesNoSenseFallsBackToTheFirstPlace)
     restartManager();
     manager->openMainWindow();
     EXPECT_EQ(QRect(window()->pos(), window()->size()), QRect(5, 6, 700, 520));
+    // A frame from a screen that is gone comes back onto this one.
+    const QRect area = usableArea();
+    UserDefaults::standard().setText(MainWindowFrame::key, QStringLiteral("9000 9000 700 520"));
+    restartManager();
+    manager->openMainWindow();
+    EXPECT_EQ(QRect(window()->pos(), window()->size()),
+              QRect(area.x() + area.width() - 700, area.y() + area.height() - 520, 700, 520));
 }
 
 TEST_F(MainWindowTest, OpeningAgainHidesAndThePanelTakesOverUnlessATitledWindowStays)

@@ -72,9 +72,9 @@ TEST(MetricCard, ProgressIsClampedAndSlidesOnlyWhileSeen)
     card.show();
     card.setModel(gpuCard(std::nullopt, 0));
     card.setModel(gpuCard(std::nullopt, 1));
-    QTest::qWait(100);
-    EXPECT_GT(card.shownProgress(), 0.0);
-    EXPECT_LT(card.shownProgress(), 1.0);
+    // Seen, it slides from where it was rather than jumping (how far a tick gets
+    // depends on the machine's load, so only the start and the end are certain).
+    EXPECT_EQ(card.shownProgress(), 0.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return card.shownProgress() == 1.0; }, 2000));
 }
 

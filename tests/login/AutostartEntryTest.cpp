@@ -60,7 +60,9 @@ TEST(AutostartEntry, ExecQuotesEveryAwkwardPathAndTheEntryValidates)
         const AutostartEntry entry(dir.path(), program);
         ASSERT_FALSE(entry.enable().has_value());
         const QByteArray text = fileBytes(entry.filePath());
-        const QByteArray line = program.contains(QLatin1Char('%')) ? "/usr/bin/env " + QByteArray(exec) : QByteArray(exec);
+        // The program, then the mark of a login launch.
+        const QByteArray line = (program.contains(QLatin1Char('%')) ? "/usr/bin/env " + QByteArray(exec) : QByteArray(exec))
+                                + " --autostart";
         EXPECT_TRUE(text.contains("\nExec=" + line + "\n")) << text.constData();
         if (const auto verdict = validate(entry.filePath())) {
             EXPECT_TRUE(verdict->isEmpty()) << verdict->toStdString();
@@ -69,7 +71,7 @@ TEST(AutostartEntry, ExecQuotesEveryAwkwardPathAndTheEntryValidates)
 }
 
 // The real proof of the quoting: a desktop launcher reads the entry and starts
-// exactly the program at the awkward path.
+// exactly the program at the awkward path, with the login launch's mark.
 TEST(AutostartEntry, ADesktopLauncherStartsTheProgramAtAnAwkwardPath)
 {
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
@@ -85,7 +87,7 @@ TEST(AutostartEntry, ADesktopLauncherStartsTheProgramAtAnAwkwardPath)
         const QString marker = dir.filePath(QStringLiteral("started"));
         QFile::remove(marker);
         const QString program = dir.filePath(name) + QStringLiteral("/brimlo");
-        writeFile(program, "#!/bin/sh\necho \"$0\" > '" + marker.toUtf8() + "'\n");
+        writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker.toUtf8() + "'\n");
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         const AutostartEntry entry(dir.filePath(QStringLiteral("config")), program);
@@ -95,7 +97,7 @@ TEST(AutostartEntry, ADesktopLauncherStartsTheProgramAtAnAwkwardPath)
         ASSERT_TRUE(launch.waitForFinished(30000));
         ASSERT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().constData();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !fileBytes(marker).isEmpty(); }, 10000));
-        EXPECT_EQ(QString::fromUtf8(fileBytes(marker)).trimmed(), program);
+        EXPECT_EQ(QString::fromUtf8(fileBytes(marker)).trimmed(), program + QStringLiteral("\n--autostart"));
     }
 }
 
@@ -133,6 +135,11 @@ TEST(AutostartEntry, OnlyAVisibleDesktopEntryCountsAsEnabled)
 {
     const QList<std::pair<const char*, bool>> cases = {
         {"[Desktop Entry]\nType=Application\nExec=brimlo\n", true},
+        // As earlier versions wrote it, without the login launch's mark.
+        {"[Desktop Entry]\nType=Application\nName=Brimlo\nComment=Live system figures in the panel\n"
+         "Exec=\"/usr/bin/brimlo\"\nIcon=com.brimlo.app\nTerminal=false\nStartupNotify=false\n"
+         "X-GNOME-Autostart-enabled=true\n",
+         true},
         {"[Desktop Entry]\nType=Application\nExec=brimlo\nHidden=true\n", false},
         {"[Desktop Entry]\nHidden = true\nExec=brimlo\n", false},
         {"[Desktop Entry]\nExec=brimlo\nHidden=false\n", true},

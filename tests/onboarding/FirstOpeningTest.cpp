@@ -52,8 +52,9 @@ TEST_F(FirstOpening, TheDashboardComesFirstThenOneWelcomeWindowThenNeverAgain)
     // meanwhile): still one welcome window.
     dashboard->close();
     manager->openMainWindow();
-    QTest::qWait(600);
     EXPECT_TRUE(dashboard->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWelcomeWindows() == 1; }, kPatience));
+    QTest::qWait(600); // a second welcome window would have shown by now
     EXPECT_EQ(helper.window(), welcome);
     EXPECT_EQ(visibleWelcomeWindows(), 1);
 

@@ -17,6 +17,19 @@ bool reaped(qint64 pid)
     return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+// Whether the process ignores SIGTERM yet, from the mask the kernel shows.
+bool ignoresTerm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(ChildProcess, LaunchFailureIsReadable)
@@ -56,7 +69,7 @@ TEST(ChildProcess, DestroyingDoesNotWaitAndKillsAStubbornChildAfterAGrace)
         QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), QStringLiteral("trap '' TERM; sleep 30 & wait")});
     ASSERT_FALSE(child->launch());
     const qint64 pid = child->pid();
-    QTest::qWait(200); // let the shell set its trap
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ignoresTerm(pid); }, 15000)); // the shell has set its trap
     QElapsedTimer clock;
     clock.start();
     child.reset();

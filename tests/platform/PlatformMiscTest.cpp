@@ -85,6 +85,7 @@ TEST(MainQueue, ActionsAreDroppedOnceTheirObjectIsGone)
     runOnMainAfter(50, alive.get(), [&] { ++ran; });
     runOnMainAfter(50, doomed.get(), [&] { ran += 100; });
     doomed.reset();
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran >= 2; }, 5000));
+    QTest::qWait(100); // the doomed object's delayed action would have run by now
     EXPECT_EQ(ran, 2);
 }

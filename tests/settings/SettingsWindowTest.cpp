@@ -117,7 +117,7 @@ TEST_F(SettingsWindow, ReopeningBuildsAFreshViewAtTheKeptPlace)
     EXPECT_EQ(window->pos(), QPoint(123, 77));
 }
 
-TEST_F(SettingsWindow, AKeptPlaceOffEveryScreenIsNotUsed)
+TEST_F(SettingsWindow, AKeptPlaceOffEveryScreenComesBackOntoIt)
 {
     UserDefaults::standard().setText(FrameAutosave::key(QStringLiteral("BrimloSettings")),
                                      QStringLiteral("9000 9000 368 548"));
@@ -125,6 +125,7 @@ TEST_F(SettingsWindow, AKeptPlaceOffEveryScreenIsNotUsed)
     QWidget* window = manager->settingsWindow();
     EXPECT_NE(window->pos(), QPoint(9000, 9000));
     EXPECT_NE(QGuiApplication::screenAt(window->geometry().center()), nullptr);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(QRect(window->pos(), window->size())));
 }
 
 TEST_F(SettingsWindow, NothingOpensOnceTheMonitorIsGone)
