@@ -3,23 +3,57 @@
 #include "platform/NamedColor.h"
 
 #include <QPainter>
-#include <QEasingCurve>
-#include <QTimeLine>
 
-LiveDot::LiveDot(QWidget* parent) : QWidget(parent), pulse_(new QTimeLine(2400, this))
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kCycleMs = 2400; // fade out and back in
+constexpr double kDeepest = 0.7;  // how far the opacity falls
+
+// Ease in and out (quadratic) and its inverse, on 0-1.
+double easeInOut(double x)
+{
+    return x < 0.5 ? 2 * x * x : 1 - (2 - 2 * x) * (2 - 2 * x) / 2;
+}
+
+double easeInOutInverse(double y)
+{
+    return y <= 0.5 ? std::sqrt(y / 2) : 1 - std::sqrt((1 - y) * 2) / 2;
+}
+
+} // namespace
+
+PulseFrame pulseFrame(qint64 elapsedMs, int levels)
+{
+    const double t = static_cast<double>(elapsedMs % kCycleMs) / kCycleMs; // 0-1 over the cycle
+    const bool fading = t < 0.5;
+    const double half = fading ? t * 2 : (1 - t) * 2; // 0 at full, 1 at the deepest
+    const int level = static_cast<int>(std::lround(easeInOut(half) * levels));
+
+    // The next step's boundary, half-way between this level and the next one the fade meets.
+    double nextT;
+    if (fading && level < levels)
+        nextT = easeInOutInverse((level + 0.5) / levels) / 2;
+    else if (!fading && level > 0)
+        nextT = 1 - easeInOutInverse((level - 0.5) / levels) / 2;
+    else if (fading) // at the deepest: the first step back
+        nextT = 1 - easeInOutInverse((levels - 0.5) / levels) / 2;
+    else // back at full: the first step of the next cycle
+        nextT = 1 + easeInOutInverse(0.5 / levels) / 2;
+    // Half a millisecond past the boundary, so the frame lands on the new step.
+    const double untilMs = (nextT - t) * kCycleMs + 0.5;
+    return {1 - kDeepest * level / levels, std::max(1, static_cast<int>(std::ceil(untilMs)))};
+}
+
+LiveDot::LiveDot(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(7, 7);
     setAccessibleName(QStringLiteral("Offline"));
-    // One cycle is the fade out and back in; each half eases in and out. A slow fade of
-    // a 7-point dot fades as smoothly at 10 frames a second as at 60, for a sixth of the work.
-    pulse_->setLoopCount(0);
-    pulse_->setUpdateInterval(100);
-    pulse_->setEasingCurve(QEasingCurve::Linear);
-    connect(pulse_, &QTimeLine::valueChanged, this, [this](qreal t) {
-        const double half = t < 0.5 ? t * 2 : (1 - t) * 2;
-        opacity_ = 1.0 - 0.7 * QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(half);
-        update();
-    });
+    frame_.setSingleShot(true);
+    frame_.setTimerType(Qt::PreciseTimer);
+    connect(&frame_, &QTimer::timeout, this, &LiveDot::step);
 }
 
 void LiveDot::setLive(bool live)
@@ -38,20 +72,32 @@ void LiveDot::setPulsing(bool on)
     sync();
 }
 
-bool LiveDot::isPulsing() const
-{
-    return pulse_->state() == QTimeLine::Running;
-}
-
 void LiveDot::sync()
 {
     if (wanted_ && live_) {
-        if (!isPulsing())
-            pulse_->start();
+        if (!isPulsing()) {
+            clock_.start();
+            step();
+        }
     } else {
-        pulse_->stop();
-        opacity_ = 1;
+        clock_.invalidate();
+        frame_.stop();
+        if (opacity_ != 1) {
+            opacity_ = 1;
+            update();
+        }
     }
+}
+
+void LiveDot::step()
+{
+    // A frame only where the dot's shade changes; nothing in between.
+    const PulseFrame f = pulseFrame(clock_.elapsed());
+    if (f.opacity != opacity_) {
+        opacity_ = f.opacity;
+        update();
+    }
+    frame_.start(f.nextInMs);
 }
 
 void LiveDot::paintEvent(QPaintEvent*)

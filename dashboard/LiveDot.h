@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
-class QTimeLine;
+// Where the pulse stands `elapsedMs` into it: the dot's opacity, and how long until it
+// next changes. The fade runs from full to 0.3 and back, 1.2 s each way, eased in and
+// out, in `levels` equal steps each way: a frame falls where the eased fade crosses a
+// step, so the dot changes as evenly as at a high frame rate, for a handful of frames.
+struct PulseFrame {
+    double opacity;
+    int nextInMs;
+};
+PulseFrame pulseFrame(qint64 elapsedMs, int levels = 6);
 
-// The header's 7-point status dot: mint and pulsing (full to 0.3 opacity and back,
-// 1.2 s each way) while the server answers, a steady red while it does not.
+// The header's 7-point status dot: mint and pulsing while the server answers, a steady
+// red while it does not.
 class LiveDot : public QWidget {
     Q_OBJECT
 
@@ -16,7 +26,7 @@ public:
     bool isLive() const { return live_; }
     // The owner switches the pulse off while nobody can see the dot.
     void setPulsing(bool on);
-    bool isPulsing() const;
+    bool isPulsing() const { return clock_.isValid(); }
     double opacity() const { return opacity_; }
 
     QSize sizeHint() const override { return {7, 7}; }
@@ -26,9 +36,11 @@ protected:
 
 private:
     void sync();
+    void step();
 
     bool live_ = false;
     bool wanted_ = false;
     double opacity_ = 1;
-    QTimeLine* pulse_;
+    QElapsedTimer clock_; // invalid while not pulsing
+    QTimer frame_;
 };

@@ -7,12 +7,15 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QAccessibleWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -20,6 +23,12 @@ constexpr int kPad = 10;
 constexpr int kBarHeight = 4;
 constexpr int kSparkHeight = 24;
 
+
+// The fill's width in quarter pixels: finer steps than that are not worth a frame.
+int fillQuarters(int trackWidth, double progress)
+{
+    return static_cast<int>(std::lround(trackWidth * progress * 4));
+}
 
 QString spoken(const CardModel& m)
 {
@@ -64,10 +73,8 @@ MetricCard::MetricCard(QWidget* parent)
 
     progressAnimation_->setDuration(350);
     progressAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(progressAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        shownProgress_ = v.toDouble();
-        update(0, height() - kPad - kBarHeight, width(), kBarHeight);
-    });
+    connect(progressAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setShownProgress(v.toDouble()); });
     hoverAnimation_->setDuration(150);
     hoverAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -84,43 +91,113 @@ bool MetricCard::onScreen() const
 
 void MetricCard::setModel(const CardModel& model)
 {
-    if (model == model_ && tint_.isValid())
+    const bool first = !tint_.isValid();
+    if (model == model_ && !first)
         return;
-    const bool textChanged = model.label != model_.label || model.value != model_.value ||
-                             model.detail != model_.detail;
-    const bool detailChanged = model.detail != model_.detail;
-    model_ = model;
+    const bool hadSparkline = showsSparkline();
+    const QRect oldDetail = detailRect();
+    const QSize oldHint = sizeHint();
+    const CardModel old = std::exchange(model_, model);
     tint_ = namedColor(model_.tint);
+    const bool spark = showsSparkline();
+    const bool detailChanged = first || model_.detail != old.detail;
 
-    if (textChanged) {
+    if (first || model_.label != old.label || model_.value != old.value || detailChanged) {
         setAccessibleName(model_.label);
         setAccessibleDescription(spoken(model_));
     }
-    if (detailChanged) {
+    if (detailChanged)
         layoutDetail();
+    // The grid relayouts only when the card's size need changes, not for every new figure.
+    const bool resized = first || sizeHint() != oldHint;
+    if (resized)
         updateGeometry();
-    }
 
+    // The bar slides only where it can be seen; under the sparkline it just follows.
     const double target = clamp01(model_.progress);
-    if (target != shownProgress_ || progressAnimation_->state() == QAbstractAnimation::Running) {
-        progressAnimation_->stop();
-        if (onScreen()) {
+    const bool heading = progressAnimation_->state() == QAbstractAnimation::Running &&
+                         progressAnimation_->endValue().toDouble() == target;
+    bool barJumped = false;
+    if (!spark && onScreen()) {
+        if (!heading && target != shownProgress_) {
+            progressAnimation_->stop();
             progressAnimation_->setStartValue(shownProgress_);
             progressAnimation_->setEndValue(target);
             progressAnimation_->start();
-        } else {
-            shownProgress_ = target;
         }
+    } else if (target != shownProgress_ || progressAnimation_->state() == QAbstractAnimation::Running) {
+        progressAnimation_->stop();
+        shownProgress_ = target;
+        shownFillQuarters_ = fillQuarters(barRect().width(), target);
+        barJumped = !spark;
     }
 
-    const bool spark = showsSparkline();
     if (spark)
         sparkline_->setData(*model_.history, tint_);
-    if (spark != sparkline_->isVisibleTo(this)) {
+    if (spark != hadSparkline || first) {
         sparkline_->setVisible(spark);
         placeSparkline();
     }
-    update();
+
+    if (first || resized || model_.tint != old.tint || spark != hadSparkline) {
+        update();
+        return;
+    }
+    QRegion dirty;
+    if (model_.label != old.label)
+        dirty += captionRect();
+    if (model_.value != old.value)
+        dirty += valueRect();
+    if (detailChanged)
+        dirty += oldDetail.united(detailRect());
+    if (barJumped)
+        dirty += barRect();
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+bool MetricCard::isAnimating() const
+{
+    return progressAnimation_->state() == QAbstractAnimation::Running ||
+           hoverAnimation_->state() == QAbstractAnimation::Running;
+}
+
+void MetricCard::setShownProgress(double progress)
+{
+    shownProgress_ = progress;
+    const QRect track = barRect();
+    const int quarters = fillQuarters(track.width(), progress);
+    if (quarters == shownFillQuarters_)
+        return; // a step too small to see: no frame
+    // Only the strip between the old and the new end of the fill, wide enough for its
+    // rounded, antialiased end.
+    const int from = std::min(quarters, shownFillQuarters_) / 4;
+    const int to = (std::max(quarters, shownFillQuarters_) + 3) / 4;
+    shownFillQuarters_ = quarters;
+    update(QRect(track.x() + from - 3, track.y(), to - from + 6, track.height()).intersected(track));
+}
+
+QRect MetricCard::captionRect() const
+{
+    return {kPad, kPad, width() - 2 * kPad, CardFonts::get().captionMetrics.height()};
+}
+
+QRect MetricCard::valueRect() const
+{
+    const CardFonts& f = CardFonts::get();
+    return {kPad, captionRect().bottom() + 1 + 5, width() - 2 * kPad, f.valueMetrics.height()};
+}
+
+QRect MetricCard::detailRect() const
+{
+    if (!model_.detail)
+        return {};
+    return {kPad, valueRect().bottom() + 1 + 3, width() - 2 * kPad, CardFonts::get().detailMetrics.lineSpacing() * 2};
+}
+
+QRect MetricCard::barRect() const
+{
+    return {kPad, height() - kPad - kBarHeight, width() - 2 * kPad, kBarHeight};
 }
 
 bool MetricCard::showsSparkline() const
@@ -145,6 +222,7 @@ QSize MetricCard::minimumSizeHint() const
 
 void MetricCard::resizeEvent(QResizeEvent*)
 {
+    shownFillQuarters_ = fillQuarters(barRect().width(), shownProgress_);
     layoutDetail();
     placeSparkline();
 }
@@ -209,62 +287,71 @@ void MetricCard::animateHover(double target)
     hoverAnimation_->start();
 }
 
-void MetricCard::paintEvent(QPaintEvent*)
+void MetricCard::paintEvent(QPaintEvent* event)
 {
     const CardFonts& f = CardFonts::get();
     QPainter p(this);
     const QPalette& pal = palette();
+    const QRect dirty = event->rect();
 
-    // Background and outline, stroked inside the border. The fill's edge lies under the
-    // antialiased outline, so the fill itself needs no antialiasing (far fewer spans).
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 10, 10);
-    p.fillPath(shape, cardBackground(pal, hover_));
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor outline = tint_;
-    outline.setAlphaF(static_cast<float>(0.22 + (0.45 - 0.22) * hover_));
-    p.setPen(QPen(outline, 1));
-    p.drawPath(shape);
+    if (rect().adjusted(kPad, kPad, -kPad, -kPad).contains(dirty)) {
+        // A changed figure, the bar or the sparkline: clear of the rounded outline.
+        p.fillRect(dirty, cardBackground(pal, hover_));
+        p.setRenderHint(QPainter::Antialiasing);
+    } else {
+        // Background and outline, stroked inside the border. The fill's edge lies under
+        // the antialiased outline, so the fill itself needs no antialiasing (far fewer spans).
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 10, 10);
+        p.fillPath(shape, cardBackground(pal, hover_));
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor outline = tint_;
+        outline.setAlphaF(static_cast<float>(0.22 + (0.45 - 0.22) * hover_));
+        p.setPen(QPen(outline, 1));
+        p.drawPath(shape);
+    }
 
     const int w = width() - 2 * kPad;
     const QColor primary = pal.color(QPalette::WindowText);
     const QColor secondary = secondaryText(pal);
 
-    int y = kPad;
-    p.setFont(f.caption);
-    p.setPen(secondary);
-    p.drawText(QRect(kPad, y, w, f.captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               f.captionMetrics.elidedText(model_.label, Qt::ElideRight, w));
-    y += f.captionMetrics.height() + 5;
+    if (dirty.intersects(captionRect())) {
+        p.setFont(f.caption);
+        p.setPen(secondary);
+        p.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   f.captionMetrics.elidedText(model_.label, Qt::ElideRight, w));
+    }
 
     // The value shrinks to 0.65 of its size before it is cut.
-    QFont valueFont = f.value;
-    const int natural = f.valueMetrics.horizontalAdvance(model_.value);
-    QString value = model_.value;
-    if (natural > w && natural > 0) {
-        const double scale = std::max(0.65, static_cast<double>(w) / natural);
-        valueFont.setPixelSize(std::max(1, static_cast<int>(19 * scale)));
-        value = QFontMetrics(valueFont).elidedText(value, Qt::ElideRight, w);
+    if (dirty.intersects(valueRect())) {
+        QFont valueFont = f.value;
+        const int natural = f.valueMetrics.horizontalAdvance(model_.value);
+        QString value = model_.value;
+        if (natural > w && natural > 0) {
+            const double scale = std::max(0.65, static_cast<double>(w) / natural);
+            valueFont.setPixelSize(std::max(1, static_cast<int>(19 * scale)));
+            value = QFontMetrics(valueFont).elidedText(value, Qt::ElideRight, w);
+        }
+        p.setFont(valueFont);
+        p.setPen(primary);
+        p.drawText(valueRect(), Qt::AlignLeft | Qt::AlignVCenter, value);
     }
-    p.setFont(valueFont);
-    p.setPen(primary);
-    p.drawText(QRect(kPad, y, w, f.valueMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, value);
-    y += f.valueMetrics.height();
 
-    if (!detailLines_.isEmpty()) {
-        y += 3;
+    if (!detailLines_.isEmpty() && dirty.intersects(detailRect())) {
         p.setFont(f.detail);
         p.setPen(secondary);
-        for (const QString& line : detailLines_) {
-            p.drawText(QRect(kPad, y, w, f.detailMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
-            y += f.detailMetrics.lineSpacing();
+        QRect line = detailRect();
+        line.setHeight(f.detailMetrics.lineSpacing());
+        for (const QString& text : detailLines_) {
+            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text);
+            line.translate(0, line.height());
         }
     }
 
-    if (showsSparkline())
-        return; // the child draws itself
-    const QRectF track(kPad, height() - kPad - kBarHeight, w, kBarHeight);
+    if (showsSparkline() || !dirty.intersects(barRect()))
+        return; // the sparkline child draws itself
+    const QRectF track(barRect());
     QColor trackColor = tint_;
     trackColor.setAlphaF(0.15f);
     p.setPen(Qt::NoPen);

@@ -17,13 +17,17 @@ class MetricCard : public QWidget {
 public:
     explicit MetricCard(QWidget* parent = nullptr);
 
-    // Repaints only what changed; a new progress slides the bar over 0.35 s.
+    // Repaints only the parts that changed; a new progress slides the bar over 0.35 s
+    // while the bar is on screen, and jumps when the sparkline hides it.
     void setModel(const CardModel& model);
     const CardModel& model() const { return model_; }
 
     bool showsSparkline() const;
     // The bar's fill as drawn right now, 0-1 (it trails the model while animating).
     double shownProgress() const { return shownProgress_; }
+    // True while the bar slides or the outline fades: only then does the card repaint
+    // without a new model.
+    bool isAnimating() const;
     // 0 at rest, 1 under the pointer.
     double hoverAmount() const { return hover_; }
 
@@ -38,6 +42,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Where the parts lie for the current size and model.
+    QRect captionRect() const;
+    QRect valueRect() const;
+    QRect detailRect() const;
+    QRect barRect() const;
+    void setShownProgress(double progress);
     void animateHover(double target);
     void layoutDetail();
     void placeSparkline();
@@ -46,6 +56,7 @@ private:
     CardModel model_;
     QColor tint_;
     double shownProgress_ = 0;
+    int shownFillQuarters_ = 0; // the fill's drawn width in quarter pixels
     double hover_ = 0;
     QStringList detailLines_; // wrapped to the width, at most two
     Sparkline* sparkline_;

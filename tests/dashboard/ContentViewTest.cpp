@@ -1,4 +1,5 @@
 #include "DashboardFixture.h"
+#include "PaintLog.h"
 
 #include "dashboard/ContentView.h"
 #include "dashboard/LiveDot.h"
@@ -14,6 +15,8 @@
 #include <QPalette>
 #include <QStyle>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -142,6 +145,59 @@ TEST_F(ContentViewTest, AHiddenOrMinimisedDashboardDoesNoWork)
     EXPECT_EQ(v->refreshCount(), minimised + 1);
     window()->showNormal();
     EXPECT_EQ(v->refreshCount(), minimised + 2);
+}
+
+TEST_F(ContentViewTest, ANewSampleRepaintsOnlyTheCardsItChanges)
+{
+    manager->openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    // The network's rate needs two readings, its sparkline two rates: four polls.
+    for (int step = 1; step <= 4; ++step)
+        pollOnce(step);
+    ContentView* v = view();
+    const auto cards = v->cards();
+    const auto resting = [&] {
+        return std::none_of(cards.begin(), cards.end(), [](MetricCard* c) { return c->isAnimating(); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(resting, 2000));
+    PaintLog log(window());
+    QWidget* grid = cards[0]->parentWidget();
+    log.watch(grid);
+    for (MetricCard* card : cards)
+        log.watch(card);
+    ASSERT_TRUE(log.settle());
+
+    // Nothing new: a redraw repaints nothing.
+    log.clear();
+    v->refresh();
+    ASSERT_TRUE(log.settle());
+    for (MetricCard* card : cards)
+        EXPECT_EQ(log.paints(card), 0) << card->model().label.toStdString();
+
+    // A new sample: the cards it leaves alone stay untouched, the others repaint their
+    // changed parts, and the grid keeps its layout although details change their text.
+    QList<CardModel> before;
+    for (MetricCard* card : cards)
+        before << card->model();
+    log.clear();
+    pollOnce(5);
+    ASSERT_TRUE(QTest::qWaitFor(resting, 2000));
+    ASSERT_TRUE(log.settle());
+    int untouched = 0;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(cards[i]->model().label.toStdString());
+        ASSERT_EQ(cards[i]->showsSparkline(), before[i].history && before[i].history->size() >= 2);
+        if (cards[i]->model() == before[i]) {
+            ++untouched;
+            EXPECT_EQ(log.paints(cards[i]), 0);
+        } else if (cards[i]->model().tint == before[i].tint) {
+            EXPECT_GT(log.paints(cards[i]), 0);
+            EXPECT_NE(log.painted(cards[i]), QRegion(cards[i]->rect()));
+        }
+    }
+    EXPECT_GT(untouched, 0);
+    ASSERT_NE(cards[5]->model().detail, before[5].detail); // the GPU's clock moved
+    EXPECT_EQ(log.layoutRequests(grid), 0);
 }
 
 TEST_F(ContentViewTest, PicturesOfTheDashboard)

@@ -1,3 +1,5 @@
+#include "PaintLog.h"
+
 #include "dashboard/MetricCard.h"
 #include "dashboard/SectionDivider.h"
 #include "dashboard/Sparkline.h"
@@ -5,6 +7,9 @@
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -102,4 +107,108 @@ TEST(MetricCard, ScreenReadersHearCaptionValueAndDetail)
 
     SectionDivider divider(QStringLiteral("CPU"));
     EXPECT_EQ(accessibleText(&divider, QAccessible::Name), QStringLiteral("CPU"));
+}
+
+TEST(MetricCard, RepaintsOnlyWhatChangedAndRelayoutsOnlyForANewSize)
+{
+    // The card in a window of its own, with room around it for the paint log's probe.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(6, 6, 6, 6);
+    auto* card = new MetricCard(&window);
+    column->addWidget(card);
+    window.resize(170, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* spark = card->findChild<Sparkline*>();
+    PaintLog log(&window);
+    log.watch(card);
+    log.watch(spark);
+    log.watch(&window);
+
+    enum Repaint { Nothing, Inside, Whole };
+    const CardModel base = gpuCard(QList<double>{0.2, 0.3, 0.25}, 0.25);
+    const struct {
+        const char* name;
+        std::function<void(CardModel&)> change;
+        Repaint card;
+        bool sparkline;
+        bool relayout;
+    } cases[] = {
+        {"the same model", [](CardModel&) {}, Nothing, false, false},
+        {"a new value", [](CardModel& m) { m.value = QStringLiteral("14.0%"); }, Inside, false, false},
+        {"a new detail", [](CardModel& m) { m.detail = QStringLiteral("420 MHz - 32 cores"); }, Inside, false, false},
+        {"a new history", [](CardModel& m) { m.history->append(0.5); }, Inside, true, false},
+        {"a new progress under the sparkline", [](CardModel& m) { m.progress = 0.9; }, Nothing, false, false},
+        {"a new tint", [](CardModel& m) { m.tint = NamedColor::Red; }, Whole, true, false},
+        {"the detail gone", [](CardModel& m) { m.detail.reset(); }, Whole, true, true},
+    };
+    const QRect inside = QRect(QPoint(), card->size()).adjusted(10, 10, -10, -10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        card->setModel(base);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isAnimating(); }, 2000)); // the pointer's fade
+        ASSERT_TRUE(log.settle());
+        log.clear();
+
+        CardModel changed = base;
+        c.change(changed);
+        card->setModel(changed);
+        ASSERT_TRUE(log.settle());
+        EXPECT_FALSE(card->isAnimating());
+        EXPECT_EQ(log.paints(spark) > 0, c.sparkline);
+        EXPECT_EQ(log.layoutRequests(&window) > 0, c.relayout);
+        const QRegion painted = log.painted(card);
+        switch (c.card) {
+        case Nothing:
+            EXPECT_EQ(log.paints(card), 0);
+            break;
+        case Inside:
+            EXPECT_GT(log.paints(card), 0);
+            EXPECT_TRUE(inside.contains(painted.boundingRect())) << painted.boundingRect().x() << ","
+                                                                   << painted.boundingRect().y();
+            break;
+        case Whole:
+            EXPECT_EQ(painted, QRegion(card->rect()));
+            break;
+        }
+    }
+}
+
+TEST(MetricCard, TheBarSlidesThroughItsOwnStripThenStops)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(6, 6, 6, 6);
+    auto* card = new MetricCard(&window);
+    column->addWidget(card);
+    window.resize(170, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    card->setModel(gpuCard(std::nullopt, 0.2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isAnimating(); }, 2000));
+    PaintLog log(&window);
+    log.watch(card);
+    ASSERT_TRUE(log.settle());
+    log.clear();
+
+    card->setModel(gpuCard(std::nullopt, 0.6));
+    EXPECT_TRUE(card->isAnimating());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isAnimating(); }, 2000));
+    EXPECT_EQ(card->shownProgress(), 0.6);
+    ASSERT_TRUE(log.settle());
+    EXPECT_GT(log.paints(card), 1); // frames, not a jump
+    // Frames touch only the bar: a strip at the bottom, inside the padding.
+    const QRect strip = log.painted(card).boundingRect();
+    EXPECT_GE(strip.top(), card->height() - 10 - 4);
+    EXPECT_LE(strip.bottom(), card->height() - 10);
+    EXPECT_GE(strip.left(), 10);
+
+    // At rest: nothing runs and nothing repaints, whatever the wait.
+    log.clear();
+    card->setModel(gpuCard(std::nullopt, 0.6));
+    EXPECT_FALSE(card->isAnimating());
+    QTest::qWait(100);
+    ASSERT_TRUE(log.settle());
+    EXPECT_EQ(log.paints(card), 0);
 }

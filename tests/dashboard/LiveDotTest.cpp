@@ -1,0 +1,57 @@
+#include "dashboard/LiveDot.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+TEST(LiveDot, PulseStepsEvenlyThroughItsCycleWithOneFramePerStep)
+{
+    for (const int levels : {4, 8, 12}) {
+        SCOPED_TRACE(levels);
+        // Follow the frames as the timer would through two cycles.
+        qint64 at = 0;
+        double shown = pulseFrame(0, levels).opacity;
+        EXPECT_EQ(shown, 1.0);
+        int frames = 0;
+        double deepest = 1;
+        while (at + pulseFrame(at, levels).nextInMs <= 2 * 2400) {
+            at += pulseFrame(at, levels).nextInMs;
+            const double now = pulseFrame(at, levels).opacity;
+            // Every wake-up changes the shade by exactly one step: no idle wake-ups, no jumps.
+            EXPECT_NEAR(std::abs(now - shown), 0.7 / levels, 1e-9) << "at " << at;
+            shown = now;
+            ++frames;
+            deepest = std::min(deepest, now);
+        }
+        EXPECT_EQ(frames, 2 * 2 * levels);
+        EXPECT_NEAR(deepest, 0.3, 1e-9);
+        // Deepest at 1.2 s, full again at 2.4 s, and the way back mirrors the way out.
+        EXPECT_NEAR(pulseFrame(1200, levels).opacity, 0.3, 1e-9);
+        EXPECT_EQ(pulseFrame(2400, levels).opacity, 1.0);
+        for (qint64 t = 13; t < 1200; t += 37)
+            EXPECT_NEAR(pulseFrame(t, levels).opacity, pulseFrame(2400 - t, levels).opacity, 1e-9) << t;
+    }
+}
+
+TEST(LiveDot, PulsesOnlyWhileLiveAndWanted)
+{
+    const struct {
+        bool live, wanted, pulsing;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "live " << c.live << ", wanted " << c.wanted);
+        LiveDot dot;
+        dot.setLive(c.live);
+        dot.setPulsing(c.wanted);
+        EXPECT_EQ(dot.isPulsing(), c.pulsing);
+        if (c.pulsing) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dot.opacity() < 1; }, 2000));
+            dot.setPulsing(false); // stops at full strength
+            EXPECT_FALSE(dot.isPulsing());
+        }
+        EXPECT_EQ(dot.opacity(), 1.0);
+    }
+}
