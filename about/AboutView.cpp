@@ -3,7 +3,7 @@
 #include "BuildSettings.h"
 #include "about/LinkButton.h"
 #include "about/LogoButton.h"
-#include "platform/BundleImage.h"
+#include "platform/widgets/BundleImage.h"
 #include "platform/ProductDescription.h"
 
 #include <QHBoxLayout>

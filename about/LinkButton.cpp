@@ -1,6 +1,6 @@
 #include "about/LinkButton.h"
 
-#include "platform/OpenAddress.h"
+#include "platform/session/OpenAddress.h"
 
 #include <QEvent>
 #include <QPainter>

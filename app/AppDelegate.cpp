@@ -5,8 +5,8 @@
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/MainQueue.h"
-#include "platform/SystemUptime.h"
-#include "platform/TerminalSession.h"
+#include "platform/system/SystemUptime.h"
+#include "platform/terminal/TerminalSession.h"
 #include "update/UpdateChecker.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AppDelegate.h"
-#include "platform/AppIcon.h"
+#include "platform/statusitem/AppIcon.h"
 
 #include <QTimer>
 

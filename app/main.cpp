@@ -2,10 +2,10 @@
 #include "app/Application.h"
 #include "app/LaunchGate.h"
 #include "platform/EventDispatcher.h"
-#include "platform/LoginLaunch.h"
+#include "platform/session/LoginLaunch.h"
 #include "platform/QtMessages.h"
-#include "platform/SignalNotifier.h"
-#include "platform/TerminalSession.h"
+#include "platform/session/SignalNotifier.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <csignal>
 #include <memory>

@@ -8,8 +8,8 @@
 #include "dashboard/SectionDivider.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
-#include "platform/DesktopApps.h"
-#include "platform/SegmentedControl.h"
+#include "platform/session/DesktopApps.h"
+#include "platform/widgets/SegmentedControl.h"
 
 #include <QApplication>
 #include <QCheckBox>

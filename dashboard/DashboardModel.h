@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NamedColor.h"
+#include "platform/widgets/NamedColor.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "dashboard/InfoRowWidget.h"
 
-#include "platform/NamedColor.h"
+#include "platform/widgets/NamedColor.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

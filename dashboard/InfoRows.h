@@ -1,7 +1,7 @@
 #pragma once
 
 #include "monitor/MacmonOutput.h"
-#include "platform/StorageMedium.h"
+#include "platform/system/StorageMedium.h"
 
 #include <QList>
 #include <QString>

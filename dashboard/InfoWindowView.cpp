@@ -2,13 +2,13 @@
 
 #include "dashboard/InfoRowWidget.h"
 #include "platform/BackgroundPool.h"
-#include "platform/DesktopApps.h"
-#include "platform/MachineModel.h"
+#include "platform/session/DesktopApps.h"
+#include "platform/system/MachineModel.h"
 #include "platform/MainQueue.h"
-#include "platform/StorageMedium.h"
-#include "platform/SystemInformationApp.h"
+#include "platform/system/StorageMedium.h"
+#include "platform/session/SystemInformationApp.h"
 #include "platform/UserFiles.h"
-#include "platform/VolumeSpace.h"
+#include "platform/system/VolumeSpace.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "dashboard/LiveDot.h"
 
-#include "platform/NamedColor.h"
+#include "platform/widgets/NamedColor.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 
 #include "dashboard/ContentView.h"
 #include "dashboard/MainWindowFrame.h"
-#include "platform/FrameAutosave.h"
+#include "platform/widgets/FrameAutosave.h"
 
 MainWindow::MainWindow(SystemMonitor* monitor, MenuBarManager* menuBar, UserDefaults& defaults)
 {

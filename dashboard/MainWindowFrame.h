@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FrameAutosave.h"
+#include "platform/widgets/FrameAutosave.h"
 
 #include <QRect>
 #include <QString>

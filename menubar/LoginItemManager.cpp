@@ -1,8 +1,8 @@
 #include "menubar/LoginItemManager.h"
 
 #include "menubar/LaunchAgentHelper.h"
-#include "platform/AutostartEntry.h"
-#include "platform/MainAppService.h"
+#include "platform/session/AutostartEntry.h"
+#include "platform/session/MainAppService.h"
 
 namespace LoginItemManager {
 

@@ -7,7 +7,7 @@
 #include "dashboard/MinSizeWindowDelegate.h"
 #include "monitor/SystemMonitor.h"
 #include "onboarding/OnboardingWindowHelper.h"
-#include "platform/StatusItem.h"
+#include "platform/statusitem/StatusItem.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
 #include "update/UpdateChecker.h"

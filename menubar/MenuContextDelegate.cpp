@@ -1,6 +1,6 @@
 #include "menubar/MenuContextDelegate.h"
 
-#include "platform/StatusItem.h"
+#include "platform/statusitem/StatusItem.h"
 
 MenuContextDelegate::MenuContextDelegate(QObject* parent) : QObject(parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/StatusItem.h"
+#include "platform/statusitem/StatusItem.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NetworkCounters.h"
+#include "platform/system/NetworkCounters.h"
 
 #include <optional>
 

@@ -6,12 +6,12 @@
 #include "platform/BackgroundPool.h"
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
-#include "platform/NetworkCounters.h"
-#include "platform/PowerSource.h"
+#include "platform/system/NetworkCounters.h"
+#include "platform/system/PowerSource.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserFiles.h"
-#include "platform/VolumeSpace.h"
-#include "platform/WallClock.h"
+#include "platform/system/VolumeSpace.h"
+#include "platform/system/WallClock.h"
 
 #include <QThreadPool>
 

@@ -5,8 +5,8 @@
 #include "monitor/HistoryBuf.h"
 #include "monitor/NetworkRate.h"
 #include "monitor/SystemMonitor.h"
-#include "platform/NetworkCounters.h"
-#include "platform/ChildProcess.h"
+#include "platform/system/NetworkCounters.h"
+#include "platform/session/ChildProcess.h"
 #include "platform/RepeatingTimer.h"
 
 #include <array>

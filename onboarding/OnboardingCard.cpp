@@ -1,6 +1,6 @@
 #include "onboarding/OnboardingCard.h"
 
-#include "platform/TextStyle.h"
+#include "platform/widgets/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

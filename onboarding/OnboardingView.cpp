@@ -3,9 +3,9 @@
 #include "menubar/LoginItemToggle.h"
 #include "monitor/SystemMonitor.h"
 #include "onboarding/OnboardingCard.h"
-#include "platform/NamedColor.h"
-#include "platform/SwitchControl.h"
-#include "platform/TextStyle.h"
+#include "platform/widgets/NamedColor.h"
+#include "platform/widgets/SwitchControl.h"
+#include "platform/widgets/TextStyle.h"
 #include "platform/UserDefaults.h"
 
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "BuildSettings.h"
 #include "menubar/LoginItemToggle.h"
 #include "monitor/SystemMonitor.h"
-#include "platform/NamedColor.h"
-#include "platform/OpenAddress.h"
-#include "platform/SegmentedControl.h"
-#include "platform/TextStyle.h"
+#include "platform/widgets/NamedColor.h"
+#include "platform/session/OpenAddress.h"
+#include "platform/widgets/SegmentedControl.h"
+#include "platform/widgets/TextStyle.h"
 #include "settings/SettingsStyle.h"
 
 #include <QCheckBox>

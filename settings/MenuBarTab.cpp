@@ -2,7 +2,7 @@
 
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
-#include "platform/TextStyle.h"
+#include "platform/widgets/TextStyle.h"
 #include "settings/SettingsPreview.h"
 #include "settings/SettingsStyle.h"
 

@@ -1,7 +1,7 @@
 #include "settings/SettingsStyle.h"
 
-#include "platform/NamedColor.h"
-#include "platform/TextStyle.h"
+#include "platform/widgets/NamedColor.h"
+#include "platform/widgets/TextStyle.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "settings/SettingsView.h"
 
-#include "platform/FrameAutosave.h"
+#include "platform/widgets/FrameAutosave.h"
 #include "settings/GeneralTab.h"
 #include "settings/MenuBarTab.h"
 

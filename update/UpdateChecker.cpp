@@ -1,10 +1,10 @@
 #include "update/UpdateChecker.h"
 
 #include "BuildSettings.h"
-#include "platform/Alert.h"
+#include "platform/widgets/Alert.h"
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
-#include "platform/OpenAddress.h"
+#include "platform/session/OpenAddress.h"
 #include "update/GitHubRelease.h"
 #include "update/VersionOrder.h"
 

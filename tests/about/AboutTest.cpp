@@ -6,7 +6,7 @@
 #include "about/AboutWindowHelper.h"
 #include "about/LinkButton.h"
 #include "about/LogoButton.h"
-#include "platform/BundleImage.h"
+#include "platform/widgets/BundleImage.h"
 #include "platform/ProductDescription.h"
 
 #include <QAccessible>

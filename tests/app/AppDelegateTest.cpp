@@ -5,7 +5,7 @@
 #include "app/ApplicationMenu.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
-#include "platform/Alert.h"
+#include "platform/widgets/Alert.h"
 #include "support/TestPaths.h"
 #include "update/UpdateChecker.h"
 

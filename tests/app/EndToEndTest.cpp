@@ -2,8 +2,8 @@
 
 #include "AppTestSupport.h"
 
-#include "platform/DBusMenuTypes.h"
-#include "platform/SniStatusItem.h"
+#include "platform/statusitem/DBusMenuTypes.h"
+#include "platform/statusitem/SniStatusItem.h"
 #include "support/TestPaths.h"
 
 #include <QDBusArgument>

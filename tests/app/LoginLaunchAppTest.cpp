@@ -3,9 +3,9 @@
 #include "AppTestSupport.h"
 
 #include "dashboard/MainWindowFrame.h"
-#include "platform/LoginLaunch.h"
-#include "platform/SniStatusItem.h"
-#include "platform/SystemUptime.h"
+#include "platform/session/LoginLaunch.h"
+#include "platform/statusitem/SniStatusItem.h"
+#include "platform/system/SystemUptime.h"
 #include "platform/UserDefaults.h"
 #include "support/TestFiles.h"
 #include "support/TestPaths.h"

@@ -6,7 +6,7 @@
 #include "app/LaunchGate.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
-#include "platform/SingleInstance.h"
+#include "platform/session/SingleInstance.h"
 #include "support/TestPaths.h"
 
 #include <QDBusConnectionInterface>

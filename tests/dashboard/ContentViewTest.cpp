@@ -4,7 +4,7 @@
 #include "dashboard/ContentView.h"
 #include "dashboard/LiveDot.h"
 #include "dashboard/MetricCard.h"
-#include "platform/SegmentedControl.h"
+#include "platform/widgets/SegmentedControl.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "support/QtPrinters.h"
 #include "DesktopEntryFixture.h"
 
-#include "platform/DesktopApps.h"
+#include "platform/session/DesktopApps.h"
 
 #include <QDir>
 #include <QImage>

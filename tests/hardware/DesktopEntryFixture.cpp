@@ -1,6 +1,6 @@
 #include "DesktopEntryFixture.h"
 
-#include "platform/DesktopApps.h"
+#include "platform/session/DesktopApps.h"
 
 #include <QDir>
 #include <QFile>

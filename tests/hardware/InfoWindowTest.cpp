@@ -6,7 +6,7 @@
 #include "dashboard/InfoWindow.h"
 #include "dashboard/InfoWindowView.h"
 #include "monitor/CFormat.h"
-#include "platform/VolumeSpace.h"
+#include "platform/system/VolumeSpace.h"
 
 #include <QAccessible>
 #include <QApplication>

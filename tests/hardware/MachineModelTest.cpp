@@ -1,5 +1,5 @@
 #include "support/QtPrinters.h"
-#include "platform/MachineModel.h"
+#include "platform/system/MachineModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/QtPrinters.h"
 #include "dashboard/InfoRows.h"
-#include "platform/StorageMedium.h"
+#include "platform/system/StorageMedium.h"
 #include "platform/UserFiles.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "menubar/LaunchAgentHelper.h"
 #include "support/TestFiles.h"
 #include "menubar/LoginItemManager.h"
-#include "platform/AutostartEntry.h"
+#include "platform/session/AutostartEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/LoginLaunch.h"
+#include "platform/session/LoginLaunch.h"
 
 #include <QByteArray>
 #include <QList>

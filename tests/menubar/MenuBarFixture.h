@@ -4,8 +4,8 @@
 
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
-#include "platform/DBusMenuTypes.h"
-#include "platform/SniStatusItem.h"
+#include "platform/statusitem/DBusMenuTypes.h"
+#include "platform/statusitem/SniStatusItem.h"
 
 #include <QDBusArgument>
 #include <QFile>

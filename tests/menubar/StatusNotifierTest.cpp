@@ -1,7 +1,7 @@
 #include "MenuBarFixture.h"
 
 #include "menubar/StatusLabel.h"
-#include "platform/DBusMenuExporter.h"
+#include "platform/statusitem/DBusMenuExporter.h"
 
 #include <QDBusObjectPath>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "LoopbackServer.h"
 #include "MonitorFixture.h"
 
-#include "platform/ChildProcess.h"
+#include "platform/session/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "MonitorFixture.h"
 
 #include "monitor/NetworkRate.h"
-#include "platform/NetworkCounters.h"
+#include "platform/system/NetworkCounters.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "onboarding/OnboardingHostView.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/OnboardingWindowHelper.h"
-#include "platform/NamedColor.h"
-#include "platform/SwitchControl.h"
+#include "platform/widgets/NamedColor.h"
+#include "platform/widgets/SwitchControl.h"
 #include "platform/UserDefaults.h"
 
 #include <QAccessible>

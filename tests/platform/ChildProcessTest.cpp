@@ -1,4 +1,4 @@
-#include "platform/ChildProcess.h"
+#include "platform/session/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>

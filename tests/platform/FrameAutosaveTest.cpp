@@ -1,4 +1,4 @@
-#include "platform/FrameAutosave.h"
+#include "platform/widgets/FrameAutosave.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
 

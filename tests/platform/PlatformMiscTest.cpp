@@ -3,7 +3,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
 #include "platform/UserFiles.h"
-#include "platform/VolumeSpace.h"
+#include "platform/system/VolumeSpace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "platform/FreedesktopApplication.h"
-#include "platform/InstanceLock.h"
-#include "platform/SingleInstance.h"
+#include "platform/session/FreedesktopApplication.h"
+#include "platform/session/InstanceLock.h"
+#include "platform/session/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

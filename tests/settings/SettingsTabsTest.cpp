@@ -2,9 +2,9 @@
 
 #include "menubar/LoginItemManager.h"
 #include "menubar/StatusLabel.h"
-#include "platform/NamedColor.h"
-#include "platform/SegmentedControl.h"
-#include "platform/StatusItem.h"
+#include "platform/widgets/NamedColor.h"
+#include "platform/widgets/SegmentedControl.h"
+#include "platform/statusitem/StatusItem.h"
 #include "platform/UserDefaults.h"
 #include "BuildSettings.h"
 #include "settings/GeneralTab.h"

@@ -1,9 +1,9 @@
 #include "WindowTestSupport.h"
 
 #include "menubar/LoginItemManager.h"
-#include "platform/FrameAutosave.h"
+#include "platform/widgets/FrameAutosave.h"
 #include "platform/UserDefaults.h"
-#include "platform/SegmentedControl.h"
+#include "platform/widgets/SegmentedControl.h"
 #include "settings/GeneralTab.h"
 #include "settings/MenuBarTab.h"
 #include "settings/SettingsView.h"

@@ -6,7 +6,7 @@
 #include "app/Application.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
-#include "platform/AutostartEntry.h"
+#include "platform/session/AutostartEntry.h"
 
 #include <QDir>
 #include <QFile>

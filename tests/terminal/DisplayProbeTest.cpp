@@ -1,4 +1,4 @@
-#include "platform/DisplayProbe.h"
+#include "platform/terminal/DisplayProbe.h"
 
 #include <QLocalServer>
 #include <QTcpServer>

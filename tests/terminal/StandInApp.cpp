@@ -8,7 +8,7 @@
 //   --warn-after-label       prints a Qt warning from a worker thread once the line is up
 //   --still                  the label never changes (it is set again, unchanged)
 
-#include "platform/TerminalStatusItem.h"
+#include "platform/terminal/TerminalStatusItem.h"
 
 #include <QAction>
 #include <QApplication>

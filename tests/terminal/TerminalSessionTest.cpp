@@ -1,5 +1,5 @@
 #include "platform/QtMessages.h"
-#include "platform/TerminalSession.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <QLocalServer>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "platform/TerminalStatusItem.h"
-#include "platform/TerminalText.h"
+#include "platform/terminal/TerminalStatusItem.h"
+#include "platform/terminal/TerminalText.h"
 
 #include <QAction>
 #include <QCoreApplication>

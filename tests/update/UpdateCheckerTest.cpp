@@ -1,6 +1,6 @@
 #include "LoopbackServer.h"
 
-#include "platform/Alert.h"
+#include "platform/widgets/Alert.h"
 #include "update/UpdateChecker.h"
 
 #include <QDesktopServices>

@@ -1,9 +1,0 @@
-#include "platform/OpenAddress.h"
-
-#include <QDesktopServices>
-#include <QUrl>
-
-bool openAddress(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}

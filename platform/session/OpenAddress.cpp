@@ -1,0 +1,9 @@
+#include "platform/session/OpenAddress.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+bool openAddress(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}

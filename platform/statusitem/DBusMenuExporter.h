@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/statusitem/DBusMenuTypes.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QMenu;
+
+// Publishes a QMenu as a com.canonical.dbusmenu object, so a panel can draw it.
+// Item 0 is the root; the other ids are handed out afresh whenever a new menu is
+// set, so a click on an item of an older layout can never run a newer item.
+class DBusMenuExporter : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+    Q_PROPERTY(uint Version READ version)
+    Q_PROPERTY(QString TextDirection READ textDirection)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
+
+public:
+    explicit DBusMenuExporter(QObject* parent = nullptr);
+    ~DBusMenuExporter() override;
+
+    // Exports this object at the path on the connection.
+    bool registerOn(QDBusConnection connection, const QString& path);
+
+    // The menu to publish (not owned; may be null). The layout revision moves on.
+    void setMenu(QMenu* menu);
+    QMenu* menu() const;
+    uint revision() const { return revision_; }
+
+    uint version() const { return 3; }
+    QString textDirection() const { return QStringLiteral("ltr"); }
+    QString status() const { return QStringLiteral("normal"); }
+    QStringList iconThemePath() const { return {}; }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                                DBusMenuLayoutItem& layout);
+    Q_SCRIPTABLE QList<DBusMenuItem> GetGroupProperties(const QList<int>& ids,
+                                                        const QStringList& propertyNames);
+    Q_SCRIPTABLE QDBusVariant GetProperty(int id, const QString& name);
+    Q_SCRIPTABLE void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
+    Q_SCRIPTABLE QList<int> EventGroup(const QList<DBusMenuEvent>& events);
+    Q_SCRIPTABLE bool AboutToShow(int id);
+    Q_SCRIPTABLE QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void ItemsPropertiesUpdated(const QList<DBusMenuItem>& updatedProps,
+                                             const QList<DBusMenuItemKeys>& removedProps);
+    Q_SCRIPTABLE void LayoutUpdated(uint revision, int parent);
+    Q_SCRIPTABLE void ItemActivationRequested(int id, uint timestamp);
+
+    // Not exported: what the host's requests mean to the item that owns this menu.
+    // The host is about to show the root menu (its right click).
+    void rootAboutToShow();
+    void rootOpened();
+    void rootClosed();
+
+private:
+    void assignIds(QMenu* menu);
+    bool isKnown(int id) const;
+    QVariantMap properties(int id, const QStringList& names) const;
+    DBusMenuLayoutItem layout(int id, int depth, const QStringList& names) const;
+    QMenu* submenuOf(int id) const;
+    // Runs one event; false when the id is unknown.
+    bool handleEvent(int id, const QString& eventId);
+
+    QPointer<QMenu> menu_;
+    uint revision_ = 1;
+    int nextId_ = 1;
+    QHash<int, QPointer<QAction>> actions_;
+};

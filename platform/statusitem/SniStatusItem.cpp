@@ -1,0 +1,245 @@
+#include "platform/statusitem/SniStatusItem.h"
+
+#include "platform/statusitem/AppIcon.h"
+#include "platform/statusitem/DBusMenuExporter.h"
+#include "platform/statusitem/TrayIconHost.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QtEndian>
+
+namespace {
+
+// Hosts read the whole tooltip again on every NewToolTip, also those that never
+// show it. The label's changes reach the tooltip's body at most this often.
+constexpr qint64 kToolTipRefreshMs = 5000;
+
+QList<DBusImage> iconPixmaps()
+{
+    QList<DBusImage> out;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        const QImage img = AppIcon::image(size).convertToFormat(QImage::Format_ARGB32);
+        DBusImage d{size, size, QByteArray()};
+        d.pixels.resize(qsizetype(size) * size * 4);
+        auto* dst = reinterpret_cast<quint32*>(d.pixels.data());
+        for (int y = 0; y < size; ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(img.constScanLine(y));
+            for (int x = 0; x < size; ++x)
+                *dst++ = qToBigEndian(line[x]);
+        }
+        out << d;
+    }
+    return out;
+}
+
+int nextItemNumber()
+{
+    static int n = 0;
+    return ++n;
+}
+
+} // namespace
+
+SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
+    : StatusItem(parent),
+      connection_(connection),
+      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(nextItemNumber())),
+      exporter_(std::make_unique<DBusMenuExporter>()),
+      iconPixmap_(iconPixmaps())
+{
+    registerDBusMenuTypes();
+
+    connect(exporter_.get(), &DBusMenuExporter::rootAboutToShow, this, &SniStatusItem::rightClickFromHost);
+    connect(exporter_.get(), &DBusMenuExporter::rootOpened, this, [this] {
+        // Hosts that skip AboutToShow still report the opening.
+        if (!hostMenuOpen_)
+            rightClickFromHost();
+    });
+    connect(exporter_.get(), &DBusMenuExporter::rootClosed, this, [this] {
+        hostMenuOpen_ = false;
+        Q_EMIT menuClosed();
+    });
+
+    connection_.registerObject(itemPath, this,
+                               QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties);
+    exporter_->registerOn(connection_, menuObjectPath);
+    connection_.registerService(serviceName_);
+
+    serviceWatcher_ = std::make_unique<QDBusServiceWatcher>(
+        watcherService, connection_, QDBusServiceWatcher::WatchForOwnerChange);
+    connect(serviceWatcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                registered_ = false;
+                hostMenuOpen_ = false;
+                if (newOwner.isEmpty()) {
+                    ++registrationAttempt_;
+                    setTrayFallback(true);
+                } else {
+                    registerWithWatcher();
+                }
+            });
+    registerWithWatcher();
+}
+
+SniStatusItem::~SniStatusItem()
+{
+    connection_.unregisterService(serviceName_);
+    connection_.unregisterObject(itemPath);
+    connection_.unregisterObject(menuObjectPath);
+}
+
+bool SniStatusItem::isTrayFallbackActive() const
+{
+    return fallback_;
+}
+
+DBusToolTip SniStatusItem::sniToolTip() const
+{
+    // Hosts that ignore labels show the tooltip, so its body carries the label.
+    return DBusToolTip{QString(), iconPixmap_, toolTip(), title()};
+}
+
+void SniStatusItem::registerWithWatcher()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
+                                                       QStringLiteral("RegisterStatusNotifierItem"));
+    call << serviceName_;
+    auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
+    const int attempt = ++registrationAttempt_;
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        // A watcher that restarted quickly may answer an older attempt last.
+        if (attempt != registrationAttempt_)
+            return;
+        registered_ = !w->isError();
+        setTrayFallback(!registered_);
+        if (registered_)
+            Q_EMIT registered();
+    });
+}
+
+void SniStatusItem::setTrayFallback(bool on)
+{
+    if (on == fallback_)
+        return;
+    fallback_ = on;
+    if (!on) {
+        tray_.reset();
+        return;
+    }
+    // Only an X11 session can have an XEmbed tray; elsewhere the item waits for a watcher.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") && !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    tray_ = std::make_unique<TrayIconHost>();
+    tray_->setToolTip(toolTip(), title());
+    connect(tray_.get(), &TrayIconHost::clicked, this, [this](StatusEventType type) { handleClick(type); });
+    connect(tray_.get(), &TrayIconHost::menuClosed, this, &StatusItem::menuClosed);
+    tray_->setVisible(true);
+}
+
+void SniStatusItem::rightClickFromHost()
+{
+    // A host that never reported the last menu closed is showing a new one now.
+    if (hostMenuOpen_)
+        Q_EMIT menuClosed();
+    hostMenuOpen_ = true;
+    handleClick(StatusEventType::RightMouseUp);
+}
+
+void SniStatusItem::ContextMenu(int x, int y)
+{
+    popupAt_ = QPoint(x, y);
+    handleClick(StatusEventType::RightMouseUp);
+    popupAt_.reset();
+}
+
+void SniStatusItem::Activate(int, int)
+{
+    // The host draws the menu itself; a click on the item means it is gone, even
+    // from a host that never reports closing it.
+    if (hostMenuOpen_) {
+        hostMenuOpen_ = false;
+        Q_EMIT menuClosed();
+    }
+    handleClick(StatusEventType::LeftMouseUp);
+}
+
+void SniStatusItem::SecondaryActivate(int, int) {}
+
+void SniStatusItem::Scroll(int, const QString&) {}
+
+// Title and guide usually change together; the host hears about them once.
+void SniStatusItem::scheduleLabelSignal()
+{
+    if (labelSignalPending_)
+        return;
+    labelSignalPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            labelSignalPending_ = false;
+            Q_EMIT XAyatanaNewLabel(hostTitle(), titleGuide());
+        },
+        Qt::QueuedConnection);
+}
+
+void SniStatusItem::titleChanged()
+{
+    scheduleLabelSignal();
+    if (!toolTipSignalled_.isValid() || toolTipSignalled_.hasExpired(kToolTipRefreshMs))
+        signalToolTip();
+    if (tray_)
+        tray_->setToolTip(toolTip(), title());
+}
+
+void SniStatusItem::toolTipChanged()
+{
+    signalToolTip();
+    if (tray_)
+        tray_->setToolTip(toolTip(), title());
+}
+
+void SniStatusItem::signalToolTip()
+{
+    toolTipSignalled_.start();
+    Q_EMIT NewToolTip();
+}
+
+void SniStatusItem::titleGuideChanged()
+{
+    scheduleLabelSignal();
+}
+
+void SniStatusItem::hostTitleChanged()
+{
+    scheduleLabelSignal();
+}
+
+void SniStatusItem::menuChanged()
+{
+    // A detached menu stays exported until the next one: a host may still deliver
+    // the click on one of its items after reporting it closed.
+    if (menu())
+        exporter_->setMenu(menu());
+}
+
+void SniStatusItem::openMenu()
+{
+    QMenu* m = menu();
+    if (popupAt_) {
+        connect(m, &QMenu::aboutToHide, this, &StatusItem::menuClosed, Qt::UniqueConnection);
+        m->popup(*popupAt_);
+    } else if (tray_ && !hostMenuOpen_) {
+        tray_->popup(m);
+    }
+    // Otherwise the host is about to draw the exported layout itself.
+}

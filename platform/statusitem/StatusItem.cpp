@@ -1,0 +1,81 @@
+#include "platform/statusitem/StatusItem.h"
+
+#include <QMenu>
+
+StatusItem::StatusItem(QObject* parent) : QObject(parent) {}
+
+StatusItem::~StatusItem() = default;
+
+void StatusItem::setTitle(const QString& title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    titleChanged();
+}
+
+void StatusItem::setToolTip(const QString& toolTip)
+{
+    if (toolTip == toolTip_)
+        return;
+    toolTip_ = toolTip;
+    toolTipChanged();
+}
+
+void StatusItem::setTitleGuide(const QString& guide)
+{
+    if (guide == guide_)
+        return;
+    guide_ = guide;
+    titleGuideChanged();
+}
+
+void StatusItem::setHostTitle(const QString& hostTitle)
+{
+    if (hostTitle == hostTitle_)
+        return;
+    hostTitle_ = hostTitle;
+    hostTitleChanged();
+}
+
+void StatusItem::setErrorText(const QString& errorText)
+{
+    if (errorText == errorText_)
+        return;
+    errorText_ = errorText;
+    errorTextChanged();
+}
+
+void StatusItem::setMenu(QMenu* menu)
+{
+    if (menu == menu_)
+        return;
+    menu_ = menu;
+    menuChanged();
+}
+
+QMenu* StatusItem::menu() const
+{
+    return menu_;
+}
+
+void StatusItem::performClick()
+{
+    if (menu_)
+        openMenu();
+    else
+        handleClick(StatusEventType::None);
+}
+
+void StatusItem::handleClick(StatusEventType type)
+{
+    if (menu_ && type != StatusEventType::None) {
+        // A menu attached to the item takes the click, as on the home platform.
+        openMenu();
+        return;
+    }
+    const StatusEventType previous = currentEvent_;
+    currentEvent_ = type;
+    Q_EMIT action();
+    currentEvent_ = previous;
+}

@@ -1,0 +1,28 @@
+#include "platform/statusitem/TrayStatusItem.h"
+
+#include "platform/statusitem/TrayIconHost.h"
+
+TrayStatusItem::TrayStatusItem(QObject* parent)
+    : StatusItem(parent), tray_(std::make_unique<TrayIconHost>())
+{
+    connect(tray_.get(), &TrayIconHost::clicked, this, [this](StatusEventType type) { handleClick(type); });
+    connect(tray_.get(), &TrayIconHost::menuClosed, this, &StatusItem::menuClosed);
+    tray_->setVisible(true);
+}
+
+TrayStatusItem::~TrayStatusItem() = default;
+
+void TrayStatusItem::titleChanged()
+{
+    tray_->setToolTip(toolTip(), title());
+}
+
+void TrayStatusItem::toolTipChanged()
+{
+    tray_->setToolTip(toolTip(), title());
+}
+
+void TrayStatusItem::openMenu()
+{
+    tray_->popup(menu());
+}

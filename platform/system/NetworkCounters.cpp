@@ -1,0 +1,153 @@
+#include "platform/system/NetworkCounters.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Adds one "  name: rx_bytes rx_packets ... tx_bytes ..." line; skips loopback,
+// header lines and lines cut short.
+void addLine(const char* begin, const char* end, NetworkBytes& sum)
+{
+    const char* colon = begin;
+    while (colon < end && *colon != ':')
+        ++colon;
+    if (colon == end)
+        return;
+    const char* nameBegin = begin;
+    const char* nameEnd = colon;
+    while (nameBegin < nameEnd && isSpace(*nameBegin))
+        ++nameBegin;
+    while (nameEnd > nameBegin && isSpace(nameEnd[-1]))
+        --nameEnd;
+    if (nameBegin == nameEnd || std::string_view(nameBegin, static_cast<size_t>(nameEnd - nameBegin)) == "lo")
+        return;
+
+    // Fields 0 (received bytes) and 8 (sent bytes), each a whole decimal.
+    std::uint64_t values[2] = {};
+    int field = 0;
+    const char* p = colon + 1;
+    for (;;) {
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char* tokenEnd = p;
+        while (tokenEnd < end && !isSpace(*tokenEnd))
+            ++tokenEnd;
+        if (field == 0 || field == 8) {
+            std::uint64_t v = 0;
+            const auto [ptr, ec] = std::from_chars(p, tokenEnd, v);
+            if (ec != std::errc() || ptr != tokenEnd)
+                return;
+            values[field == 0 ? 0 : 1] = v;
+        }
+        ++field;
+        p = tokenEnd;
+    }
+    if (field < 9)
+        return;
+    sum.rx += values[0];
+    sum.tx += values[1];
+}
+
+// Two header lines, then one line per interface. Long names leave no space after the colon.
+NetworkBytes parse(const char* text, qsizetype size)
+{
+    NetworkBytes sum;
+    const char* end = text + size;
+    for (const char* line = text; line < end;) {
+        const char* lineEnd = line;
+        while (lineEnd < end && *lineEnd != '\n')
+            ++lineEnd;
+        addLine(line, lineEnd, sum);
+        line = lineEnd + 1;
+    }
+    return sum;
+}
+
+} // namespace
+
+NetworkBytes parseProcNetDev(const QByteArray& text)
+{
+    return parse(text.constData(), text.size());
+}
+
+namespace {
+
+// The whole file from offset 0: into a stack buffer, or the heap for hosts with
+// more interfaces than fit it. /proc files report size 0, so read until the end.
+// None on an error before any data.
+std::optional<NetworkBytes> readFrom(int fd)
+{
+    char stack[8192];
+    QByteArray heap;
+    qsizetype used = 0;
+    off_t offset = 0;
+    for (;;) {
+        if (used == static_cast<qsizetype>(sizeof stack)) {
+            heap.append(stack, used);
+            used = 0;
+        }
+        const ssize_t n = ::pread(fd, stack + used, sizeof stack - static_cast<size_t>(used), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && offset == 0)
+            return std::nullopt;
+        if (n <= 0)
+            break; // the end, or an error: what arrived still counts, as with QFile::readAll
+        used += n;
+        offset += n;
+    }
+    if (heap.isEmpty())
+        return parse(stack, used);
+    heap.append(stack, used);
+    return parseProcNetDev(heap);
+}
+
+QByteArray netDevPath(const QString& procRoot)
+{
+    return QFile::encodeName(procRoot) + "/net/dev";
+}
+
+} // namespace
+
+NetworkBytes readNetworkBytes(const QString& procRoot)
+{
+    NetworkCounterFile file(procRoot);
+    return file.read();
+}
+
+NetworkCounterFile::NetworkCounterFile(const QString& procRoot) : path_(netDevPath(procRoot)) {}
+
+NetworkCounterFile::~NetworkCounterFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+NetworkBytes NetworkCounterFile::read()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (fd_ < 0)
+            fd_ = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            return {};
+        if (const auto bytes = readFrom(fd_))
+            return *bytes;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return {};
+}

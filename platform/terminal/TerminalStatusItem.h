@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/statusitem/StatusItem.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QSocketNotifier;
+class SignalNotifier;
+class TerminalMode;
+
+// The status item for a session without a display: the terminal is the panel.
+//
+// Output a terminal: one status line, rewritten in place when its text changes.
+// Input a terminal too: "m" or Enter is the right click (the owner attaches the
+// quick-stats menu, which is printed above the status line and closes at once),
+// "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
+// one plain line per change, nothing read.
+//
+// Quitting (the "q" key, SIGINT, SIGTERM, SIGHUP, the terminal or the reading
+// end of the pipe going away) goes the way "Quit Brimlo" goes: a queued
+// QCoreApplication::quit(), so the owner's shutdown runs; quitRequested() tells
+// who wants to know. A pipe's reader going away is noticed at once, not only at
+// the next write.
+class TerminalStatusItem : public StatusItem {
+    Q_OBJECT
+public:
+    explicit TerminalStatusItem(int inFd = 0, int outFd = 1, int errFd = 2, QObject* parent = nullptr);
+    ~TerminalStatusItem() override;
+
+    // The output is a terminal: a status line rather than plain lines.
+    bool isStatusLine() const { return statusLine_; }
+    // Keys are read from the input.
+    bool readsKeys() const;
+
+Q_SIGNALS:
+    void quitRequested();
+
+protected:
+    void titleChanged() override;
+    // Printed once to the error output (above the status line), until it clears.
+    void errorTextChanged() override;
+    void openMenu() override;
+
+private:
+    void readKeys();
+    // The pipe's reader may have gone: quit if so.
+    void checkReader();
+    void onSignal(int signal);
+    void suspend();
+    void resume();
+    void requestQuit();
+    void drawStatusLine(bool force);
+    int columns() const;
+    // Writes everything or gives up on an error; false when the reader is gone.
+    bool writeOut(const QByteArray& bytes);
+    void rememberLine(const QString& text);
+
+    int inFd_;
+    int outFd_;
+    int errFd_;
+    QString printedError_;
+    bool statusLine_ = false;
+    bool quitting_ = false;
+    bool outputGone_ = false;
+    bool keysPaused_ = false;
+    bool guardsMessages_ = false;
+    bool lineDrawn_ = false;
+    QString drawn_;
+    std::unique_ptr<TerminalMode> mode_;
+    std::unique_ptr<SignalNotifier> signals_;
+    QSocketNotifier* input_ = nullptr;
+    QSocketNotifier* readerWatch_ = nullptr; // output a pipe: its reader leaving
+    enum class Escape { None, Start, Csi, Ss3 } escape_ = Escape::None;
+};
