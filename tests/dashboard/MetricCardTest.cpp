@@ -27,6 +27,21 @@ QString accessibleText(QWidget* w, QAccessible::Text t)
     return iface ? iface->text(t) : QStringLiteral("<no interface>");
 }
 
+// A card shown in a window of its own, with room around it for the paint log's probe.
+struct CardWindow {
+    QWidget window;
+    MetricCard* card = new MetricCard(&window);
+
+    CardWindow()
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(6, 6, 6, 6);
+        column->addWidget(card);
+        window.resize(170, 150);
+        window.show();
+    }
+};
+
 } // namespace
 
 TEST(MetricCard, BarBelowTwoHistoryValuesSparklineFromTwo)
@@ -111,15 +126,10 @@ TEST(MetricCard, ScreenReadersHearCaptionValueAndDetail)
 
 TEST(MetricCard, RepaintsOnlyWhatChangedAndRelayoutsOnlyForANewSize)
 {
-    // The card in a window of its own, with room around it for the paint log's probe.
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(6, 6, 6, 6);
-    auto* card = new MetricCard(&window);
-    column->addWidget(card);
-    window.resize(170, 150);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CardWindow shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QWidget& window = shown.window;
+    MetricCard* card = shown.card;
     auto* spark = card->findChild<Sparkline*>();
     PaintLog log(&window);
     log.watch(card);
@@ -177,14 +187,10 @@ TEST(MetricCard, RepaintsOnlyWhatChangedAndRelayoutsOnlyForANewSize)
 
 TEST(MetricCard, TheBarSlidesThroughItsOwnStripThenStops)
 {
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(6, 6, 6, 6);
-    auto* card = new MetricCard(&window);
-    column->addWidget(card);
-    window.resize(170, 150);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CardWindow shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QWidget& window = shown.window;
+    MetricCard* card = shown.card;
     card->setModel(gpuCard(std::nullopt, 0.2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isAnimating(); }, 2000));
     PaintLog log(&window);
