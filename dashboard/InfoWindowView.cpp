@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {

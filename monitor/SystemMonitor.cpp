@@ -13,7 +13,6 @@
 #include "platform/system/VolumeSpace.h"
 #include "platform/system/WallClock.h"
 
-#include <QThreadPool>
 
 #include <algorithm>
 
