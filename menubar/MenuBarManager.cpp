@@ -64,13 +64,17 @@ void MenuBarManager::setup(SystemMonitor* monitor)
 
     // Each store schedules exactly one rebuild on a later turn of the event loop, which
     // then reads the stored value. Connections end with either object.
+    const auto markStale = [this] { labelStale_ = true; };
     if (monitor) {
         for (auto signal : {&SystemMonitor::macmonChanged, &SystemMonitor::batteryLevelChanged,
                             &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
-                            &SystemMonitor::networkDownBpsChanged, &SystemMonitor::networkUpBpsChanged})
-            connect(monitor, signal, this, &MenuBarManager::updateLabel, Qt::QueuedConnection);
+                            &SystemMonitor::networkDownBpsChanged, &SystemMonitor::networkUpBpsChanged}) {
+            connect(monitor, signal, this, markStale);
+            connect(monitor, signal, this, &MenuBarManager::rebuildLabel, Qt::QueuedConnection);
+        }
     }
-    connect(this, &MenuBarManager::settingsChanged, this, &MenuBarManager::updateLabel,
+    connect(this, &MenuBarManager::settingsChanged, this, markStale);
+    connect(this, &MenuBarManager::settingsChanged, this, &MenuBarManager::rebuildLabel,
             Qt::QueuedConnection);
     // Why there are no figures, for items that show it themselves (the terminal).
     const auto passError = [this] {
@@ -102,9 +106,16 @@ StatusInputs MenuBarManager::currentInputs() const
 
 void MenuBarManager::updateLabel()
 {
+    labelStale_ = true;
+    rebuildLabel();
+}
+
+void MenuBarManager::rebuildLabel()
+{
     if (!monitor_)
         return;
-    if (statusItem_) {
+    if (statusItem_ && labelStale_) {
+        labelStale_ = false;
         const StatusInputs inputs = currentInputs();
         statusItem_->setTitleGuide(StatusLabel::widest(settings_));
         statusItem_->setHostTitle(StatusLabel::composeForHost(settings_, inputs));

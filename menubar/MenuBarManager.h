@@ -77,6 +77,10 @@ private:
     // The settings window closed: let it go, so the next opening builds a new one.
     void settingsWindowClosed();
     void showContextMenu();
+    // A rebuild scheduled by a store. The stores of one poll schedule several, which
+    // all run after the last store: only the first composes the text, the rest find
+    // nothing new and hand the item the same strings.
+    void rebuildLabel();
     // Creates the dashboard window on first use and brings it forward.
     void showMainWindow();
     // 0.3 s later, the welcome window in front of the dashboard.
@@ -85,6 +89,8 @@ private:
     void raiseMainWindow();
 
     MenuBarSettings settings_;
+    // Set by every store the label reads, cleared when the text is composed.
+    bool labelStale_ = true;
     std::unique_ptr<StatusItem> statusItem_;
     QPointer<SystemMonitor> monitor_;
     MenuContextDelegate menuDelegate_;

@@ -12,6 +12,8 @@ packages=(
   libqt6network6 libssl3 ca-certificates
   # Desktop entries are found and launched the way the desktops do it, with GIO.
   libglib2.0-dev
+  # The label's signal is written to the bus with libdbus, which Qt's D-Bus module uses too.
+  libdbus-1-dev
   libgtest-dev libbenchmark-dev
   dbus dbus-bin
   python3

@@ -1,6 +1,7 @@
 #include "platform/statusitem/SniStatusItem.h"
 
 #include "platform/statusitem/AppIcon.h"
+#include "platform/statusitem/DirectBusSignal.h"
 #include "platform/statusitem/DBusMenuExporter.h"
 #include "platform/statusitem/TrayIconHost.h"
 
@@ -187,7 +188,11 @@ void SniStatusItem::scheduleLabelSignal()
         this,
         [this] {
             labelSignalPending_ = false;
-            Q_EMIT XAyatanaNewLabel(hostTitle(), titleGuide());
+            const QString label = hostTitle();
+            const QString guide = titleGuide();
+            if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
+                                    QStringLiteral("XAyatanaNewLabel"), {label, guide}))
+                Q_EMIT XAyatanaNewLabel(label, guide);
         },
         Qt::QueuedConnection);
 }

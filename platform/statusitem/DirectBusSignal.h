@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QDBusConnection;
+
+// Sends a D-Bus signal with string arguments on `connection` from the calling
+// thread. Qt hands every message it sends to its D-Bus thread, which costs that
+// thread a wake-up per message; the label changes every second, so its signal is
+// written straight to the bus socket instead (libdbus does that when the socket
+// takes it, else queues it for Qt's thread as usual). Returns false, having sent
+// nothing, when the connection or the arguments do not allow it; the caller then
+// emits the signal the Qt way.
+bool sendSignalDirectly(const QDBusConnection& connection, const QString& path, const QString& interface,
+                        const QString& name, const QStringList& arguments);
