@@ -9,29 +9,34 @@ namespace macmon {
 MemInfo parseMemInfo(std::string_view text)
 {
     std::optional<std::uint64_t> total, available, memFree, buffers, cached, swapTotal, swapFree;
+    // Runs for every sample over some fifty lines, of which seven matter: the key
+    // is looked at first, and only those seven lines are parsed further.
     forEachLine(text, [&](std::string_view line) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) return;
         const std::string_view key = line.substr(0, colon);
-        const auto fields = splitFields(line.substr(colon + 1));
-        if (fields.empty()) return;
-        const auto kb = parseU64(fields[0]);
-        if (!kb || *kb > (UINT64_MAX >> 10)) return;
-        const std::uint64_t bytes = *kb << 10;
+        std::optional<std::uint64_t>* slot = nullptr;
         if (key == "MemTotal")
-            total = bytes;
+            slot = &total;
         else if (key == "MemAvailable")
-            available = bytes;
+            slot = &available;
         else if (key == "MemFree")
-            memFree = bytes;
+            slot = &memFree;
         else if (key == "Buffers")
-            buffers = bytes;
+            slot = &buffers;
         else if (key == "Cached")
-            cached = bytes;
+            slot = &cached;
         else if (key == "SwapTotal")
-            swapTotal = bytes;
+            slot = &swapTotal;
         else if (key == "SwapFree")
-            swapFree = bytes;
+            slot = &swapFree;
+        if (!slot) return;
+        std::string_view rest = line.substr(colon + 1);
+        const std::string_view value = nextField(rest);
+        if (value.empty()) return;
+        const auto kb = parseU64(value);
+        if (!kb || *kb > (UINT64_MAX >> 10)) return;
+        *slot = *kb << 10;
     });
     MemInfo m;
     m.ramTotal = total.value_or(0);

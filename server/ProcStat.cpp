@@ -7,16 +7,17 @@ namespace {
 
 // Fields of a cpu line: user nice system idle iowait irq softirq steal guest guest_nice.
 // Older kernels write fewer of them.
-bool parseTicks(const std::vector<std::string_view>& fields, CpuTicks& out)
+// `rest` is what follows the label.
+bool parseTicks(std::string_view rest, CpuTicks& out)
 {
     std::uint64_t v[8] = {};
-    const std::size_t n = fields.size() - 1 < 8 ? fields.size() - 1 : 8;
-    if (n < 4) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto parsed = parseU64(fields[i + 1]);
+    std::size_t n = 0;
+    for (std::string_view f = nextField(rest, " \t"); !f.empty() && n < 8; f = nextField(rest, " \t")) {
+        const auto parsed = parseU64(f);
         if (!parsed) return false;
-        v[i] = *parsed;
+        v[n++] = *parsed;
     }
+    if (n < 4) return false;
     const std::uint64_t idle = v[3] + v[4];
     std::uint64_t total = 0;
     for (std::uint64_t x : v)
@@ -33,11 +34,10 @@ ProcStat parseProcStat(std::string_view text)
     ProcStat stat;
     forEachLine(text, [&](std::string_view line) {
         if (!startsWith(line, "cpu")) return;
-        const auto fields = splitFields(line, " \t");
-        if (fields.empty()) return;
+        std::string_view rest = line;
+        const std::string_view label = nextField(rest, " \t");
         CpuTicks ticks;
-        if (!parseTicks(fields, ticks)) return;
-        const std::string_view label = fields[0];
+        if (!parseTicks(rest, ticks)) return;
         if (label == "cpu") {
             stat.all = ticks;
             stat.hasAll = true;

@@ -30,6 +30,20 @@ std::vector<std::string_view> splitFields(std::string_view s, std::string_view s
     return out;
 }
 
+std::string_view nextField(std::string_view& rest, std::string_view separators)
+{
+    const auto start = rest.find_first_not_of(separators);
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    auto end = rest.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view field = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return field;
+}
+
 std::optional<std::uint64_t> parseU64(std::string_view s)
 {
     s = trim(s);

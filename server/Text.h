@@ -12,6 +12,9 @@ namespace macmon {
 std::string_view trim(std::string_view s);
 // Splits at any run of the given separators; empty pieces are dropped.
 std::vector<std::string_view> splitFields(std::string_view s, std::string_view separators = " \t\n");
+// The next piece of `rest` between runs of separators, and `rest` moved past it;
+// empty once nothing is left. The same pieces as splitFields, without a vector.
+std::string_view nextField(std::string_view& rest, std::string_view separators = " \t\n");
 std::optional<std::uint64_t> parseU64(std::string_view s);
 std::optional<std::int64_t> parseI64(std::string_view s);
 std::optional<double> parseDouble(std::string_view s);
