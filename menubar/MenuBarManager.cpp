@@ -116,10 +116,10 @@ void MenuBarManager::rebuildLabel()
         return;
     if (statusItem_ && labelStale_) {
         labelStale_ = false;
-        const StatusInputs inputs = currentInputs();
-        statusItem_->setTitleGuide(StatusLabel::widest(settings_));
-        statusItem_->setHostTitle(StatusLabel::composeForHost(settings_, inputs));
-        statusItem_->setTitle(StatusLabel::compose(settings_, inputs));
+        const StatusLabel::Texts texts = StatusLabel::composeAll(settings_, currentInputs());
+        statusItem_->setTitleGuide(texts.guide);
+        statusItem_->setHostTitle(texts.hostTitle);
+        statusItem_->setTitle(texts.title);
         statusItem_->setToolTip(StatusLabel::toolTip);
     }
     Q_EMIT labelUpdated();

@@ -167,13 +167,22 @@ QString widest(const MenuBarSettings& s)
 
 QString composeForHost(const MenuBarSettings& s, const StatusInputs& in)
 {
+    return composeAll(s, in).hostTitle;
+}
+
+Texts composeAll(const MenuBarSettings& s, const StatusInputs& in)
+{
     Parts parts = labelParts(s, in);
     const Parts guide = guideParts(s);
+    Texts out;
+    out.title = joined(parts, s.separator);
     for (int k = 0; k < KindCount; ++k) {
         if (!parts[k].isEmpty())
             parts[k] = padToGuide(parts[k], guide[k]);
     }
-    return joined(parts, s.separator);
+    out.hostTitle = joined(parts, s.separator);
+    out.guide = joined(guide, s.separator);
+    return out;
 }
 
 QString padToGuide(const QString& part, const QString& guidePart)

@@ -26,6 +26,14 @@ inline const QString toolTip = QStringLiteral("Brimlo - right-click for stats");
 // Stands for a figure the machine cannot measure.
 inline const QString notMeasured = QStringLiteral("\u2014");
 
+// What the panel item shows, composed together from one reading of the figures.
+struct Texts {
+    QString title;     // compose()
+    QString hostTitle; // composeForHost()
+    QString guide;     // widest()
+};
+Texts composeAll(const MenuBarSettings& settings, const StatusInputs& inputs);
+
 // The label's text for these settings and figures.
 QString compose(const MenuBarSettings& settings, const StatusInputs& inputs);
 

@@ -111,6 +111,11 @@ TEST(StatusLabel, GuideIsNeverNarrowerThanTheLabel)
                 *flags[i] = (bits >> i) & 1U;
             s.separator = sep;
             ASSERT_GE(StatusLabel::widest(s).size(), StatusLabel::compose(s, inputs).size()) << bits;
+            // The panel's three texts, composed together, are the three composed alone.
+            const StatusLabel::Texts all = StatusLabel::composeAll(s, inputs);
+            ASSERT_EQ(all.title, StatusLabel::compose(s, inputs)) << bits;
+            ASSERT_EQ(all.hostTitle, StatusLabel::composeForHost(s, inputs)) << bits;
+            ASSERT_EQ(all.guide, StatusLabel::widest(s)) << bits;
         }
     }
 }
