@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -99,5 +100,7 @@ std::optional<int> runWebGetChildIfAsked(int argc, char* argv[])
 {
     if (argc < 2 || std::strcmp(argv[1], WebGetFrame::childArgument) != 0)
         return std::nullopt;
+    // Started through /proc/self/exe, it would show as "exe" in process lists.
+    ::prctl(PR_SET_NAME, "brimlo-web-get");
     return runChild(argc, argv);
 }
