@@ -94,7 +94,7 @@ def main():
         print(f"brimlo pid {pid} after {args.wait:.0f} s: VmRSS {status_kb(pid, 'VmRSS') / 1024:.1f} MB"
               f" (RssAnon {status_kb(pid, 'RssAnon') / 1024:.1f}, RssFile {status_kb(pid, 'RssFile') / 1024:.1f})")
         print("mapped: " + ", ".join(f"{lib} {'yes' if on else 'no'}" for lib, on in mapped(pid).items()))
-        print(f"largest resident mappings (kB):")
+        print("largest resident mappings (kB):")
         for name, kb in rss_by_file(pid).most_common(args.top):
             print(f"  {kb:7d}  {name}")
         watched = {n: kb for n, kb in rss_by_file(pid).items() if any(lib in n for lib in WATCHED)}
