@@ -43,6 +43,8 @@ public:
     qint64 childPid() const;
 
 Q_SIGNALS:
+    // Emitted from within the helper's exit report: a receiver that is done with
+    // this object lets it go with deleteLater(), not delete.
     void finished(const WebResponse& response);
 
 private:
