@@ -6,12 +6,16 @@
 #include "platform/QtMessages.h"
 #include "platform/session/SignalNotifier.h"
 #include "platform/terminal/TerminalSession.h"
+#include "platform/web/WebGetChild.h"
 
 #include <csignal>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
+    // Started as the update check's web helper: do that and nothing of Brimlo's.
+    if (const std::optional<int> helperStatus = runWebGetChildIfAsked(argc, argv))
+        return *helperStatus;
     // Read before anything is started that could inherit the session's mark.
     const bool loginLaunch = LoginLaunch::takeMark(argc, argv);
     // A normal start prints nothing of Qt's; without a display the terminal becomes

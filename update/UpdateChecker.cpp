@@ -5,17 +5,14 @@
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
 #include "platform/session/OpenAddress.h"
+#include "platform/web/WebGet.h"
 #include "update/GitHubRelease.h"
 #include "update/VersionOrder.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
 UpdateChecker::UpdateChecker(Config config, std::unique_ptr<AlertPresenter> alerts, QObject* parent)
-    : QObject(parent), config_(std::move(config)), alerts_(std::move(alerts)),
-      network_(new QNetworkAccessManager(this))
+    : QObject(parent), config_(std::move(config)), alerts_(std::move(alerts))
 {
 }
 
@@ -55,25 +52,22 @@ void UpdateChecker::checkForUpdates(bool showIfUpToDate)
     const QUrl url = requestAddress();
     if (!url.isValid())
         return;
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "application/vnd.github+json");
-    // Ends a request that has been idle this long, from connecting on.
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = network_->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, showIfUpToDate] {
-        reply->deleteLater();
-        finish(reply, showIfUpToDate);
+    // Owned by the checker, so a checker that goes away takes its requests along.
+    auto* get = new WebGet(this);
+    connect(get, &WebGet::finished, this, [this, get, showIfUpToDate](const WebResponse& response) {
+        get->deleteLater();
+        finish(response, showIfUpToDate);
     });
+    // The time-out ends a request that has been idle this long, from connecting on.
+    get->start({url, {{"Accept", "application/vnd.github+json"}}, timeoutMs});
 }
 
-void UpdateChecker::finish(QNetworkReply* reply, bool showIfUpToDate)
+void UpdateChecker::finish(const WebResponse& response, bool showIfUpToDate)
 {
     const QPointer<UpdateChecker> weak(this);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    const std::optional<GitHubRelease> release =
-        status == 200 && !body.isEmpty() ? GitHubRelease::decode(body) : std::nullopt;
-    // Alerts run on a later turn of the event loop, after the reply is done with.
+    const bool answered = !response.failed && response.status == 200 && !response.body.isEmpty();
+    const std::optional<GitHubRelease> release = answered ? GitHubRelease::decode(response.body) : std::nullopt;
+    // Alerts run on a later turn of the event loop, after the request is done with.
     if (!release) {
         runOnMain(weak, [showIfUpToDate](UpdateChecker* self) {
             if (showIfUpToDate)

@@ -7,12 +7,12 @@
 #include <memory>
 
 class AlertPresenter;
-class QNetworkAccessManager;
-class QNetworkReply;
+struct WebResponse;
 
 // Asks the release feed for the latest Brimlo and tells the user when it is newer
 // than the running one. Keeps no state between checks; two checks in a row run side
-// by side.
+// by side. Each request is made by a short-lived helper process (WebGet), so the
+// TLS stack never stays loaded in the app.
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +46,7 @@ Q_SIGNALS:
     void checkFinished();
 
 private:
-    void finish(QNetworkReply* reply, bool showIfUpToDate);
+    void finish(const WebResponse& response, bool showIfUpToDate);
     // The running version as Info.plist gives it; empty when it is missing.
     QString installedVersion() const;
 
@@ -56,5 +56,4 @@ private:
 
     Config config_;
     std::unique_ptr<AlertPresenter> alerts_;
-    QNetworkAccessManager* network_;
 };

@@ -57,7 +57,8 @@ std::optional<QString> ChildProcess::launch()
     auto* process = new QProcess;
     process->setProgram(program_);
     process->setArguments(arguments_);
-    process->setStandardOutputFile(QProcess::nullDevice());
+    if (outputLimit_ < 0)
+        process->setStandardOutputFile(QProcess::nullDevice());
     const pid_t parent = ::getpid();
     process->setChildProcessModifier([parent] {
         // In the child between fork and exec: async-signal-safe calls only.
@@ -67,6 +68,8 @@ std::optional<QString> ChildProcess::launch()
             ::_exit(127);
     });
     connect(process, &QProcess::readyReadStandardError, this, [this] { readErrors(false); });
+    if (outputLimit_ >= 0)
+        connect(process, &QProcess::readyReadStandardOutput, this, [this] { readOutput(); });
     process->start();
     // Only waits for fork and exec to report back, not for the child's work.
     if (!process->waitForStarted(-1)) {
@@ -77,6 +80,8 @@ std::optional<QString> ChildProcess::launch()
     process_ = process;
     pid_ = process->processId();
     connect(process, &QProcess::finished, this, [this] {
+        if (outputLimit_ >= 0)
+            readOutput();
         readErrors(true);
         Q_EMIT exited();
     });
@@ -111,6 +116,19 @@ void ChildProcess::readErrors(bool atExit)
     }
 }
 
+void ChildProcess::readOutput()
+{
+    if (!process_ || outputCut_)
+        return;
+    output_ += process_->readAllStandardOutput();
+    if (output_.size() <= outputLimit_)
+        return;
+    output_.truncate(outputLimit_);
+    outputCut_ = true;
+    // From here on Qt drops what arrives instead of buffering it.
+    process_->closeReadChannel(QProcess::StandardOutput);
+}
+
 void ChildProcess::terminate()
 {
     letGo();
@@ -127,8 +145,10 @@ void ChildProcess::letGo()
         delete process;
         return;
     }
-    // Nobody reads its errors any more; a closed channel cannot fill Qt's buffer.
+    // Nobody reads its output any more; a closed channel cannot fill Qt's buffer.
     process->closeReadChannel(QProcess::StandardError);
+    if (outputLimit_ >= 0)
+        process->closeReadChannel(QProcess::StandardOutput);
     // Deleting a running QProcess would kill and wait; keep it until the child
     // is gone and Qt has reaped it.
     lingering().insert(process);

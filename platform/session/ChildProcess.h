@@ -10,9 +10,9 @@
 class QProcess;
 
 // A child program started from the main thread. Its standard output goes to the
-// null device; its standard error is read as it arrives and only the last line is
-// kept (so nothing can fill a pipe and stall the child, and a child that gives up
-// can still say why).
+// null device unless keepOutput() asks for it; its standard error is read as it
+// arrives and only the last line is kept (so nothing can fill a pipe and stall the
+// child, and a child that gives up can still say why).
 //
 // The child never outlives Brimlo: it gets SIGKILL from the kernel when the thread
 // that started it ends, which is the main thread, so when the app ends in any way
@@ -32,6 +32,11 @@ public:
     // A child still running is terminated and let go, as by terminate().
     ~ChildProcess() override;
 
+    // Before launch(): keep up to maxBytes of what the child writes to its standard
+    // output. What comes past that is read and dropped (so the child never
+    // stalls on a full pipe), and the output counts as cut.
+    void keepOutput(qsizetype maxBytes) { outputLimit_ = maxBytes; }
+
     // Starts the child. On failure returns the system's readable reason. Only on
     // the main thread: the parent-death signal follows the thread that forks.
     std::optional<QString> launch();
@@ -49,13 +54,20 @@ public:
     // line end (at most a few hundred characters); empty if it wrote none.
     QString lastErrorLine() const { return lastErrorLine_; }
 
+    // What the child wrote to its standard output, when kept; complete once
+    // exited() has been emitted.
+    QByteArray output() const { return output_; }
+    bool outputCut() const { return outputCut_; }
+
 Q_SIGNALS:
     // The child ended, for whatever reason (on the main thread). Everything it
-    // wrote to its standard error has been read by then.
+    // wrote to its standard error, and to its kept standard output, has been read
+    // by then.
     void exited();
 
 private:
     void readErrors(bool atExit);
+    void readOutput();
     void letGo();
 
     QString program_;
@@ -65,4 +77,7 @@ private:
     qint64 pid_ = 0;
     QByteArray partialLine_;
     QString lastErrorLine_;
+    qsizetype outputLimit_ = -1;
+    QByteArray output_;
+    bool outputCut_ = false;
 };

@@ -151,3 +151,30 @@ TEST(ChildProcess, IdsAreNeverReused)
         previous = b.id();
     }
 }
+
+// Output asked for is kept up to its limit; past that it is dropped, yet the child
+// is not held up by a pipe nobody empties.
+TEST(ChildProcess, KeepsItsOutputUpToTheLimit)
+{
+    constexpr qsizetype kLimit = 100000;
+    const struct {
+        const char* script;
+        qsizetype kept;
+        bool cut;
+    } cases[] = {
+        {"printf 'frame'; exit 3", 5, false},
+        {"exit 0", 0, false},
+        {"head -c 100000 /dev/zero", kLimit, false},
+        {"head -c 100001 /dev/zero", kLimit, true},
+        {"head -c 8000000 /dev/zero", kLimit, true},
+    };
+    for (const auto& c : cases) {
+        ChildProcess child(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(c.script)});
+        child.keepOutput(kLimit);
+        QSignalSpy exited(&child, &ChildProcess::exited);
+        ASSERT_FALSE(child.launch());
+        ASSERT_TRUE(exited.wait(20000)) << c.script;
+        EXPECT_EQ(child.output().size(), c.kept) << c.script;
+        EXPECT_EQ(child.outputCut(), c.cut) << c.script;
+    }
+}

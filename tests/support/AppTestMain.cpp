@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "platform/web/WebGetChild.h"
 #include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -9,6 +10,9 @@
 // start-up and window tests see its activation policy.
 int main(int argc, char* argv[])
 {
+    // Every test program serves as its own web helper, as the app does.
+    if (const std::optional<int> helperStatus = runWebGetChildIfAsked(argc, argv))
+        return *helperStatus;
     QTemporaryDir home;
     if (!useTemporaryHome(home))
         return 1;

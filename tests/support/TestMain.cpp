@@ -1,3 +1,4 @@
+#include "platform/web/WebGetChild.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -7,6 +8,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Every test program serves as its own web helper, as the app does.
+    if (const std::optional<int> helperStatus = runWebGetChildIfAsked(argc, argv))
+        return *helperStatus;
     QTemporaryDir home;
     if (!useTemporaryHome(home))
         return 1;

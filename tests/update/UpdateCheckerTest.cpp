@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 
+#include "platform/web/WebGet.h"
 #include "platform/widgets/Alert.h"
 #include "update/UpdateChecker.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -253,6 +255,30 @@ TEST(UpdateChecker, TimesOutWithoutHoldingUpTheUiThread)
     EXPECT_GE(ticks, int(elapsed / 50 / 2));
     expectAlerts(launch.shown, std::nullopt, "launch");
     expectAlerts(menu.shown, networkError, "menu");
+}
+
+// A checker that goes away takes its check along: the request's helper process is
+// killed, and no alert or finish follows.
+TEST(UpdateChecker, ACheckerDestroyedMidCheckLeavesNothingRunning)
+{
+    LoopbackServer server;
+    server.setReply({}, LoopbackServer::Mode::Silent);
+    auto h = std::make_unique<Harness>(server.port());
+    int finished = 0;
+    QObject observer;
+    QObject::connect(h->checker.get(), &UpdateChecker::checkFinished, &observer, [&] { ++finished; });
+    h->checker->checkForUpdates(true);
+    const QPointer<WebGet> get = h->checker->findChild<WebGet*>();
+    ASSERT_TRUE(get);
+    const qint64 pid = get->childPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == 1; }, kWaitMs));
+    const QList<AlertContent>& shown = h->shown;
+    h->checker.reset();
+    EXPECT_FALSE(get) << "the request outlived its checker";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, kWaitMs));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(finished, 0);
 }
 
 // "Download" opens the release page, and only a web page: the address comes from a

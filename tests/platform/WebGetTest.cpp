@@ -1,0 +1,247 @@
+#include "LoopbackServer.h"
+
+#include "platform/web/WebGet.h"
+#include "support/TestPaths.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kHelperWaitMs = 30000;
+const QByteArray kAccept = "application/vnd.github+json";
+
+bool helperGone(qint64 pid)
+{
+    return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+QByteArray webReply(int status, const QByteArray& body)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Whatever\r\nContent-Type: application/json\r\n"
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// One request to its end, as a caller sees it.
+struct Fetch {
+    std::unique_ptr<WebGet> get = std::make_unique<WebGet>();
+    QList<WebResponse> delivered;
+    qint64 pid = 0;
+
+    explicit Fetch(const WebRequest& request)
+    {
+        QObject::connect(get.get(), &WebGet::finished, get.get(),
+                         [this](const WebResponse& response) { delivered << response; });
+        get->start(request);
+        pid = get->childPid();
+    }
+
+    bool waitDelivered() { return QTest::qWaitFor([&] { return !delivered.isEmpty(); }, kHelperWaitMs); }
+};
+
+WebRequest requestTo(const QString& url, int timeoutMs = 10000)
+{
+    return {QUrl(url), {{"Accept", kAccept}}, timeoutMs};
+}
+
+} // namespace
+
+// The helper's report is trusted only as one whole, well-formed frame.
+TEST(WebGetFrame, DecodesOnlyOneWholeFrame)
+{
+    const QByteArray big(WebGetFrame::maxBodyBytes, 'b');
+    const struct {
+        const char* what;
+        QByteArray output;
+        std::optional<WebResponse> expected;
+    } cases[] = {
+        {"answer", "WEBGET 0 200 5\nhello", WebResponse{false, 200, "hello"}},
+        {"error page", "WEBGET 0 404 2\n{}", WebResponse{false, 404, "{}"}},
+        {"empty body", "WEBGET 0 204 0\n", WebResponse{false, 204, ""}},
+        {"failure", "WEBGET 1 0 0\n", WebResponse{true, 0, ""}},
+        {"largest body", "WEBGET 0 200 " + QByteArray::number(big.size()) + '\n' + big,
+         WebResponse{false, 200, big}},
+        {"nothing", "", std::nullopt},
+        {"body cut short", "WEBGET 0 200 5\nhell", std::nullopt},
+        {"bytes after the body", "WEBGET 0 200 5\nhello!", std::nullopt},
+        {"no line end", "WEBGET 0 200 0", std::nullopt},
+        {"other magic", "WEBGOT 0 200 0\n", std::nullopt},
+        {"failed is not a flag", "WEBGET 2 200 0\n", std::nullopt},
+        {"status not a number", "WEBGET 0 2x0 0\n", std::nullopt},
+        {"status too long", "WEBGET 0 2000 0\n", std::nullopt},
+        {"negative length", "WEBGET 0 200 -1\n", std::nullopt},
+        {"signed length", "WEBGET 0 200 +0\n", std::nullopt},
+        {"length over the limit", "WEBGET 0 200 " + QByteArray::number(big.size() + 1) + '\n' + big + 'b',
+         std::nullopt},
+        {"field missing", "WEBGET 0 200\n", std::nullopt},
+        {"field extra", "WEBGET 0 200 0 0\n", std::nullopt},
+        {"double space", "WEBGET 0  200 0\n", std::nullopt},
+        {"header line too long", "WEBGET 0 200 " + QByteArray(70, '0') + "\n", std::nullopt},
+        {"a shell's error instead", "sh: 1: brimlo: not found\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<WebResponse> decoded = WebGetFrame::decode(c.output);
+        ASSERT_EQ(decoded.has_value(), c.expected.has_value()) << c.what;
+        if (!decoded)
+            continue;
+        EXPECT_EQ(decoded->failed, c.expected->failed) << c.what;
+        EXPECT_EQ(decoded->status, c.expected->status) << c.what;
+        EXPECT_EQ(decoded->body, c.expected->body) << c.what;
+        // What the helper writes reads back the same.
+        const std::optional<WebResponse> again = WebGetFrame::decode(WebGetFrame::encode(*decoded));
+        ASSERT_TRUE(again) << c.what;
+        EXPECT_EQ(again->body, decoded->body) << c.what;
+    }
+}
+
+// Every way a request can end, against a real server, through the real helper
+// (this test program started again); no helper outlives its request.
+TEST(WebGet, ReportsEachOutcomeAndLeavesNoHelperBehind)
+{
+    const QByteArray atLimit(WebGetFrame::maxBodyBytes, 'a');
+    const QByteArray overLimit(WebGetFrame::maxBodyBytes + 1, 'o');
+    const struct {
+        const char* what;
+        QByteArray reply;
+        LoopbackServer::Mode mode;
+        int timeoutMs;
+        bool failed;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"answer", webReply(200, R"({"tag_name":"v1"})"), LoopbackServer::Mode::ReplyAndClose, 10000, false, 200,
+         R"({"tag_name":"v1"})"},
+        {"not found keeps status and body", webReply(404, R"({"message":"Not Found"})"),
+         LoopbackServer::Mode::ReplyAndClose, 10000, false, 404, R"({"message":"Not Found"})"},
+        {"server error", webReply(503, "busy"), LoopbackServer::Mode::ReplyAndClose, 10000, false, 503, "busy"},
+        {"body at the limit", webReply(200, atLimit), LoopbackServer::Mode::ReplyAndClose, 10000, false, 200, atLimit},
+        {"body over the limit", webReply(200, overLimit), LoopbackServer::Mode::ReplyAndClose, 10000, true, 0, {}},
+        {"endless body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", LoopbackServer::Mode::Flood, 10000, true, 0,
+         {}},
+        {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nshort",
+         LoopbackServer::Mode::ReplyAndClose, 10000, true, 0, {}},
+        {"not HTTP at all", "SSH-2.0-OpenSSH_9.2\r\n", LoopbackServer::Mode::ReplyAndClose, 10000, true, 0, {}},
+        {"never answers", {}, LoopbackServer::Mode::Silent, 1000, true, 0, {}},
+    };
+    LoopbackServer server;
+    for (const auto& c : cases) {
+        server.setReply(c.reply, c.mode);
+        Fetch fetch(requestTo(QStringLiteral("http://127.0.0.1:%1/api/latest").arg(server.port()), c.timeoutMs));
+        ASSERT_GT(fetch.pid, 0) << c.what;
+        ASSERT_TRUE(fetch.waitDelivered()) << c.what;
+        ASSERT_EQ(fetch.delivered.size(), 1) << c.what;
+        const WebResponse& got = fetch.delivered[0];
+        EXPECT_EQ(got.failed, c.failed) << c.what;
+        if (!c.failed) {
+            EXPECT_EQ(got.status, c.status) << c.what;
+            EXPECT_EQ(got.body, c.body) << c.what;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return helperGone(fetch.pid); }, kHelperWaitMs)) << c.what;
+        EXPECT_EQ(fetch.get->childPid(), 0) << c.what;
+    }
+    const QByteArray request = server.lastRequest();
+    EXPECT_TRUE(request.startsWith("GET /api/latest HTTP/1.1\r\n")) << request.data();
+    EXPECT_TRUE(request.contains("\r\nAccept: " + kAccept + "\r\n")) << request.data();
+
+    // Nobody listening.
+    Fetch refused(requestTo(QStringLiteral("http://127.0.0.1:%1/").arg(unusedLoopbackPort())));
+    ASSERT_TRUE(refused.waitDelivered());
+    EXPECT_TRUE(refused.delivered[0].failed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return helperGone(refused.pid); }, kHelperWaitMs));
+}
+
+// Only web addresses are fetched, and a header cannot carry another one in: such a
+// request fails before any helper starts or any connection is made.
+TEST(WebGet, RefusesWhatIsNotAWebRequestWithoutTouchingTheNetwork)
+{
+    LoopbackServer server;
+    server.setReply(webReply(200, "secret"));
+    const QString port = QString::number(server.port());
+    const struct {
+        const char* what;
+        WebRequest request;
+    } cases[] = {
+        {"ftp", requestTo(QStringLiteral("ftp://127.0.0.1:%1/").arg(port))},
+        {"file", requestTo(QStringLiteral("file:///etc/passwd"))},
+        {"javascript", requestTo(QStringLiteral("javascript:alert(1)"))},
+        {"no host", requestTo(QStringLiteral("http:///path"))},
+        {"relative", requestTo(QStringLiteral("/releases/latest"))},
+        {"empty", requestTo(QString())},
+        {"line break in a value",
+         {QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), {{"Accept", "a\r\nX-Injected: 1"}}, 10000}},
+        {"colon in a name", {QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), {{"X-A: b", "c"}}, 10000}},
+        {"empty name", {QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), {{"", "c"}}, 10000}},
+        {"no time-out", {QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), {}, 0}},
+    };
+    for (const auto& c : cases) {
+        Fetch fetch(c.request);
+        EXPECT_EQ(fetch.pid, 0) << c.what;
+        EXPECT_TRUE(fetch.delivered.isEmpty()) << c.what << ": delivered from within start()";
+        ASSERT_TRUE(fetch.waitDelivered()) << c.what;
+        EXPECT_TRUE(fetch.delivered[0].failed) << c.what;
+        EXPECT_TRUE(fetch.delivered[0].body.isEmpty()) << c.what;
+    }
+    EXPECT_EQ(server.connections(), 0);
+}
+
+// A caller that goes away takes its request along: the helper is killed and
+// nothing arrives afterwards.
+TEST(WebGet, DestroyingTheRequesterKillsTheHelperAndDeliversNothing)
+{
+    LoopbackServer server;
+    server.setReply({}, LoopbackServer::Mode::Silent);
+    Fetch fetch(requestTo(QStringLiteral("http://127.0.0.1:%1/").arg(server.port()), 60000));
+    ASSERT_GT(fetch.pid, 0);
+    int afterwards = 0;
+    QObject observer;
+    QObject::connect(fetch.get.get(), &WebGet::finished, &observer, [&] { ++afterwards; });
+    // The helper is mid-request: connected and waiting for the answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == 1; }, kHelperWaitMs));
+    fetch.get.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return helperGone(fetch.pid); }, kHelperWaitMs));
+    EXPECT_EQ(afterwards, 0);
+    EXPECT_TRUE(fetch.delivered.isEmpty());
+}
+
+// A server that keeps the body coming one byte at a time never trips the idle
+// time-out; the guard ends the request and the helper anyway.
+TEST(WebGet, AHelperPastItsGuardIsKilled)
+{
+    LoopbackServer server;
+    // A short head (the time-out runs until it is complete), then a body without end.
+    server.setReply("HTTP/1.1 200\r\n\r\n", LoopbackServer::Mode::Trickle);
+    Fetch fetch(requestTo(QStringLiteral("http://127.0.0.1:%1/").arg(server.port()), 6000));
+    ASSERT_GT(fetch.pid, 0);
+    ASSERT_TRUE(fetch.waitDelivered());
+    EXPECT_TRUE(fetch.delivered[0].failed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return helperGone(fetch.pid); }, kHelperWaitMs));
+    // Lets the server's trickle end before it is destroyed.
+    server.setReply({});
+}
+
+// The shipped executable is a helper too, and as a helper it is nothing else: it
+// answers and exits without starting a panel item, a server or a second instance.
+TEST(WebGet, BrimloItselfServesAsTheHelper)
+{
+    LoopbackServer server;
+    server.setReply(webReply(200, "from the feed"));
+    QProcess brimlo;
+    brimlo.start(brimloPath(), {QString::fromLatin1(WebGetFrame::childArgument), QStringLiteral("10000"),
+                                QStringLiteral("http://127.0.0.1:%1/x").arg(server.port()), QStringLiteral("Accept"),
+                                QString::fromLatin1(kAccept)});
+    ASSERT_TRUE(brimlo.waitForFinished(kHelperWaitMs)) << brimlo.errorString().toStdString();
+    EXPECT_EQ(brimlo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(brimlo.exitCode(), 0);
+    const std::optional<WebResponse> got = WebGetFrame::decode(brimlo.readAllStandardOutput());
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->failed);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, "from the feed");
+    EXPECT_EQ(server.connections(), 1);
+}
