@@ -74,6 +74,22 @@ int width(const QString& text)
     return columns;
 }
 
+namespace {
+
+// One code point onto a string, without building a string for it (this runs for
+// every character of every label).
+void appendCodePoint(QString& out, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(static_cast<char16_t>(c));
+    }
+}
+
+} // namespace
+
 QString sanitized(const QString& text)
 {
     QString out;
@@ -83,7 +99,7 @@ QString sanitized(const QString& text)
         if (c == U'\t')
             out += QLatin1Char(' ');
         else if (!isControl(c))
-            out += QString::fromUcs4(&c, 1);
+            appendCodePoint(out, c);
     }
     return out;
 }
@@ -101,7 +117,7 @@ QString fitted(const QString& text, int columns)
         if (used + w > room)
             break;
         used += w;
-        out += QString::fromUcs4(&c, 1);
+        appendCodePoint(out, c);
     }
     return out + QStringLiteral("\u2026");
 }
