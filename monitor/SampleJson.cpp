@@ -1,0 +1,460 @@
+#include "monitor/SampleJson.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr qsizetype kMaxDepth = 1024; // Qt's reader rejects deeper documents
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+bool isJsonSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One UTF-8 sequence at p: its code point and length, or kInvalid for anything a
+// strict decoder refuses (overlong forms, surrogates, beyond U+10FFFF, cut short).
+char32_t decodeUtf8(const unsigned char* p, const unsigned char* end, int& length)
+{
+    const unsigned char b = *p;
+    char32_t cp;
+    char32_t least;
+    if (b < 0x80) {
+        length = 1;
+        return b;
+    }
+    if (b < 0xC2)
+        return kInvalid;
+    if (b < 0xE0) {
+        length = 2;
+        cp = b & 0x1F;
+        least = 0x80;
+    } else if (b < 0xF0) {
+        length = 3;
+        cp = b & 0x0F;
+        least = 0x800;
+    } else if (b < 0xF5) {
+        length = 4;
+        cp = b & 0x07;
+        least = 0x10000;
+    } else {
+        return kInvalid;
+    }
+    if (end - p < length)
+        return kInvalid;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return kInvalid;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return kInvalid;
+    return cp;
+}
+
+// Past the closing quote of the string whose text starts at p, or nullptr.
+const unsigned char* scanString(const unsigned char* p, const unsigned char* end, bool& escaped)
+{
+    escaped = false;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == '"')
+            return p + 1;
+        if (c == '\\') {
+            escaped = true;
+            if (++p == end)
+                return nullptr;
+            if (*p++ == 'u') {
+                if (end - p < 4)
+                    return nullptr;
+                for (int i = 0; i < 4; ++i) {
+                    if (hexValue(p[i]) < 0)
+                        return nullptr;
+                }
+                p += 4;
+            }
+            // Any other escaped byte stands for itself, as in Qt.
+            continue;
+        }
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        if (decodeUtf8(p, end, length) == kInvalid)
+            return nullptr;
+        p += length;
+    }
+    return nullptr;
+}
+
+// A number's parts as written: "-12.50e+3" has sign, digits "12" and "50", exponent "+3".
+struct NumberText {
+    const unsigned char* end = nullptr; // nullptr: not a number
+    bool negative = false;
+    const unsigned char* intDigits = nullptr;
+    qsizetype intCount = 0;
+    const unsigned char* fracDigits = nullptr;
+    qsizetype fracCount = 0;
+    bool hasExponent = false;
+    bool exponentNegative = false;
+    const unsigned char* expDigits = nullptr;
+    qsizetype expCount = 0;
+};
+
+// Qt's number grammar: an optional minus, "0" or any digits, an optional "." with any
+// digits, an optional exponent; at least one digit before the exponent and one in it.
+NumberText scanNumber(const unsigned char* p, const unsigned char* end)
+{
+    NumberText n;
+    if (p < end && *p == '-') {
+        n.negative = true;
+        ++p;
+    }
+    n.intDigits = p;
+    if (p < end && *p == '0') {
+        ++p;
+    } else {
+        while (p < end && isDigit(*p))
+            ++p;
+    }
+    n.intCount = p - n.intDigits;
+    if (p < end && *p == '.') {
+        n.fracDigits = ++p;
+        while (p < end && isDigit(*p))
+            ++p;
+        n.fracCount = p - n.fracDigits;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        n.hasExponent = true;
+        ++p;
+        if (p < end && (*p == '-' || *p == '+'))
+            n.exponentNegative = *p++ == '-';
+        n.expDigits = p;
+        while (p < end && isDigit(*p))
+            ++p;
+        n.expCount = p - n.expDigits;
+        if (n.expCount == 0)
+            return n;
+    }
+    if (n.intCount + n.fracCount == 0)
+        return n;
+    n.end = p;
+    return n;
+}
+
+// The exponent as written, held within +-10^9 so that sums with digit counts stay exact.
+qint64 exponentOf(const NumberText& n)
+{
+    qint64 e = 0;
+    for (qsizetype i = 0; i < n.expCount && e < 1000000000; ++i)
+        e = e * 10 + (n.expDigits[i] - '0');
+    return n.exponentNegative ? -e : e;
+}
+
+// Qt refuses a number whose value overflows a double, or underflows to zero though
+// written with a non-zero digit. Short numbers with small exponents can do neither;
+// the rest are converted to find out.
+bool inDoubleRange(const NumberText& n, const unsigned char* start)
+{
+    const qint64 exponent = exponentOf(n);
+    if (n.intCount + n.fracCount <= 90 && exponent >= -200 && exponent <= 200)
+        return true;
+    double value = 0;
+    const auto result = std::from_chars(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(n.end), value);
+    return result.ec == std::errc() && result.ptr == reinterpret_cast<const char*>(n.end);
+}
+
+} // namespace
+
+bool SampleJson::read(QByteArrayView json, const KeyNames& names)
+{
+    nodes_.clear();
+    json_ = json;
+    if (json.size() >= qsizetype(std::numeric_limits<std::uint32_t>::max()))
+        return false; // offsets are 32-bit; the fetch caps bodies far below this
+    const auto* const begin = reinterpret_cast<const unsigned char*>(json.data());
+    const auto* const end = begin + json.size();
+    const auto* p = begin;
+    const auto offset = [begin](const unsigned char* at) { return static_cast<std::uint32_t>(at - begin); };
+    const auto skipSpace = [end](const unsigned char* at) {
+        while (at < end && isJsonSpace(*at))
+            ++at;
+        return at;
+    };
+
+    if (end - p > 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        p += 3; // a UTF-8 byte order mark
+    p = skipSpace(p);
+    if (p == end || *p != '{')
+        return false;
+
+    struct Frame {
+        bool object;
+        bool keep; // whether its members (or elements) may keep their values
+        qsizetype node; // -1 when not kept
+    };
+    QVarLengthArray<Frame, 16> open;
+
+    enum class Expect { Value, Member, AfterValue };
+    Expect expect = Expect::Value;
+    // The value about to be read: kept or not, and the member it belongs to.
+    bool keep = true;
+    Node pending;
+
+    for (;;) {
+        switch (expect) {
+        case Expect::Member: {
+            // p is at the first non-space byte after "{" or ",".
+            if (p == end || *p != '"')
+                return false;
+            bool escaped = false;
+            const auto* keyEnd = scanString(p + 1, end, escaped);
+            if (!keyEnd)
+                return false;
+            pending = Node{};
+            pending.keyAt = offset(p + 1);
+            pending.keySize = static_cast<std::uint32_t>(keyEnd - 1 - (p + 1));
+            pending.keyEscaped = escaped;
+            keep = false;
+            if (open.back().keep) {
+                const int name = names.match(view(pending.keyAt, pending.keySize), escaped);
+                keep = name >= 0;
+                pending.name = static_cast<std::int16_t>(name);
+            }
+            p = skipSpace(keyEnd);
+            if (p == end || *p != ':')
+                return false;
+            p = skipSpace(p + 1);
+            expect = Expect::Value;
+            break;
+        }
+        case Expect::Value: {
+            if (p == end)
+                return false;
+            const unsigned char c = *p;
+            if (c == '{' || c == '[') {
+                if (open.size() == kMaxDepth)
+                    return false;
+                qsizetype index = -1;
+                if (keep) {
+                    index = nodes_.size();
+                    pending.kind = c == '{' ? Kind::Object : Kind::Array;
+                    nodes_.append(pending);
+                }
+                open.append(Frame{c == '{', keep, index});
+                p = skipSpace(p + 1);
+                if (p == end)
+                    return false;
+                if (*p == (c == '{' ? '}' : ']')) {
+                    ++p;
+                    goto closed;
+                }
+                if (c == '{') {
+                    expect = Expect::Member;
+                } else {
+                    pending = Node{};
+                    expect = Expect::Value;
+                }
+                break;
+            }
+            Node node = pending;
+            if (c == '"') {
+                bool escaped = false;
+                const auto* stringEnd = scanString(p + 1, end, escaped);
+                if (!stringEnd)
+                    return false;
+                node.kind = Kind::String;
+                node.escaped = escaped;
+                node.at = offset(p + 1);
+                node.size = static_cast<std::uint32_t>(stringEnd - 1 - (p + 1));
+                p = stringEnd;
+            } else if (c == 't' || c == 'f' || c == 'n') {
+                // Qt wants a byte beyond the literal; a document always has one there.
+                const std::string_view literal = c == 't' ? "true" : c == 'f' ? "false" : "null";
+                if (end - p <= qsizetype(literal.size()) || std::memcmp(p, literal.data(), literal.size()) != 0)
+                    return false;
+                node.kind = c == 't' ? Kind::True : c == 'f' ? Kind::False : Kind::Null;
+                p += literal.size();
+            } else {
+                const NumberText number = scanNumber(p, end);
+                if (!number.end || !inDoubleRange(number, p))
+                    return false;
+                node.kind = Kind::Number;
+                node.at = offset(p);
+                node.size = static_cast<std::uint32_t>(number.end - p);
+                p = number.end;
+            }
+            if (keep)
+                nodes_.append(node);
+            expect = Expect::AfterValue;
+            break;
+        }
+        case Expect::AfterValue: {
+            p = skipSpace(p);
+            if (p == end)
+                return false;
+            const Frame& frame = open.back();
+            if (*p == ',') {
+                p = skipSpace(p + 1);
+                if (frame.object) {
+                    expect = Expect::Member;
+                } else {
+                    keep = frame.keep;
+                    pending = Node{};
+                    expect = Expect::Value;
+                }
+                break;
+            }
+            if (*p != (frame.object ? '}' : ']'))
+                return false;
+            ++p;
+            goto closed;
+        }
+        }
+        continue;
+
+    closed:
+        // The innermost container just ended, p is past its closing bracket.
+        {
+            const Frame frame = open.back();
+            open.pop_back();
+            if (frame.node >= 0)
+                nodes_[frame.node].size = static_cast<std::uint32_t>(nodes_.size());
+            if (open.isEmpty())
+                return skipSpace(p) == end;
+            expect = Expect::AfterValue;
+        }
+    }
+}
+
+qsizetype SampleJson::next(qsizetype i) const
+{
+    const Node& n = nodes_[i];
+    return n.kind == Kind::Object || n.kind == Kind::Array ? qsizetype(n.size) : i + 1;
+}
+
+double SampleJson::number(const Node& n) const
+{
+    double value = 0;
+    const std::string_view text = view(n.at, n.size);
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    // Qt keeps a whole number as an integer, so minus zero reads back as zero.
+    return value == 0 ? 0.0 : value;
+}
+
+bool SampleJson::wholeNumber(const Node& n, std::uint64_t max, std::uint64_t& out) const
+{
+    const auto* start = reinterpret_cast<const unsigned char*>(json_.data()) + n.at;
+    const NumberText t = scanNumber(start, start + n.size);
+    // All digits in a row, with the power of ten that scales them.
+    qint64 scale = exponentOf(t) - t.fracCount;
+    const auto digitAt = [&t](qsizetype i) { return i < t.intCount ? t.intDigits[i] : t.fracDigits[i - t.intCount]; };
+    qsizetype first = 0;
+    qsizetype last = t.intCount + t.fracCount; // one past
+    while (first < last && digitAt(first) == '0')
+        ++first;
+    while (last > first && digitAt(last - 1) == '0') {
+        --last;
+        ++scale;
+    }
+    if (first == last) {
+        out = 0; // zero, however written, minus zero too
+        return true;
+    }
+    if (t.negative || scale < 0 || (last - first) + scale > 20)
+        return false;
+    std::uint64_t value = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        const auto d = static_cast<std::uint64_t>(digitAt(i) - '0');
+        if (value > (max - d) / 10)
+            return false;
+        value = value * 10 + d;
+    }
+    for (qint64 i = 0; i < scale; ++i) {
+        if (value > max / 10)
+            return false;
+        value *= 10;
+    }
+    out = value;
+    return true;
+}
+
+QString SampleJson::text(const Node& n) const
+{
+    const std::string_view raw = view(n.at, n.size);
+    return n.escaped ? decodeText(raw) : QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+}
+
+QString SampleJson::key(const Node& n) const
+{
+    const std::string_view raw = view(n.keyAt, n.keySize);
+    return n.keyEscaped ? decodeText(raw) : QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+}
+
+bool SampleJson::textEquals(const Node& n, std::string_view ascii) const
+{
+    if (n.kind != Kind::String)
+        return false;
+    if (!n.escaped)
+        return view(n.at, n.size) == ascii;
+    return text(n) == QLatin1String(ascii.data(), qsizetype(ascii.size()));
+}
+
+QString SampleJson::decodeText(std::string_view raw)
+{
+    QString out(qsizetype(raw.size()), Qt::Uninitialized); // never more units than bytes
+    QChar* dst = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    const auto* const end = p + raw.size();
+    while (p < end) {
+        char32_t cp;
+        if (*p == '\\') {
+            const unsigned char e = p[1];
+            p += 2;
+            switch (e) {
+            case 'b': cp = 0x08; break;
+            case 'f': cp = 0x0C; break;
+            case 'n': cp = 0x0A; break;
+            case 'r': cp = 0x0D; break;
+            case 't': cp = 0x09; break;
+            case 'u':
+                // One UTF-16 unit, a lone surrogate included, as Qt keeps it.
+                cp = char32_t(hexValue(p[0]) << 12 | hexValue(p[1]) << 8 | hexValue(p[2]) << 4 | hexValue(p[3]));
+                p += 4;
+                break;
+            default: cp = e; break; // '"', '\\', '/' and any other byte stand for themselves
+            }
+        } else {
+            int length = 1;
+            cp = decodeUtf8(p, end, length);
+            p += length;
+        }
+        if (cp > 0xFFFF) {
+            *dst++ = QChar(QChar::highSurrogate(cp));
+            *dst++ = QChar(QChar::lowSurrogate(cp));
+        } else {
+            *dst++ = QChar(char16_t(cp));
+        }
+    }
+    out.truncate(dst - out.constData());
+    return out;
+}
