@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 
 namespace {
@@ -60,7 +61,8 @@ public:
                 value_[static_cast<std::size_t>(name)] = i;
             }
         }
-        for (int name = 0; name < NameCount; ++name) {
+        for (std::uint64_t left = seen; left != 0; left &= left - 1) {
+            const int name = std::countr_zero(left);
             const std::uint64_t bit = std::uint64_t{1} << name;
             qsizetype& value = value_[static_cast<std::size_t>(name)];
             if (repeated & bit)

@@ -1,5 +1,6 @@
 #include "monitor/SampleJson.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -9,9 +10,16 @@ namespace {
 constexpr qsizetype kMaxDepth = 1024; // Qt's reader rejects deeper documents
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 
+// JSON's four white-space bytes, by table: pretty-printed samples are a third indentation.
+constexpr auto kSpace = [] {
+    std::array<bool, 256> table{};
+    table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
+    return table;
+}();
+
 bool isJsonSpace(unsigned char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return kSpace[c];
 }
 
 bool isDigit(unsigned char c)
@@ -295,13 +303,25 @@ bool SampleJson::read(QByteArrayView json, const KeyNames& names)
                 node.kind = c == 't' ? Kind::True : c == 'f' ? Kind::False : Kind::Null;
                 p += literal.size();
             } else {
-                const NumberText number = scanNumber(p, end);
-                if (!number.end || !inDoubleRange(number, p))
-                    return false;
                 node.kind = Kind::Number;
                 node.at = offset(p);
-                node.size = static_cast<std::uint32_t>(number.end - p);
-                p = number.end;
+                // Most numbers are plain counts: digits, not led by a zero, ended by a
+                // byte that cannot continue a number.
+                const auto* digitsEnd = p;
+                while (digitsEnd < end && isDigit(*digitsEnd))
+                    ++digitsEnd;
+                const auto digits = digitsEnd - p;
+                if (digits > 0 && digits <= 19 && (*p != '0' || digits == 1) && digitsEnd < end
+                    && *digitsEnd != '.' && *digitsEnd != 'e' && *digitsEnd != 'E') {
+                    node.digitsOnly = true;
+                    p = digitsEnd;
+                } else {
+                    const NumberText number = scanNumber(p, end);
+                    if (!number.end || !inDoubleRange(number, p))
+                        return false;
+                    p = number.end;
+                }
+                node.size = static_cast<std::uint32_t>(p - (begin + node.at));
             }
             if (keep)
                 nodes_.append(node);
@@ -354,6 +374,13 @@ qsizetype SampleJson::next(qsizetype i) const
 
 double SampleJson::number(const Node& n) const
 {
+    if (n.digitsOnly && n.size <= 15) {
+        // Below 2^53, so the conversion is exact.
+        std::int64_t whole = 0;
+        for (std::uint32_t i = 0; i < n.size; ++i)
+            whole = whole * 10 + (json_.data()[n.at + i] - '0');
+        return static_cast<double>(whole);
+    }
     double value = 0;
     const std::string_view text = view(n.at, n.size);
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -364,6 +391,16 @@ double SampleJson::number(const Node& n) const
 bool SampleJson::wholeNumber(const Node& n, std::uint64_t max, std::uint64_t& out) const
 {
     const auto* start = reinterpret_cast<const unsigned char*>(json_.data()) + n.at;
+    if (n.digitsOnly) {
+        // At most 19 digits: no overflow before the comparison.
+        std::uint64_t value = 0;
+        for (std::uint32_t i = 0; i < n.size; ++i)
+            value = value * 10 + (start[i] - '0');
+        if (value > max)
+            return false;
+        out = value;
+        return true;
+    }
     const NumberText t = scanNumber(start, start + n.size);
     // All digits in a row, with the power of ten that scales them.
     qint64 scale = exponentOf(t) - t.fracCount;

@@ -26,6 +26,7 @@ public:
         Kind kind = Kind::Null;
         bool escaped = false; // a string with backslash escapes
         bool keyEscaped = false;
+        bool digitsOnly = false; // a number written as at most 19 digits, no sign, point or exponent
         std::int16_t name = -1; // for an object member: its name's index, else -1
         std::uint32_t keyAt = 0; // an object member's key text, without quotes
         std::uint32_t keySize = 0;

@@ -59,45 +59,61 @@ int KeyNames::find(std::string_view name) const
     }
 }
 
+namespace {
+
+// ASCII case by table; bytes beyond ASCII are sent down the slow path before use.
+constexpr auto kLower = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return table;
+}();
+
+constexpr auto kUpper = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return table;
+}();
+
+QString keyText(std::string_view key, bool escaped)
+{
+    return escaped ? SampleJson::decodeText(key) : QString::fromUtf8(key.data(), qsizetype(key.size()));
+}
+
+} // namespace
+
 int KeyNames::match(std::string_view key, bool escaped) const
 {
-    if (escaped)
-        return matchDecoded(SampleJson::decodeText(key));
+    // Plain ASCII keys, the usual case, convert here without allocating; the rest go
+    // through the full conversion with its case tables.
+    constexpr std::size_t kBuffer = 64;
+    if (escaped || key.size() > kBuffer)
+        return matchDecoded(keyText(key, escaped));
+    if (key.empty())
+        return find(key);
     // Underscores at either end stay in the converted key, and no name has one.
-    if (!key.empty() && (key.front() == '_' || key.back() == '_'))
+    if (key.front() == '_' || key.back() == '_')
         return -1;
 
-    // ASCII without escapes, the usual case, converts here without allocating; the
-    // rest goes through the full conversion with its case tables.
-    constexpr std::size_t kLongest = 16; // longer than any name
-    char converted[kLongest];
+    char converted[kBuffer];
     std::size_t w = 0;
-    bool inFirstPiece = true;
-    bool pieceStart = false;
+    bool pieceStart = false; // the first piece cannot start after an underscore
     bool hasUnderscore = false;
+    unsigned char high = 0;
     for (const char ch : key) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80)
-            return matchDecoded(SampleJson::decodeText(key));
+        high |= c;
         if (c == '_') {
-            hasUnderscore = true;
-            inFirstPiece = false;
-            pieceStart = true;
+            hasUnderscore = pieceStart = true;
             continue;
         }
-        if (w < kLongest) {
-            const bool upper = !inFirstPiece && pieceStart;
-            if (upper)
-                converted[w] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-            else
-                converted[w] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        }
-        ++w;
+        converted[w++] = pieceStart ? kUpper[c] : kLower[c];
         pieceStart = false;
     }
-    if (!hasUnderscore)
-        return find(key);
-    return w <= kLongest ? find(std::string_view(converted, w)) : -1;
+    if (high & 0x80)
+        return matchDecoded(keyText(key, false));
+    return hasUnderscore ? find(std::string_view(converted, w)) : find(key);
 }
 
 int KeyNames::matchDecoded(const QString& key) const
