@@ -246,6 +246,11 @@ TEST(DecoderDifferential, FixtureAndEveryMemberDroppedRetypedOrRespelled)
                     auto& list = (first.*object).list;
                     list.insert(list.begin(), {spelling, value});
                     compare.check(label + " first spelt " + spelling, first.text());
+                    // And the other way round: the real value under the other spelling.
+                    Sample swapped = base;
+                    (swapped.*object).list[i].first = spelling;
+                    (swapped.*object).list.push_back({key, value});
+                    compare.check(label + " spelt " + spelling + ", then as itself", swapped.text());
                 }
             }
         }
