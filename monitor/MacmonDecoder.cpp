@@ -155,6 +155,7 @@ public:
             return false;
         out.clear();
         const qsizetype end = doc_.next(i);
+        out.reserve(static_cast<std::size_t>(end - i - 1)); // exact for elements that are not containers
         for (qsizetype e = i + 1; e < end; e = doc_.next(e)) {
             T item{};
             if (!convert(e, item))

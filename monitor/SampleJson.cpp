@@ -1,6 +1,7 @@
 #include "monitor/SampleJson.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -83,6 +84,21 @@ const unsigned char* scanString(const unsigned char* p, const unsigned char* end
 {
     escaped = false;
     while (p < end) {
+        // Eight bytes at a time up to the first that is a quote, a backslash or beyond
+        // ASCII. (A zero-byte test can flag bytes above a true hit, never below one.)
+        if (std::endian::native == std::endian::little && end - p >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            constexpr std::uint64_t kOnes = 0x0101010101010101;
+            constexpr std::uint64_t kHigh = 0x8080808080808080;
+            const auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+            const std::uint64_t special = (v & kHigh) | zeroBytes(v ^ (kOnes * '"')) | zeroBytes(v ^ (kOnes * '\\'));
+            if (special == 0) {
+                p += 8;
+                continue;
+            }
+            p += std::countr_zero(special) / 8;
+        }
         const unsigned char c = *p;
         if (c == '"')
             return p + 1;

@@ -2,6 +2,8 @@
 
 #include "monitor/SampleJson.h"
 
+#include <cstring>
+
 QString convertFromSnakeCase(const QString& key)
 {
     const qsizetype n = key.size();
@@ -88,6 +90,10 @@ int KeyNames::match(std::string_view key, bool escaped) const
     // Plain ASCII keys, the usual case, convert here without allocating; the rest go
     // through the full conversion with its case tables.
     constexpr std::size_t kBuffer = 64;
+    if (!escaped) {
+        if (const int name = findSnake(key); name >= 0)
+            return name;
+    }
     if (escaped || key.size() > kBuffer)
         return matchDecoded(keyText(key, escaped));
     if (key.empty())
@@ -114,6 +120,18 @@ int KeyNames::match(std::string_view key, bool escaped) const
     if (high & 0x80)
         return matchDecoded(keyText(key, false));
     return hasUnderscore ? find(std::string_view(converted, w)) : find(key);
+}
+
+int KeyNames::findSnake(std::string_view key) const
+{
+    for (std::size_t s = hash(key);; s = (s + 1) % kSlots) {
+        const int i = snakeSlot_[s];
+        if (i < 0)
+            return -1;
+        const auto n = static_cast<std::size_t>(i);
+        if (snakeSize_[n] == key.size() && std::memcmp(snake_[n].data(), key.data(), key.size()) == 0)
+            return i;
+    }
 }
 
 int KeyNames::matchDecoded(const QString& key) const

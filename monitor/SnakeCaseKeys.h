@@ -20,12 +20,30 @@ public:
     {
         static_assert(N <= kSlots / 2, "keep the table at most half full");
         slot_.fill(-1);
+        snakeSlot_.fill(-1);
         for (std::size_t i = 0; i < N; ++i) {
             names_[i] = names[i];
             std::size_t s = hash(names[i]);
             while (slot_[s] >= 0)
                 s = (s + 1) % kSlots;
             slot_[s] = static_cast<std::int16_t>(i);
+
+            // "cpuUsagePct" as senders write it, "cpu_usage_pct": a key spelt so
+            // converts to the name, and is found without converting it.
+            std::size_t w = 0;
+            for (const char c : names[i]) {
+                if (c >= 'A' && c <= 'Z') {
+                    snake_[i][w++] = '_';
+                    snake_[i][w++] = static_cast<char>(c + 32);
+                } else {
+                    snake_[i][w++] = c;
+                }
+            }
+            snakeSize_[i] = w;
+            s = hash(std::string_view(snake_[i].data(), w));
+            while (snakeSlot_[s] >= 0)
+                s = (s + 1) % kSlots;
+            snakeSlot_[s] = static_cast<std::int16_t>(i);
         }
     }
 
@@ -48,7 +66,13 @@ private:
     }
 
     int matchDecoded(const QString& key) const;
+    int findSnake(std::string_view key) const;
+
+    static constexpr std::size_t kLongestSnake = 32;
 
     std::array<std::string_view, kSlots> names_{};
     std::array<std::int16_t, kSlots> slot_{};
+    std::array<std::array<char, kLongestSnake>, kSlots> snake_{};
+    std::array<std::size_t, kSlots> snakeSize_{};
+    std::array<std::int16_t, kSlots> snakeSlot_{};
 };
