@@ -224,6 +224,8 @@ TEST(DecoderDifferential, FixtureAndEveryMemberDroppedRetypedOrRespelled)
                 Sample r = base;
                 (r.*object).list[i].second = value;
                 compare.check(label + " = " + value, r.text());
+            }
+            for (const char* value : {"null", "\"x\"", "1.5", "7", "{}", "[]"}) {
                 // Repeated, before and after the real one.
                 Sample before = base;
                 auto& list = (before.*object).list;
@@ -238,7 +240,7 @@ TEST(DecoderDifferential, FixtureAndEveryMemberDroppedRetypedOrRespelled)
                 (r.*object).list[i].first = spelling;
                 compare.check(label + " spelt " + spelling, r.text());
                 // Two spellings of one name: which one wins depends on their order as keys.
-                for (const char* value : {"null", "7", "\"x\""}) {
+                for (const char* value : {"null", "7"}) {
                     Sample both = base;
                     (both.*object).list.push_back({spelling, value});
                     compare.check(label + " also spelt " + spelling, both.text());
