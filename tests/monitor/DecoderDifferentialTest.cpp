@@ -439,3 +439,46 @@ TEST(DecoderDifferential, TruncationsGarbageNestingAndByteFlips)
         compare.check("edit " + std::to_string(i) + " at " + std::to_string(at), edited);
     }
 }
+
+// What a broken or hostile peer can send up to the fetch cap: both decoders must still
+// agree, and ours must finish without recursing or revisiting bytes (a quadratic
+// reader would run into the test's time limit here).
+TEST(DecoderDifferential, LargeDocuments)
+{
+    Comparison compare;
+    const Sample base = Sample::typical();
+    constexpr int kMiB = 1024 * 1024;
+    const auto withMember = [&base](const std::string& key, const std::string& value) {
+        Sample s = base;
+        s.top.list.push_back({key, value});
+        return s.text();
+    };
+    std::string numbers = "[";
+    while (numbers.size() < kMiB)
+        numbers += "1.5,12345,-0,";
+    numbers += "0]";
+    compare.check("a mebibyte of numbers, unknown", withMember("filler", numbers));
+    compare.check("a mebibyte of numbers, as a kept list", withMember("unmeasured", numbers));
+    compare.check("a mebibyte of text", withMember("filler", '"' + std::string(kMiB, 'a') + '"'));
+    compare.check("a mebibyte of escapes", withMember("filler", '"' + std::string(kMiB / 2 * 2, '\\') + '"'));
+    compare.check("a mebibyte of open brackets", QByteArray(kMiB, '['));
+    compare.check("a mebibyte of digits", withMember("cpu_power", std::string(kMiB, '7')));
+    compare.check("a mebibyte of digits for a count", withMember("ram_total", "1" + std::string(kMiB, '0') + "e-1048576"));
+
+    // Thousands of keys that all convert to one name, in an order that is not the
+    // key order.
+    Sample repeated = base;
+    for (int i = 0; i < 5000; ++i) {
+        std::string key = "cpu_power";
+        for (int bit = 0; bit < 9; ++bit) {
+            if (i & (1 << bit))
+                key[static_cast<size_t>(bit)] = static_cast<char>(std::toupper(key[static_cast<size_t>(bit)]));
+        }
+        repeated.top.list.push_back({key, i % 7 == 0 ? std::string("null") : std::to_string(i)});
+    }
+    compare.check("five thousand spellings of one key", repeated.text());
+    Sample members = base;
+    for (int i = 0; i < 50000; ++i)
+        members.top.list.push_back({"k" + std::to_string(i), "[]"});
+    compare.check("fifty thousand unknown members", members.text());
+}
