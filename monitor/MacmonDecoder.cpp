@@ -1,267 +1,311 @@
 #include "monitor/MacmonDecoder.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QStringList>
+#include "monitor/SampleJson.h"
+
 #include <QVarLengthArray>
 
-#include <cmath>
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <limits>
 
 namespace {
 
-// An object's members under their converted names; null members count as absent
-// (isNull() tells them apart where a null has a meaning of its own).
+// Every member name the sample's objects are read by. A member under any other name
+// is checked but not kept.
+enum Name : int {
+    Temp, Memory, EcpuUsage, PcpuUsage, CpuUsagePct, GpuUsage, CpuPower, GpuPower, AnePower, AllPower,
+    SysPower, RamPower, GpuRamPower, Soc, Unmeasured,
+    CpuTempAvg, GpuTempAvg,
+    RamTotal, RamUsage, SwapTotal, SwapUsage,
+    ChipName, MacModel, MemoryGb, EcpuCores, PcpuCores, GpuCores, EcpuLabel, PcpuLabel, EcpuFreqs, PcpuFreqs,
+    GpuFreqs,
+    NameCount
+};
+
+constexpr std::array<std::string_view, NameCount> kNameTexts{
+    "temp", "memory", "ecpuUsage", "pcpuUsage", "cpuUsagePct", "gpuUsage", "cpuPower", "gpuPower", "anePower",
+    "allPower", "sysPower", "ramPower", "gpuRamPower", "soc", "unmeasured",
+    "cpuTempAvg", "gpuTempAvg",
+    "ramTotal", "ramUsage", "swapTotal", "swapUsage",
+    "chipName", "macModel", "memoryGb", "ecpuCores", "pcpuCores", "gpuCores", "ecpuLabel", "pcpuLabel",
+    "ecpuFreqs", "pcpuFreqs", "gpuFreqs",
+};
+static_assert(NameCount <= 64, "names are tracked in one 64-bit mask");
+
+constexpr KeyNames kNames(kNameTexts);
+
+using Kind = SampleJson::Kind;
+using Node = SampleJson::Node;
+
+// An object's members by name; null members count as absent (isNull() tells them
+// apart where a null has a meaning of its own). Of several keys converting to one
+// name the last in key order wins, and of identical keys the later one: the order
+// in which a JSON object sorts and merges its keys.
 class Members {
 public:
-    explicit Members(const QJsonObject& object)
+    Members(const SampleJson& doc, qsizetype object)
+        : doc_(doc)
     {
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it.value().isNull())
-                nulls_.append(convertFromSnakeCase(it.key()));
-            else
-                values_.append({convertFromSnakeCase(it.key()), it.value()});
+        value_.fill(-1);
+        std::uint64_t seen = 0;
+        std::uint64_t repeated = 0;
+        const qsizetype end = doc.next(object);
+        for (qsizetype i = object + 1; i < end; i = doc.next(i)) {
+            const int name = doc[i].name;
+            const std::uint64_t bit = std::uint64_t{1} << name;
+            if (seen & bit) {
+                repeated |= bit;
+            } else {
+                seen |= bit;
+                value_[static_cast<std::size_t>(name)] = i;
+            }
+        }
+        for (std::uint64_t left = seen; left != 0; left &= left - 1) {
+            const int name = std::countr_zero(left);
+            const std::uint64_t bit = std::uint64_t{1} << name;
+            qsizetype& value = value_[static_cast<std::size_t>(name)];
+            if (repeated & bit)
+                value = resolve(object, end, name);
+            else if (value >= 0 && doc[value].kind == Kind::Null)
+                value = -1, nulls_ |= bit;
         }
     }
 
     // Present, but only as null.
-    bool isNull(QLatin1String name) const { return !find(name) && nulls_.contains(name); }
+    bool isNull(Name name) const { return nulls_ & (std::uint64_t{1} << name); }
 
-    // The last of several keys converting to the same name wins.
-    const QJsonValue* find(QLatin1String name) const
+    // The member's value node, or -1.
+    qsizetype find(Name name) const { return value_[static_cast<std::size_t>(name)]; }
+
+private:
+    // Rare: a hostile or odd peer repeats a name.
+    qsizetype resolve(qsizetype object, qsizetype end, int name)
     {
-        for (qsizetype i = values_.size() - 1; i >= 0; --i) {
-            if (values_[i].first == name)
-                return &values_[i].second;
+        struct Candidate {
+            QString key;
+            qsizetype index;
+        };
+        QVarLengthArray<Candidate, 4> candidates;
+        for (qsizetype i = object + 1; i < end; i = doc_.next(i)) {
+            if (doc_[i].name == name)
+                candidates.append({doc_.key(doc_[i]), i});
         }
-        return nullptr;
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+        qsizetype value = -1;
+        bool null = false;
+        for (qsizetype k = 0; k < candidates.size(); ++k) {
+            if (k + 1 < candidates.size() && candidates[k + 1].key == candidates[k].key)
+                continue; // a later identical key replaces this one
+            if (doc_[candidates[k].index].kind == Kind::Null)
+                null = true;
+            else
+                value = candidates[k].index;
+        }
+        if (value < 0 && null)
+            nulls_ |= std::uint64_t{1} << name;
+        return value;
+    }
+
+    const SampleJson& doc_;
+    std::array<qsizetype, NameCount> value_{};
+    std::uint64_t nulls_ = 0;
+};
+
+// Reads values out of one document by the sample's type rules.
+class Reader {
+public:
+    explicit Reader(const SampleJson& doc)
+        : doc_(doc)
+    {
+    }
+
+    bool toDouble(qsizetype i, double& out) const
+    {
+        if (doc_[i].kind != Kind::Number)
+            return false;
+        out = doc_.number(doc_[i]);
+        return true;
+    }
+
+    // A whole number within T's range, read exactly: 4.0 fits a u8, 256 and 1.5 do not.
+    template <class T>
+    bool toUnsigned(qsizetype i, T& out) const
+    {
+        std::uint64_t value = 0;
+        if (doc_[i].kind != Kind::Number || !doc_.wholeNumber(doc_[i], std::numeric_limits<T>::max(), value))
+            return false;
+        out = static_cast<T>(value);
+        return true;
+    }
+
+    bool toText(qsizetype i, QString& out) const
+    {
+        if (doc_[i].kind != Kind::String)
+            return false;
+        out = doc_.text(doc_[i]);
+        return true;
+    }
+
+    template <class T, class Convert>
+    bool toArray(qsizetype i, std::vector<T>& out, Convert convert) const
+    {
+        if (doc_[i].kind != Kind::Array)
+            return false;
+        out.clear();
+        const qsizetype end = doc_.next(i);
+        out.reserve(static_cast<std::size_t>(end - i - 1)); // exact for elements that are not containers
+        for (qsizetype e = i + 1; e < end; e = doc_.next(e)) {
+            T item{};
+            if (!convert(e, item))
+                return false;
+            out.push_back(item);
+        }
+        return true;
+    }
+
+    bool toDoubles(qsizetype i, std::vector<double>& out) const
+    {
+        return toArray(i, out, [this](qsizetype e, double& v) { return toDouble(e, v); });
+    }
+
+    bool toU32s(qsizetype i, std::vector<std::uint32_t>& out) const
+    {
+        return toArray(i, out, [this](qsizetype e, std::uint32_t& v) { return toUnsigned(e, v); });
+    }
+
+    // A temperature the tool could not read comes as null: not measured, and the
+    // sample still counts. Absent or of another kind it rejects the sample.
+    bool readTemperature(const Members& m, Name name, double& out, bool& measured) const
+    {
+        if (m.isNull(name)) {
+            out = 0;
+            measured = false;
+            return true;
+        }
+        const qsizetype v = m.find(name);
+        return v >= 0 && toDouble(v, out);
+    }
+
+    bool toTemp(qsizetype i, TempMetrics& t, MeasuredFigures& measured) const
+    {
+        if (doc_[i].kind != Kind::Object)
+            return false;
+        const Members m(doc_, i);
+        return readTemperature(m, CpuTempAvg, t.cpuTempAvg, measured.cpuTemp)
+            && readTemperature(m, GpuTempAvg, t.gpuTempAvg, measured.gpuTemp);
+    }
+
+    bool toMemory(qsizetype i, MemMetrics& mem) const
+    {
+        if (doc_[i].kind != Kind::Object)
+            return false;
+        const Members m(doc_, i);
+        return unsignedField(m, RamTotal, mem.ramTotal) && unsignedField(m, RamUsage, mem.ramUsage)
+            && unsignedField(m, SwapTotal, mem.swapTotal) && unsignedField(m, SwapUsage, mem.swapUsage);
+    }
+
+    bool toSoc(qsizetype i, MacmonSocInfo& s) const
+    {
+        if (doc_[i].kind != Kind::Object)
+            return false;
+        const Members m(doc_, i);
+        return textField(m, ChipName, s.chipName) && textField(m, MacModel, s.macModel)
+            && unsignedField(m, MemoryGb, s.memoryGb) && unsignedField(m, EcpuCores, s.ecpuCores)
+            && unsignedField(m, PcpuCores, s.pcpuCores) && unsignedField(m, GpuCores, s.gpuCores)
+            && textField(m, EcpuLabel, s.ecpuLabel) && textField(m, PcpuLabel, s.pcpuLabel)
+            && u32sField(m, EcpuFreqs, s.ecpuFreqs) && u32sField(m, PcpuFreqs, s.pcpuFreqs)
+            && u32sField(m, GpuFreqs, s.gpuFreqs);
+    }
+
+    // Our own server's list of figures it could not measure ("unmeasured": ["gpu", ...]).
+    // The outside tool never sends it; anything malformed in it is ignored, like any
+    // unknown member.
+    void readUnmeasured(const Members& m, MeasuredFigures& measured) const
+    {
+        const qsizetype v = m.find(Unmeasured);
+        if (v < 0 || doc_[v].kind != Kind::Array)
+            return;
+        const qsizetype end = doc_.next(v);
+        for (qsizetype e = v + 1; e < end; e = doc_.next(e)) {
+            const Node& figure = doc_[e];
+            if (doc_.textEquals(figure, "cpu_temp"))
+                measured.cpuTemp = false;
+            else if (doc_.textEquals(figure, "gpu_temp"))
+                measured.gpuTemp = false;
+            else if (doc_.textEquals(figure, "power"))
+                measured.power = false;
+            else if (doc_.textEquals(figure, "gpu"))
+                measured.gpu = false;
+        }
+    }
+
+    // Required members: false when missing or not of their kind.
+    bool doubleField(const Members& m, Name name, double& out) const
+    {
+        const qsizetype v = m.find(name);
+        return v >= 0 && toDouble(v, out);
+    }
+
+    bool doublesField(const Members& m, Name name, std::vector<double>& out) const
+    {
+        const qsizetype v = m.find(name);
+        return v >= 0 && toDoubles(v, out);
+    }
+
+    template <class T>
+    bool unsignedField(const Members& m, Name name, T& out) const
+    {
+        const qsizetype v = m.find(name);
+        return v >= 0 && toUnsigned(v, out);
+    }
+
+    bool textField(const Members& m, Name name, QString& out) const
+    {
+        const qsizetype v = m.find(name);
+        return v >= 0 && toText(v, out);
+    }
+
+    bool u32sField(const Members& m, Name name, std::vector<std::uint32_t>& out) const
+    {
+        const qsizetype v = m.find(name);
+        return v >= 0 && toU32s(v, out);
     }
 
 private:
-    // Objects here are small; a scan beats hashing.
-    QVarLengthArray<std::pair<QString, QJsonValue>, 24> values_;
-    QStringList nulls_;
+    const SampleJson& doc_;
 };
-
-bool toDouble(const QJsonValue& v, double& out)
-{
-    if (!v.isDouble())
-        return false;
-    out = v.toDouble();
-    return true;
-}
-
-// A whole number within T's range; 4.0 fits a u8, 256 and 1.5 do not.
-template <class T>
-bool toUnsigned(const QJsonValue& v, T& out)
-{
-    if (!v.isDouble())
-        return false;
-    constexpr qint64 kNotInteger = std::numeric_limits<qint64>::min();
-    const qint64 exact = v.toInteger(kNotInteger);
-    if (exact != kNotInteger) {
-        if (exact < 0 || static_cast<std::uint64_t>(exact) > std::numeric_limits<T>::max())
-            return false;
-        out = static_cast<T>(exact);
-        return true;
-    }
-    // Beyond qint64 or written with a fraction or exponent.
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d < 0 || d != std::floor(d))
-        return false;
-    if (d >= std::ldexp(1.0, std::numeric_limits<T>::digits))
-        return false;
-    out = static_cast<T>(d);
-    return true;
-}
-
-bool toText(const QJsonValue& v, QString& out)
-{
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
-
-template <class T, class Convert>
-bool toArray(const QJsonValue& v, std::vector<T>& out, Convert convert)
-{
-    if (!v.isArray())
-        return false;
-    const QJsonArray array = v.toArray();
-    out.clear();
-    out.reserve(static_cast<size_t>(array.size()));
-    for (const QJsonValue element : array) {
-        T item{};
-        if (!convert(element, item))
-            return false;
-        out.push_back(item);
-    }
-    return true;
-}
-
-bool toDoubles(const QJsonValue& v, std::vector<double>& out)
-{
-    return toArray(v, out, toDouble);
-}
-
-bool toU32s(const QJsonValue& v, std::vector<std::uint32_t>& out)
-{
-    return toArray(v, out, toUnsigned<std::uint32_t>);
-}
-
-// Reads a required member; false when it is missing or does not convert.
-template <class T, class Convert>
-bool field(const Members& m, const char* name, T& out, Convert convert)
-{
-    const QJsonValue* v = m.find(QLatin1String(name));
-    return v && convert(*v, out);
-}
-
-// A temperature the tool could not read comes as null: not measured, and the
-// sample still counts. Absent or of another kind it rejects the sample as before.
-bool readTemperature(const Members& m, const char* name, double& out, bool& measured)
-{
-    if (m.isNull(QLatin1String(name))) {
-        out = 0;
-        measured = false;
-        return true;
-    }
-    return field(m, name, out, toDouble);
-}
-
-bool toTemp(const QJsonValue& v, TempMetrics& t, MeasuredFigures& measured)
-{
-    if (!v.isObject())
-        return false;
-    const Members m(v.toObject());
-    return readTemperature(m, "cpuTempAvg", t.cpuTempAvg, measured.cpuTemp)
-        && readTemperature(m, "gpuTempAvg", t.gpuTempAvg, measured.gpuTemp);
-}
-
-// Our own server's list of figures it could not measure ("unmeasured": ["gpu", ...]).
-// The outside tool never sends it; anything malformed in it is ignored, like any
-// unknown member.
-void readUnmeasured(const Members& m, MeasuredFigures& measured)
-{
-    const QJsonValue* v = m.find(QLatin1String("unmeasured"));
-    if (!v || !v->isArray())
-        return;
-    for (const QJsonValue name : v->toArray()) {
-        const QString figure = name.toString();
-        if (figure == QLatin1String("cpu_temp"))
-            measured.cpuTemp = false;
-        else if (figure == QLatin1String("gpu_temp"))
-            measured.gpuTemp = false;
-        else if (figure == QLatin1String("power"))
-            measured.power = false;
-        else if (figure == QLatin1String("gpu"))
-            measured.gpu = false;
-    }
-}
-
-bool toMemory(const QJsonValue& v, MemMetrics& mem)
-{
-    if (!v.isObject())
-        return false;
-    const Members m(v.toObject());
-    return field(m, "ramTotal", mem.ramTotal, toUnsigned<std::uint64_t>)
-        && field(m, "ramUsage", mem.ramUsage, toUnsigned<std::uint64_t>)
-        && field(m, "swapTotal", mem.swapTotal, toUnsigned<std::uint64_t>)
-        && field(m, "swapUsage", mem.swapUsage, toUnsigned<std::uint64_t>);
-}
-
-bool toSoc(const QJsonValue& v, MacmonSocInfo& s)
-{
-    if (!v.isObject())
-        return false;
-    const Members m(v.toObject());
-    return field(m, "chipName", s.chipName, toText) && field(m, "macModel", s.macModel, toText)
-        && field(m, "memoryGb", s.memoryGb, toUnsigned<std::uint16_t>)
-        && field(m, "ecpuCores", s.ecpuCores, toUnsigned<std::uint8_t>)
-        && field(m, "pcpuCores", s.pcpuCores, toUnsigned<std::uint8_t>)
-        && field(m, "gpuCores", s.gpuCores, toUnsigned<std::uint8_t>)
-        && field(m, "ecpuLabel", s.ecpuLabel, toText) && field(m, "pcpuLabel", s.pcpuLabel, toText)
-        && field(m, "ecpuFreqs", s.ecpuFreqs, toU32s) && field(m, "pcpuFreqs", s.pcpuFreqs, toU32s)
-        && field(m, "gpuFreqs", s.gpuFreqs, toU32s);
-}
 
 } // namespace
 
-QString convertFromSnakeCase(const QString& key)
-{
-    const qsizetype n = key.size();
-    qsizetype first = 0;
-    while (first < n && key[first] == QLatin1Char('_'))
-        ++first;
-    if (first == n)
-        return key; // only underscores (or empty)
-    qsizetype last = n - 1;
-    while (key[last] == QLatin1Char('_'))
-        --last;
-    if (!QStringView(key).sliced(first, last - first + 1).contains(QLatin1Char('_')))
-        return key;
-
-    // The first piece lower-cased, each further one capitalised, joined. Written
-    // in place: this runs for most keys of every sample.
-    QString out(n, Qt::Uninitialized);
-    QChar* dst = out.data();
-    const QChar* src = key.constData();
-    qsizetype w = 0;
-    for (qsizetype i = 0; i < first; ++i)
-        dst[w++] = src[i];
-    bool inFirstPiece = true;
-    bool pieceStart = false;
-    for (qsizetype i = first; i <= last; ++i) {
-        const char16_t c = src[i].unicode();
-        if (c == u'_') {
-            inFirstPiece = false;
-            pieceStart = true;
-            continue;
-        }
-        const bool upper = !inFirstPiece && pieceStart;
-        if (c >= 0x80)
-            dst[w++] = upper ? src[i].toUpper() : src[i].toLower();
-        else if (upper) // ASCII needs no case tables
-            dst[w++] = QChar(c >= u'a' && c <= u'z' ? c - 32 : c);
-        else
-            dst[w++] = QChar(c >= u'A' && c <= u'Z' ? c + 32 : c);
-        pieceStart = false;
-    }
-    for (qsizetype i = last + 1; i < n; ++i)
-        dst[w++] = src[i];
-    out.truncate(w);
-    return out;
-}
-
 std::optional<MacmonOutput> decodeMacmonOutput(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    SampleJson doc;
+    if (!doc.read(json, kNames))
         return std::nullopt;
-    const Members m(doc.object());
+    const Reader r(doc);
+    const Members m(doc, 0);
 
     MacmonOutput out;
-    const auto toTempMeasured = [&out](const QJsonValue& v, TempMetrics& t) { return toTemp(v, t, out.measured); };
-    const bool ok = field(m, "temp", out.temp, toTempMeasured) && field(m, "memory", out.memory, toMemory)
-        && field(m, "ecpuUsage", out.ecpuUsage, toDoubles) && field(m, "pcpuUsage", out.pcpuUsage, toDoubles)
-        && field(m, "cpuUsagePct", out.cpuUsagePct, toDouble) && field(m, "gpuUsage", out.gpuUsage, toDoubles)
-        && field(m, "cpuPower", out.cpuPower, toDouble) && field(m, "gpuPower", out.gpuPower, toDouble)
-        && field(m, "anePower", out.anePower, toDouble) && field(m, "allPower", out.allPower, toDouble)
-        && field(m, "sysPower", out.sysPower, toDouble) && field(m, "ramPower", out.ramPower, toDouble)
-        && field(m, "gpuRamPower", out.gpuRamPower, toDouble);
+    const qsizetype temp = m.find(Temp);
+    const qsizetype memory = m.find(Memory);
+    const bool ok = temp >= 0 && r.toTemp(temp, out.temp, out.measured) && memory >= 0
+        && r.toMemory(memory, out.memory) && r.doublesField(m, EcpuUsage, out.ecpuUsage)
+        && r.doublesField(m, PcpuUsage, out.pcpuUsage) && r.doubleField(m, CpuUsagePct, out.cpuUsagePct)
+        && r.doublesField(m, GpuUsage, out.gpuUsage) && r.doubleField(m, CpuPower, out.cpuPower)
+        && r.doubleField(m, GpuPower, out.gpuPower) && r.doubleField(m, AnePower, out.anePower)
+        && r.doubleField(m, AllPower, out.allPower) && r.doubleField(m, SysPower, out.sysPower)
+        && r.doubleField(m, RamPower, out.ramPower) && r.doubleField(m, GpuRamPower, out.gpuRamPower);
     if (!ok)
         return std::nullopt;
 
-    if (const QJsonValue* soc = m.find(QLatin1String("soc"))) {
+    if (const qsizetype soc = m.find(Soc); soc >= 0) {
         MacmonSocInfo info;
-        if (!toSoc(*soc, info))
+        if (!r.toSoc(soc, info))
             return std::nullopt;
         out.soc = std::move(info);
     }
-    readUnmeasured(m, out.measured);
+    r.readUnmeasured(m, out.measured);
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/MacmonOutput.h"
+#include "monitor/SnakeCaseKeys.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,8 +13,6 @@
 // sample. Unknown keys are ignored. Two departures keep honest samples: a null
 // temperature is read as not measured (the outside tool's later releases send it
 // where no sensor can be read), and our server's "unmeasured" list marks figures
-// it could not measure. Thread-safe (no shared state).
+// it could not measure. Keys go through convertFromSnakeCase(). Thread-safe (no
+// shared state).
 std::optional<MacmonOutput> decodeMacmonOutput(const QByteArray& json);
-
-// "cpu_usage_pct" -> "cpuUsagePct"; keys without an inner underscore stay as they are.
-QString convertFromSnakeCase(const QString& key);

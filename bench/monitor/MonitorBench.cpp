@@ -3,7 +3,12 @@
 #include "monitor/MacmonDecoder.h"
 #include "monitor/MacmonFetch.h"
 
+#ifdef BRIMLO_REFERENCE_DECODER
+#include "ReferenceDecoder.h"
+#endif
+
 #include <QFile>
+#include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +34,37 @@ void BM_DecodeSample(benchmark::State& state)
     state.counters["sample_bytes"] = static_cast<double>(json.size());
 }
 BENCHMARK(BM_DecodeSample)->Unit(benchmark::kMicrosecond);
+
+// The same sample without indentation, as our server writes it.
+void BM_DecodeCompactSample(benchmark::State& state)
+{
+    const QByteArray json = QJsonDocument::fromJson(typicalSample()).toJson(QJsonDocument::Compact);
+    for (auto _ : state) {
+        auto sample = decodeMacmonOutput(json);
+        if (!sample || !sample->soc)
+            state.SkipWithError("sample did not decode");
+        benchmark::DoNotOptimize(sample);
+    }
+    state.SetBytesProcessed(state.iterations() * json.size());
+    state.counters["sample_bytes"] = static_cast<double>(json.size());
+}
+BENCHMARK(BM_DecodeCompactSample)->Unit(benchmark::kMicrosecond);
+
+#ifdef BRIMLO_REFERENCE_DECODER
+// The same sample through QJsonDocument, as the decoder worked before.
+void BM_DecodeSampleWithQJsonDocument(benchmark::State& state)
+{
+    const QByteArray json = typicalSample();
+    for (auto _ : state) {
+        auto sample = referenceDecodeMacmonOutput(json);
+        if (!sample || !sample->soc)
+            state.SkipWithError("sample did not decode");
+        benchmark::DoNotOptimize(sample);
+    }
+    state.SetBytesProcessed(state.iterations() * json.size());
+}
+BENCHMARK(BM_DecodeSampleWithQJsonDocument)->Unit(benchmark::kMicrosecond);
+#endif
 
 // Connect, request, read until close, split, decode: one poll minus the hand-over.
 void BM_PollOnLoopback(benchmark::State& state)
