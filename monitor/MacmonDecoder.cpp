@@ -35,7 +35,7 @@ static_assert(NameCount <= 64, "names are tracked in one 64-bit mask");
 
 constexpr KeyNames kNames(kNameTexts);
 
-using Kind = SampleJson::Kind;
+using NodeKind = SampleJson::Kind;
 using Node = SampleJson::Node;
 
 // An object's members by name; null members count as absent (isNull() tells them
@@ -67,7 +67,7 @@ public:
             qsizetype& value = value_[static_cast<std::size_t>(name)];
             if (repeated & bit)
                 value = resolve(object, end, name);
-            else if (value >= 0 && doc[value].kind == Kind::Null)
+            else if (value >= 0 && doc[value].kind == NodeKind::Null)
                 value = -1, nulls_ |= bit;
         }
     }
@@ -98,7 +98,7 @@ private:
         for (qsizetype k = 0; k < candidates.size(); ++k) {
             if (k + 1 < candidates.size() && candidates[k + 1].key == candidates[k].key)
                 continue; // a later identical key replaces this one
-            if (doc_[candidates[k].index].kind == Kind::Null)
+            if (doc_[candidates[k].index].kind == NodeKind::Null)
                 null = true;
             else
                 value = candidates[k].index;
@@ -123,7 +123,7 @@ public:
 
     bool toDouble(qsizetype i, double& out) const
     {
-        if (doc_[i].kind != Kind::Number)
+        if (doc_[i].kind != NodeKind::Number)
             return false;
         out = doc_.number(doc_[i]);
         return true;
@@ -134,7 +134,7 @@ public:
     bool toUnsigned(qsizetype i, T& out) const
     {
         std::uint64_t value = 0;
-        if (doc_[i].kind != Kind::Number || !doc_.wholeNumber(doc_[i], std::numeric_limits<T>::max(), value))
+        if (doc_[i].kind != NodeKind::Number || !doc_.wholeNumber(doc_[i], std::numeric_limits<T>::max(), value))
             return false;
         out = static_cast<T>(value);
         return true;
@@ -142,7 +142,7 @@ public:
 
     bool toText(qsizetype i, QString& out) const
     {
-        if (doc_[i].kind != Kind::String)
+        if (doc_[i].kind != NodeKind::String)
             return false;
         out = doc_.text(doc_[i]);
         return true;
@@ -151,7 +151,7 @@ public:
     template <class T, class Convert>
     bool toArray(qsizetype i, std::vector<T>& out, Convert convert) const
     {
-        if (doc_[i].kind != Kind::Array)
+        if (doc_[i].kind != NodeKind::Array)
             return false;
         out.clear();
         const qsizetype end = doc_.next(i);
@@ -190,7 +190,7 @@ public:
 
     bool toTemp(qsizetype i, TempMetrics& t, MeasuredFigures& measured) const
     {
-        if (doc_[i].kind != Kind::Object)
+        if (doc_[i].kind != NodeKind::Object)
             return false;
         const Members m(doc_, i);
         return readTemperature(m, CpuTempAvg, t.cpuTempAvg, measured.cpuTemp)
@@ -199,7 +199,7 @@ public:
 
     bool toMemory(qsizetype i, MemMetrics& mem) const
     {
-        if (doc_[i].kind != Kind::Object)
+        if (doc_[i].kind != NodeKind::Object)
             return false;
         const Members m(doc_, i);
         return unsignedField(m, RamTotal, mem.ramTotal) && unsignedField(m, RamUsage, mem.ramUsage)
@@ -208,7 +208,7 @@ public:
 
     bool toSoc(qsizetype i, MacmonSocInfo& s) const
     {
-        if (doc_[i].kind != Kind::Object)
+        if (doc_[i].kind != NodeKind::Object)
             return false;
         const Members m(doc_, i);
         return textField(m, ChipName, s.chipName) && textField(m, MacModel, s.macModel)
@@ -225,7 +225,7 @@ public:
     void readUnmeasured(const Members& m, MeasuredFigures& measured) const
     {
         const qsizetype v = m.find(Unmeasured);
-        if (v < 0 || doc_[v].kind != Kind::Array)
+        if (v < 0 || doc_[v].kind != NodeKind::Array)
             return;
         const qsizetype end = doc_.next(v);
         for (qsizetype e = v + 1; e < end; e = doc_.next(e)) {
