@@ -24,7 +24,7 @@ bool isJsonSpace(unsigned char c)
     return kSpace[c];
 }
 
-bool isAsciiDigit(unsigned char c)
+bool isJsonDigit(unsigned char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -248,7 +248,7 @@ bool SampleJson::read(QByteArrayView json, const KeyNames& names)
                 // Most numbers are plain counts: digits, not led by a zero, ended by a
                 // byte that cannot continue a number.
                 const auto* digitsEnd = p;
-                while (digitsEnd < end && isAsciiDigit(*digitsEnd))
+                while (digitsEnd < end && isJsonDigit(*digitsEnd))
                     ++digitsEnd;
                 const auto digits = digitsEnd - p;
                 if (digits > 0 && digits <= 19 && (*p != '0' || digits == 1) && digitsEnd < end
