@@ -6,6 +6,7 @@
 # Brimlo = (shell - bare shell) + Brimlo and its server; of the extension = shell - bare.
 # CPU comes from cgroup counters (the shell's group, Brimlo's group), not wall time.
 # Usage: bench/gnome_side_by_side.sh [seconds-per-phase]   (BUILD=dir, default build/dev; root)
+#        PHASES="bare brimlo extension brimlo" runs phases in that order and prints each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -110,6 +111,11 @@ report() {
     printf "\n" }'
 }
 
+if [ -n "${PHASES:-}" ]; then
+  # A probe of one's own order, e.g. PHASES="bare brimlo extension brimlo bare": per-phase figures only.
+  for p in $PHASES; do phase "$p"; done
+  exit 0
+fi
 echo "round 1 (${seconds} s per phase)"
 for p in bare brimlo extension; do phase "$p"; done
 report total

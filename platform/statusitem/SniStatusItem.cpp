@@ -105,8 +105,10 @@ bool SniStatusItem::isTrayFallbackActive() const
 
 DBusToolTip SniStatusItem::sniToolTip() const
 {
-    // Hosts that ignore labels show the tooltip, so its body carries the label.
-    return DBusToolTip{QString(), iconPixmap_, toolTip(), title()};
+    // Hosts that ignore labels show the tooltip, so its body carries the label. No
+    // icon of its own: hosts show the item's, and every host re-reads the whole
+    // tooltip after each NewToolTip (with the six icon sizes that was 35 KB a read).
+    return DBusToolTip{QString(), {}, toolTip(), title()};
 }
 
 void SniStatusItem::registerWithWatcher()

@@ -61,6 +61,8 @@ TEST_F(StatusNotifier, RegistersWithTheWatcherAndPublishesTheLabel)
     const auto tip = qdbus_cast<DBusToolTip>(itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
     EXPECT_EQ(tip.title, QStringLiteral("Brimlo - right-click for stats"));
     EXPECT_EQ(tip.body, QString::fromUtf8("—% ↓0B"));
+    // Re-read by every host after each NewToolTip: it stays small.
+    EXPECT_TRUE(tip.images.isEmpty());
 
     // The same text again is not pushed to the host.
     QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
