@@ -21,11 +21,11 @@ QByteArray typicalSample()
     return file.readAll();
 }
 
-void BM_DecodeSample(benchmark::State& state)
+template <class Decode>
+void decodeRepeatedly(benchmark::State& state, const QByteArray& json, Decode decode)
 {
-    const QByteArray json = typicalSample();
     for (auto _ : state) {
-        auto sample = decodeMacmonOutput(json);
+        auto sample = decode(json);
         if (!sample || !sample->soc)
             state.SkipWithError("sample did not decode");
         benchmark::DoNotOptimize(sample);
@@ -33,20 +33,18 @@ void BM_DecodeSample(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * json.size());
     state.counters["sample_bytes"] = static_cast<double>(json.size());
 }
+
+void BM_DecodeSample(benchmark::State& state)
+{
+    decodeRepeatedly(state, typicalSample(), decodeMacmonOutput);
+}
 BENCHMARK(BM_DecodeSample)->Unit(benchmark::kMicrosecond);
 
 // The same sample without indentation, as our server writes it.
 void BM_DecodeCompactSample(benchmark::State& state)
 {
-    const QByteArray json = QJsonDocument::fromJson(typicalSample()).toJson(QJsonDocument::Compact);
-    for (auto _ : state) {
-        auto sample = decodeMacmonOutput(json);
-        if (!sample || !sample->soc)
-            state.SkipWithError("sample did not decode");
-        benchmark::DoNotOptimize(sample);
-    }
-    state.SetBytesProcessed(state.iterations() * json.size());
-    state.counters["sample_bytes"] = static_cast<double>(json.size());
+    decodeRepeatedly(state, QJsonDocument::fromJson(typicalSample()).toJson(QJsonDocument::Compact),
+                     decodeMacmonOutput);
 }
 BENCHMARK(BM_DecodeCompactSample)->Unit(benchmark::kMicrosecond);
 
@@ -54,14 +52,7 @@ BENCHMARK(BM_DecodeCompactSample)->Unit(benchmark::kMicrosecond);
 // The same sample through QJsonDocument, as the decoder worked before.
 void BM_DecodeSampleWithQJsonDocument(benchmark::State& state)
 {
-    const QByteArray json = typicalSample();
-    for (auto _ : state) {
-        auto sample = referenceDecodeMacmonOutput(json);
-        if (!sample || !sample->soc)
-            state.SkipWithError("sample did not decode");
-        benchmark::DoNotOptimize(sample);
-    }
-    state.SetBytesProcessed(state.iterations() * json.size());
+    decodeRepeatedly(state, typicalSample(), referenceDecodeMacmonOutput);
 }
 BENCHMARK(BM_DecodeSampleWithQJsonDocument)->Unit(benchmark::kMicrosecond);
 #endif
