@@ -146,6 +146,44 @@ def drain(pipe):
     threading.Thread(target=run, daemon=True).start()
 
 
+def start_process(procs, argv, env, stdout=subprocess.DEVNULL):
+    """argv in a session of its own (so its whole group can be stopped), added to procs."""
+    p = subprocess.Popen(argv, env=env, stdout=stdout, stderr=subprocess.DEVNULL,
+                         stdin=subprocess.DEVNULL, start_new_session=True)
+    procs.append(p)
+    return p
+
+
+def stop_processes(procs):
+    """SIGTERM to every group, last started first; SIGKILL to any still there after 10 s."""
+    for p in reversed(procs):
+        try:
+            os.killpg(p.pid, signal.SIGTERM)
+        except OSError:
+            pass
+    for p in procs:
+        try:
+            p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            p.wait()
+
+
+def private_bus(procs, directory, env):
+    """A session bus of its own with its socket in directory; returns its address."""
+    socket_path = os.path.join(directory, "bus")
+    address = f"unix:path={socket_path}"
+    start_process(procs, ["dbus-daemon", "--session", "--nofork", f"--address={address}"], env)
+    for _ in range(100):
+        if os.path.exists(socket_path):
+            break
+        time.sleep(0.05)
+    return address
+
+
 def in_group(group, argv, netns=False):
     """argv started inside the cgroup (and, for Brimlo, in a fresh network namespace with
     its loopback up)."""
@@ -198,10 +236,7 @@ def run_round(args, groups, tmp, rnd):
     procs = []
 
     def start(argv, env=None, stdout=subprocess.DEVNULL):
-        p = subprocess.Popen(argv, env=env or base_env, stdout=stdout, stderr=subprocess.DEVNULL,
-                             stdin=subprocess.DEVNULL, start_new_session=True)
-        procs.append(p)
-        return p
+        return start_process(procs, argv, env or base_env, stdout)
 
     # Brimlo in pipe mode: no display, no bus, the label goes to a pipe.
     env = dict(base_env, HOME=brimlo_home(tmp, f"pipe-{rnd}"))
@@ -211,12 +246,7 @@ def run_round(args, groups, tmp, rnd):
     # Brimlo in the panel: a private session bus, the stand-in panel, the item.
     bus_dir = os.path.join(tmp, f"bus-{rnd}")
     os.makedirs(bus_dir)
-    bus_addr = f"unix:path={bus_dir}/bus"
-    start(["dbus-daemon", "--session", "--nofork", f"--address={bus_addr}"])
-    for _ in range(100):
-        if os.path.exists(f"{bus_dir}/bus"):
-            break
-        time.sleep(0.05)
+    bus_addr = private_bus(procs, bus_dir, base_env)
     env = dict(base_env, DBUS_SESSION_BUS_ADDRESS=bus_addr)
     sni_host = start(in_group(g["sni-host"], [host]), env, subprocess.PIPE)
     sni_host.stdout.readline()
@@ -274,16 +304,7 @@ def run_round(args, groups, tmp, rnd):
         result["host"] = sni_host.stdout.readline().decode().strip()
     except OSError:
         result["host"] = ""
-    for p in procs:
-        try:
-            os.killpg(p.pid, signal.SIGTERM)
-        except OSError:
-            pass
-    for p in procs:
-        try:
-            p.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(p.pid, signal.SIGKILL)
+    stop_processes(procs)
     return result
 
 

@@ -9,7 +9,7 @@ side, so an A/B comparison sees the same machine. "runs" counts how often a thre
 CPU (schedstat), which on an otherwise idle machine is its wake-ups. Runs as root (unshare)."""
 
 import os
-import signal
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -17,13 +17,6 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import side_by_side as sbs  # noqa: E402
-
-
-def start(procs, argv, env, stdout=subprocess.DEVNULL):
-    p = subprocess.Popen(argv, env=env, stdout=stdout, stderr=subprocess.DEVNULL,
-                         stdin=subprocess.DEVNULL, start_new_session=True)
-    procs.append(p)
-    return p
 
 
 def own_loopback(argv):
@@ -78,18 +71,16 @@ def main():
             env = dict(base_env, HOME=sbs.brimlo_home(tmp, f"home{k}"))
             env["XDG_CONFIG_HOME"] = env["HOME"] + "/.config"
             if mode == "pipe":
-                p = start(procs, own_loopback([app, "--autostart"]), env, subprocess.PIPE)
+                p = sbs.start_process(procs, own_loopback([app, "--autostart"]), env, subprocess.PIPE)
                 sbs.drain(p.stdout)
             else:
-                bus = f"{tmp}/bus{k}"
-                start(procs, ["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"], base_env)
-                while not os.path.exists(bus):
-                    time.sleep(0.05)
-                env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
-                host = start(procs, [b + "/bench/menubar/sni_host"], env, subprocess.PIPE)
+                bus_dir = os.path.join(tmp, f"bus{k}")
+                os.makedirs(bus_dir)
+                env["DBUS_SESSION_BUS_ADDRESS"] = sbs.private_bus(procs, bus_dir, base_env)
+                host = sbs.start_process(procs, [b + "/bench/menubar/sni_host"], env, subprocess.PIPE)
                 host.stdout.readline()
                 env["QT_QPA_PLATFORM"] = "offscreen"
-                p = start(procs, own_loopback([app, "--autostart"]), env)
+                p = sbs.start_process(procs, own_loopback([app, "--autostart"]), env)
             apps[b] = p
         time.sleep(8)
         trees = {b: tree(p.pid) for b, p in apps.items()}
@@ -114,11 +105,8 @@ def main():
             print(f"{b} ({mode}): app {app_only / elapsed / 1e3:.1f} us/s, with its server {total / elapsed / 1e3:.1f} us/s")
             print("\n".join(lines))
     finally:
-        for p in procs:
-            try:
-                os.killpg(p.pid, signal.SIGTERM)
-            except OSError:
-                pass
+        sbs.stop_processes(procs)
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

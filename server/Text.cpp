@@ -18,15 +18,8 @@ std::string_view trim(std::string_view s)
 std::vector<std::string_view> splitFields(std::string_view s, std::string_view separators)
 {
     std::vector<std::string_view> out;
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        const auto start = s.find_first_not_of(separators, pos);
-        if (start == std::string_view::npos) break;
-        auto end = s.find_first_of(separators, start);
-        if (end == std::string_view::npos) end = s.size();
-        out.push_back(s.substr(start, end - start));
-        pos = end;
-    }
+    for (std::string_view f = nextField(s, separators); !f.empty(); f = nextField(s, separators))
+        out.push_back(f);
     return out;
 }
 

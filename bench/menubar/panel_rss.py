@@ -14,14 +14,13 @@ import argparse
 import collections
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from side_by_side import brimlo_home  # noqa: E402
+from side_by_side import brimlo_home, private_bus, start_process, stop_processes  # noqa: E402
 
 WATCHED = ("libcrypto", "libssl", "libqopensslbackend", "libgssapi_krb5", "libkrb5", "libproxy")
 
@@ -68,19 +67,10 @@ def main():
     procs = []
 
     def start(argv, env, stdout=subprocess.DEVNULL):
-        p = subprocess.Popen(argv, env=env, stdout=stdout, stderr=subprocess.DEVNULL,
-                             stdin=subprocess.DEVNULL, start_new_session=True)
-        procs.append(p)
-        return p
+        return start_process(procs, argv, env, stdout)
 
     try:
-        bus_addr = f"unix:path={tmp}/bus"
-        start(["dbus-daemon", "--session", "--nofork", f"--address={bus_addr}"], env)
-        for _ in range(100):
-            if os.path.exists(f"{tmp}/bus"):
-                break
-            time.sleep(0.05)
-        env = dict(env, DBUS_SESSION_BUS_ADDRESS=bus_addr)
+        env = dict(env, DBUS_SESSION_BUS_ADDRESS=private_bus(procs, tmp, env))
         start([host], env, subprocess.PIPE).stdout.readline()
         home = brimlo_home(tmp, "home")
         env = dict(env, HOME=home, XDG_CONFIG_HOME=home + "/.config", QT_QPA_PLATFORM="offscreen")
@@ -101,17 +91,7 @@ def main():
         for name, kb in sorted(watched.items(), key=lambda item: -item[1]):
             print(f"  watched {kb:5d}  {name}")
     finally:
-        for p in reversed(procs):
-            try:
-                os.killpg(p.pid, signal.SIGTERM)
-            except OSError:
-                pass
-        for p in procs:
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(p.pid, signal.SIGKILL)
-                p.wait()
+        stop_processes(procs)
         shutil.rmtree(tmp, ignore_errors=True)
 
 
