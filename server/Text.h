@@ -19,6 +19,8 @@ std::optional<std::uint64_t> parseU64(std::string_view s);
 std::optional<std::int64_t> parseI64(std::string_view s);
 std::optional<double> parseDouble(std::string_view s);
 bool startsWith(std::string_view s, std::string_view prefix);
+// Length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
 
 // Calls fn with each line of text, line feed removed; a last line without one counts too.
 template <class Fn>
