@@ -1,5 +1,6 @@
 // The built `macmon` program, run as the app runs it, against this machine.
 
+#include "ChildProcess.h"
 #include "HttpClient.h"
 #include "SampleCheck.h"
 
@@ -14,101 +15,22 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string kMacmon = std::string(BRIMLO_BUNDLE_DIR) + "/Contents/MacOS/macmon";
-
-// A child process with its standard output and error on pipes.
-class Child {
+// The server program with these arguments.
+class Child : public ChildProcess {
 public:
-    explicit Child(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), kMacmon);
-        int out[2], err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, kMacmon.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(out[1]);
-        ::close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~Child()
-    {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-        ::close(err_);
-    }
-
-    // The port from the "listening on" line, or 0.
-    int waitForPort()
-    {
-        const std::string line = readLine(out_, 20000);
-        const auto colon = line.rfind(':');
-        if (line.rfind("macmon: listening on ", 0) != 0 || colon == std::string::npos) return 0;
-        return std::atoi(line.c_str() + colon + 1);
-    }
-    // The exit status once the child has exited (within timeout), else nullopt.
-    std::optional<int> waitExit(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        while (!status_ && Clock::now() < deadline) {
-            int st = 0;
-            if (::waitpid(pid_, &st, WNOHANG) == pid_)
-                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-            else
-                std::this_thread::sleep_for(5ms);
-        }
-        return status_;
-    }
-    std::string stdoutText() { return testclient::readAll(out_, 5000); }
-    std::string stderrText() { return testclient::readAll(err_, 5000); }
-    pid_t pid() const { return pid_; }
-
-private:
-    static std::string readLine(int fd, int timeoutMs)
-    {
-        std::string line;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char c;
-            if (::read(fd, &c, 1) != 1 || c == '\n') break;
-            line += c;
-        }
-        return line;
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    std::optional<int> status_;
+    explicit Child(std::vector<std::string> args) : ChildProcess(macmonPath(), std::move(args)) {}
 };
 
 // The first request is answered at once; a retry only covers a slow machine's start.
