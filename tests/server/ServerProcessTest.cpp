@@ -15,8 +15,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -179,6 +181,82 @@ TEST(ServerProgram, CpuUsageFollowsSpinningCores)
     if (lowest >= 0.2 && !machineWasIdle)
         GTEST_SKIP() << "the machine stayed busy with other work; lowest reading " << lowest;
     EXPECT_LT(lowest, 0.2);
+}
+
+std::size_t openDescriptors(pid_t pid)
+{
+    std::error_code ec;
+    const std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", ec);
+    return ec ? 0 : static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
+}
+
+// Reachable from other machines, the server meets peers that mean harm: a flood
+// of connections that send nothing or half a request, a peer that trickles its
+// request, one that sends a mebibyte of header, one that never reads its reply.
+// It keeps a bounded table and goes on serving everybody else.
+TEST(ServerProgram, HoldsAgainstHostileClients)
+{
+    rlimit lim{};
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+    if (lim.rlim_cur < 2000)
+        GTEST_SKIP() << "needs 2000 file descriptors, the hard limit is " << lim.rlim_max;
+
+    Child child({"serve", "--port", "0", "-i", "1000"});
+    const int port = child.waitForPort();
+    ASSERT_GT(port, 0);
+    std::vector<int> peers;
+    // 700 silent connections and 700 with half a request: more than the table's 512.
+    for (int i = 0; i < 1400; ++i) {
+        const int fd = testclient::connectLoopback(port);
+        ASSERT_GE(fd, 0) << i;
+        if (i % 2) testclient::sendAll(fd, "GET /metrics HTTP/1.1\r\nHost: x\r\n");
+        peers.push_back(fd);
+    }
+    const int trickle = testclient::connectLoopback(port);
+    ASSERT_GE(trickle, 0);
+    testclient::sendAll(trickle, "G");
+    const int huge = testclient::connectLoopback(port);
+    ASSERT_GE(huge, 0);
+    testclient::sendAll(huge, "GET /json HTTP/1.1\r\nX-Fill: " + std::string(1 << 20, 'a'));
+    // Asks and asks, reads nothing back.
+    std::vector<int> deaf;
+    for (int i = 0; i < 50; ++i) {
+        deaf.push_back(testclient::connectLoopback(port));
+        testclient::sendAll(deaf.back(), "GET /metrics HTTP/1.0\r\n\r\n");
+    }
+
+    for (const char* path : {"/json", "/metrics"}) {
+        const testclient::Reply r =
+            testclient::fetch(port, std::string("GET ") + path + " HTTP/1.0\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(r.status, 200) << path;
+    }
+    EXPECT_EQ(testclient::parseReply(testclient::readAll(huge, 10000)).status, 431);
+    // The server holds at most its table of 512 connections, whatever the peers do.
+    EXPECT_LE(openDescriptors(child.pid()), 512u + 16u);
+
+    // The trickling peer keeps sending, but its request has five seconds in all.
+    const auto start = Clock::now();
+    bool closed = false;
+    std::string answer;
+    while (!closed && Clock::now() - start < 15s) {
+        testclient::sendAll(trickle, "E");
+        answer += testclient::readAll(trickle, 250, &closed);
+    }
+    EXPECT_TRUE(closed);
+    // It may also have been let go to make room for the flood: then no answer at all.
+    const int status = testclient::parseReply(answer).status;
+    EXPECT_TRUE(status == 408 || status == 0) << answer;
+    EXPECT_LT(Clock::now() - start, 10s);
+
+    for (int fd : peers)
+        ::close(fd);
+    for (int fd : deaf)
+        ::close(fd);
+    ::close(trickle);
+    ::close(huge);
+    EXPECT_EQ(testclient::fetch(port).status, 200);
 }
 
 TEST(ServerProgram, StopsOnTerminationSignals)
