@@ -123,29 +123,16 @@ std::string labelValue(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            const std::size_t n = utf8SequenceLength(text, i);
-            if (n == 0) {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            } else {
-                out.append(text.substr(i, n));
-                i += n;
-            }
-            continue;
-        }
+    appendUtf8(out, text, [](std::string& o, char c) {
         if (c == '\\')
-            out += "\\\\";
+            o += "\\\\";
         else if (c == '"')
-            out += "\\\"";
+            o += "\\\"";
         else if (c == '\n')
-            out += "\\n";
+            o += "\\n";
         else
-            out += c;
-        ++i;
-    }
+            o += c;
+    });
     return out;
 }
 

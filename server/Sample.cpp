@@ -51,31 +51,18 @@ void appendPair(std::string& out, double freq, double usage)
 std::string jsonString(std::string_view text)
 {
     std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const std::size_t n = utf8SequenceLength(text, i);
-            if (n == 0) {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            } else {
-                out.append(text.substr(i, n));
-                i += n;
-            }
-            continue;
-        }
+    appendUtf8(out, text, [](std::string& o, char c) {
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
+            o += '\\';
+            o += c;
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+            o += buf;
         } else {
-            out += static_cast<char>(c);
+            o += c;
         }
-        ++i;
-    }
+    });
     out += '"';
     return out;
 }
