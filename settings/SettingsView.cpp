@@ -1,6 +1,8 @@
 #include "settings/SettingsView.h"
 
+#include "alerts/AlertSettings.h"
 #include "platform/widgets/FrameAutosave.h"
+#include "settings/AlertsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/MenuBarTab.h"
 
@@ -15,8 +17,11 @@ SettingsView::SettingsView(MenuBarManager* menuBar, SystemMonitor* monitor, QWid
     tabs_->setDocumentMode(true);
     menuBarTab_ = new MenuBarTab(menuBar);
     generalTab_ = new GeneralTab(monitor);
+    alertsTab_ = new AlertsTab(&AlertPreferences::shared(), monitor);
     tabs_->addTab(menuBarTab_, QIcon::fromTheme(QStringLiteral("preferences-desktop")), QStringLiteral("Menu Bar"));
     tabs_->addTab(generalTab_, QIcon::fromTheme(QStringLiteral("preferences-system")), QStringLiteral("General"));
+    tabs_->addTab(alertsTab_, QIcon::fromTheme(QStringLiteral("preferences-system-notifications")),
+                  QStringLiteral("Alerts"));
     tabs_->setCurrentIndex(0);
 
     auto* layout = new QVBoxLayout(this);
