@@ -22,7 +22,9 @@ AlertCenter::AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, 
     lastFiguresS = clock_();
     if (!monitor_)
         return;
-    connect(monitor_, &SystemMonitor::macmonChanged, this, [this] { sampleArrived_ = true; });
+    // A sample withdrawn (the engine gave up on a silent server) is no sample.
+    connect(monitor_, &SystemMonitor::macmonChanged, this,
+            [this] { sampleArrived_ = monitor_->macmon().has_value(); });
     connect(monitor_, &SystemMonitor::pollFinished, this, &AlertCenter::pollFinished);
     // The last store of each battery refresh.
     connect(monitor_, &SystemMonitor::isChargingChanged, this, &AlertCenter::evaluate);

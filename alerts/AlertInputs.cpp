@@ -2,6 +2,24 @@
 
 #include "monitor/MacmonOutput.h"
 
+namespace {
+
+// The figures our server reports it could not measure.
+struct MeasuredCheck {
+    AlertKind kind;
+    bool MeasuredFigures::*measured;
+    const char* reason;
+};
+
+constexpr MeasuredCheck kMeasuredChecks[] = {
+    {AlertKind::CpuTemp, &MeasuredFigures::cpuTemp, "No CPU temperature sensor found"},
+    {AlertKind::GpuTemp, &MeasuredFigures::gpuTemp, "No GPU temperature sensor found"},
+    {AlertKind::GpuUsage, &MeasuredFigures::gpu, "No GPU found"},
+    {AlertKind::SystemPower, &MeasuredFigures::power, "Power counters cannot be read"},
+};
+
+} // namespace
+
 namespace AlertInputsText {
 
 std::optional<QString> unavailableReason(AlertKind kind, const MacmonOutput* sample, bool hasBattery)
@@ -10,30 +28,11 @@ std::optional<QString> unavailableReason(AlertKind kind, const MacmonOutput* sam
         return hasBattery ? std::nullopt : std::optional<QString>(QStringLiteral("No battery in this machine"));
     if (!sample)
         return std::nullopt;
-    const MeasuredFigures& m = sample->measured;
-    switch (kind) {
-    case AlertKind::CpuTemp:
-        if (!m.cpuTemp)
-            return QStringLiteral("No CPU temperature sensor found");
-        break;
-    case AlertKind::GpuTemp:
-        if (!m.gpuTemp)
-            return QStringLiteral("No GPU temperature sensor found");
-        break;
-    case AlertKind::GpuUsage:
-        if (!m.gpu)
-            return QStringLiteral("No GPU found");
-        break;
-    case AlertKind::SystemPower:
-        if (!m.power)
-            return QStringLiteral("Power counters cannot be read");
-        break;
-    case AlertKind::SwapUsed:
-        if (sample->memory.swapTotal == 0)
-            return QStringLiteral("No swap space on this machine");
-        break;
-    default:
-        break;
+    if (kind == AlertKind::SwapUsed && sample->memory.swapTotal == 0)
+        return QStringLiteral("No swap space on this machine");
+    for (const MeasuredCheck& check : kMeasuredChecks) {
+        if (check.kind == kind && !(sample->measured.*check.measured))
+            return QString::fromUtf8(check.reason);
     }
     return std::nullopt;
 }

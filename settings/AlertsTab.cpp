@@ -52,8 +52,7 @@ AlertsTab::AlertsTab(AlertPreferences* preferences, SystemMonitor* monitor, QWid
     grid->setColumnStretch(0, 1);
     // Column heads; each control also carries the whole of it in its own name.
     for (const auto& [column, text] : {std::pair{1, "Alert at"}, std::pair{2, "For"}}) {
-        auto* head = new QLabel(QString::fromUtf8(text));
-        head->setFont(TextStyle::font(head->font(), TextStyle::caption));
+        QLabel* head = SettingsStyle::caption(QString::fromUtf8(text));
         TextStyle::makeSecondary(head);
         grid->addWidget(head, 0, column);
     }
@@ -81,19 +80,16 @@ AlertsTab::AlertsTab(AlertPreferences* preferences, SystemMonitor* monitor, QWid
                 [edit, kind](int v) { edit([&](AlertSettings& s) { s.rule(kind).durationS = v; }); });
         grid->addWidget(row.duration, line, 2);
         ++line;
-        row.reason = new QLabel;
-        row.reason->setFont(TextStyle::font(row.reason->font(), TextStyle::caption));
+        row.reason = SettingsStyle::caption();
         TextStyle::makeSecondary(row.reason);
-        row.reason->setWordWrap(true);
         row.reason->hide();
         grid->addWidget(row.reason, line, 0, 1, 3);
         ++line;
         rows_ << row;
     }
-    auto* caption = new QLabel(QStringLiteral("An alert comes when a figure stays past its threshold for the "
-                                              "time given; each rule at most once in 5 minutes."));
-    caption->setFont(TextStyle::font(caption->font(), TextStyle::caption));
-    caption->setWordWrap(true);
+    QLabel* caption = SettingsStyle::caption(QStringLiteral(
+        "An alert comes when a figure stays past its threshold for the time given; each rule at most once in 5 "
+        "minutes."));
     TextStyle::makeSecondary(caption);
     auto* rules = new QVBoxLayout;
     rules->setSpacing(8);
@@ -152,6 +148,9 @@ void AlertsTab::refreshAvailability()
         return;
     const auto& sample = monitor_->macmon();
     for (AlertKind kind : AlertKinds::all) {
+        // Without a sample nothing new is known: what the last one said stands.
+        if (!sample && kind != AlertKind::BatteryLevel)
+            continue;
         const Row& row = rows_[int(kind)];
         const std::optional<QString> why =
             AlertInputsText::unavailableReason(kind, sample ? &*sample : nullptr, monitor_->hasBattery());

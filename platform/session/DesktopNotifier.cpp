@@ -5,6 +5,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace {
@@ -80,10 +81,6 @@ DesktopNotifier::~DesktopNotifier()
 
 void DesktopNotifier::notify(const DesktopNotification& notification)
 {
-    if (notification.actionLabel.isEmpty()) {
-        send(notification, false);
-        return;
-    }
     // Asked every time: alerts are rare, and the server may have been replaced since.
     const QDBusMessage ask = QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
                                                             QLatin1String(kInterface), QStringLiteral("GetCapabilities"));
@@ -91,17 +88,18 @@ void DesktopNotifier::notify(const DesktopNotification& notification)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, notification](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> reply = *w;
-        // A server that cannot say still gets the notification, without a button.
-        const bool actions = !reply.isError() && reply.value().contains(QStringLiteral("actions"));
-        send(notification, actions);
+        // A server that cannot say still gets the notification, plain and without a button.
+        send(notification, reply.isError() ? QStringList() : reply.value());
     });
 }
 
-void DesktopNotifier::send(const DesktopNotification& n, bool withActions)
+void DesktopNotifier::send(const DesktopNotification& n, const QStringList& capabilities)
 {
     QStringList actions;
-    if (withActions)
+    if (!n.actionLabel.isEmpty() && capabilities.contains(QStringLiteral("actions")))
         actions << QLatin1String(kDefaultAction) << n.actionLabel << QLatin1String(kOpenAction) << n.actionLabel;
+    // Such a server reads the body as markup: a "<" or "&" of ours must stay text.
+    const QString body = capabilities.contains(QStringLiteral("body-markup")) ? n.body.toHtmlEscaped() : n.body;
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(n.critical ? 2 : 1)));
     if (!desktopEntry_.isEmpty())
@@ -112,7 +110,7 @@ void DesktopNotifier::send(const DesktopNotification& n, bool withActions)
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
                                                        QLatin1String(kInterface), QStringLiteral("Notify"));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's)
-    call << appName_ << 0u << iconName_ << n.summary << n.body << actions << hints << -1;
+    call << appName_ << 0u << iconName_ << n.summary << body << actions << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();

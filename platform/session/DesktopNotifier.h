@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QDBusMessage;
 
@@ -22,7 +23,8 @@ struct DesktopNotification {
 // Sends notifications to the desktop's notification server
 // (org.freedesktop.Notifications on the session bus) and reports a chosen action.
 // Nothing blocks: each notification first asks the server what it can do, then
-// sends itself with or without its action. No server, no notification.
+// sends itself with or without its action, its body escaped where the server reads
+// markup. No server, no notification.
 class DesktopNotifier : public QObject {
     Q_OBJECT
 
@@ -50,7 +52,7 @@ private Q_SLOTS:
     void onActionInvoked(uint id, const QString& actionKey);
 
 private:
-    void send(const DesktopNotification& notification, bool withActions);
+    void send(const DesktopNotification& notification, const QStringList& capabilities);
 
     QString appName_;
     QString iconName_;

@@ -68,6 +68,18 @@ TEST(AlertDelivery, NotifiesTheDesktopServerWithAnOpenAction)
 
 TEST(AlertDelivery, NoActionsWithoutTheCapabilityAndNoServerIsNoFault)
 {
+    // A server that reads markup shows our text as text.
+    for (const bool markup : {false, true}) {
+        NotificationRecorder server(markup ? QList<QString>{QStringLiteral("body-markup")} : QList<QString>{});
+        ASSERT_TRUE(server.start());
+        DesktopNotifier notifier(QStringLiteral("Brimlo"), QString(), QString());
+        QSignalSpy shown(&notifier, &DesktopNotifier::shown);
+        notifier.notify({QStringLiteral("Disk"), QStringLiteral("<b>R&D</b> 5 < 6"), false, {}, {}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, kPatience));
+        EXPECT_EQ(server.received[0].body,
+                  markup ? QStringLiteral("&lt;b&gt;R&amp;D&lt;/b&gt; 5 &lt; 6") : QStringLiteral("<b>R&D</b> 5 < 6"));
+        EXPECT_FALSE(server.received[0].hints.contains(QStringLiteral("image-data")));
+    }
     {
         NotificationRecorder server({QStringLiteral("body")});
         ASSERT_TRUE(server.start());
