@@ -28,7 +28,7 @@ SettingsView::SettingsView(MenuBarManager* menuBar, SystemMonitor* monitor, QWid
                   QStringLiteral("Alerts"));
     tabs_->setCurrentIndex(0);
 
-    // Shown under the tabs once a change could not be written.
+    // Shown under every tab once a change could not be written.
     saveProblem_ = new QLabel;
     saveProblem_->setWordWrap(true);
     saveProblem_->setFixedWidth(tabs_->width());

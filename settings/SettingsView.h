@@ -23,16 +23,16 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     MenuBarTab* menuBarTab() const { return menuBarTab_; }
     GeneralTab* generalTab() const { return generalTab_; }
+    AlertsTab* alertsTab() const { return alertsTab_; }
     // Says that settings cannot be saved, and where; hidden while they can.
     QLabel* saveProblem() const { return saveProblem_; }
-    AlertsTab* alertsTab() const { return alertsTab_; }
 
 private:
     QTabWidget* tabs_ = nullptr;
     MenuBarTab* menuBarTab_ = nullptr;
     GeneralTab* generalTab_ = nullptr;
-    QLabel* saveProblem_ = nullptr;
     AlertsTab* alertsTab_ = nullptr;
+    QLabel* saveProblem_ = nullptr;
 };
 
 // The settings window around a new view: "Brimlo Settings", closable but neither
