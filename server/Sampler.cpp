@@ -161,6 +161,7 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
     const double dt = now - prevTime_;
     double watts[5] = {};
     bool present[5] = {};
+    bool read[5] = {};
     bool measured = amdGpuPower.has_value();
     std::map<std::string, std::uint64_t> energy;
     for (const EnergyCounter& c : src_.energy) {
@@ -174,6 +175,7 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
         energy[c.path] = *v;
         if (auto prev = prevEnergy_.find(c.path); prev != prevEnergy_.end()) {
             watts[k] += energyWatts(prev->second, *v, c.maxRange, dt);
+            read[k] = true;
             measured = true;
         }
     }
@@ -185,8 +187,10 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
     s.cpuPower = has(K::Core) ? w(K::Core) : w(K::Package);
     s.gpuPower = has(K::Uncore) ? w(K::Uncore) : amdGpuPower.value_or(0.0);
     s.ramPower = w(K::Dram);
+    bool systemMeasured = false;
     if (has(K::Psys)) {
         s.sysPower = w(K::Psys);
+        systemMeasured = read[static_cast<std::size_t>(K::Psys)];
     } else if (src_.battery) {
         BatteryReading r;
         const std::string& dir = src_.battery->dir;
@@ -198,9 +202,10 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
         r.voltageNow = readI64(dir + "voltage_now");
         s.sysPower = batteryDrawWatts(r);
         // On mains the battery says nothing about the system's draw.
-        if (r.status == "Discharging" && (r.powerNow || (r.currentNow && r.voltageNow))) measured = true;
+        if (r.status == "Discharging" && (r.powerNow || (r.currentNow && r.voltageNow))) measured = systemMeasured = true;
     }
     s.unmeasured.power = !measured;
+    s.unmeasured.sysPower = !systemMeasured;
     s.anePower = 0; // no neural-engine or GPU-memory rail on Linux
     s.gpuRamPower = 0;
     s.allPower = s.cpuPower + s.gpuPower + s.anePower;
