@@ -72,6 +72,7 @@ ContentView::ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
+    column->addWidget(buildPanelNotice());
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -97,13 +98,36 @@ ContentView::ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidge
              {&SystemMonitor::macmonChanged, &SystemMonitor::macmonErrorChanged, &SystemMonitor::macmonRunningChanged,
               &SystemMonitor::batteryLevelChanged, &SystemMonitor::isOnBatteryChanged,
               &SystemMonitor::isChargingChanged, &SystemMonitor::hasBatteryChanged, &SystemMonitor::diskFreeGBChanged,
-              &SystemMonitor::diskTotalGBChanged, &SystemMonitor::networkUpBpsChanged,
+              &SystemMonitor::diskTotalGBChanged, &SystemMonitor::diskUsedGBChanged, &SystemMonitor::networkUpBpsChanged,
               &SystemMonitor::networkDownBpsChanged, &SystemMonitor::intervalMsChanged,
               &SystemMonitor::netDownHistoryChanged})
             connect(monitor, signal, this, &ContentView::monitorChanged);
     }
     retint();
     refresh();
+}
+
+QWidget* ContentView::buildPanelNotice()
+{
+    panelNotice_ = new QLabel(this);
+    panelNotice_->setObjectName(QStringLiteral("panelNotice"));
+    panelNotice_->setWordWrap(true);
+    panelNotice_->setContentsMargins(16, 0, 16, 8);
+    panelNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    panelNotice_->setFont(systemFont(11));
+    const auto update = [this] {
+        const bool missing = menuBar_ && !menuBar_->isInPanel();
+        if (missing) {
+            panelNotice_->setText(menuBar_->noPanelNotice() +
+                                  QStringLiteral(" Until then, closing this window quits Brimlo."));
+            panelNotice_->setAccessibleName(panelNotice_->text());
+        }
+        panelNotice_->setVisible(missing);
+    };
+    if (menuBar_)
+        connect(menuBar_, &MenuBarManager::inPanelChanged, this, update);
+    update();
+    return panelNotice_;
 }
 
 void ContentView::retint()
@@ -242,10 +266,8 @@ QWidget* ContentView::buildControlBar()
     auto* info = plainButton(QStringLiteral("Hardware Info"), bar);
     info->setObjectName(QStringLiteral("hardwareInfoButton"));
     connect(info, &QPushButton::clicked, this, [this] {
-        std::optional<MacmonSocInfo> soc;
-        if (monitor_ && monitor_->macmon())
-            soc = monitor_->macmon()->soc;
-        openInfoWindow(infoWindow_, soc, alwaysOnTop_);
+        const MacmonOutput* sample = monitor_ && monitor_->macmon() ? &*monitor_->macmon() : nullptr;
+        openInfoWindow(infoWindow_, sample, alwaysOnTop_);
     });
     row->addWidget(info);
 

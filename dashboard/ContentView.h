@@ -43,6 +43,8 @@ protected:
 
 private:
     QWidget* buildHeader();
+    // A line saying that no panel shows the item, while that is so.
+    QWidget* buildPanelNotice();
     QWidget* buildCards();
     QWidget* buildControlBar();
     void monitorChanged();
@@ -61,6 +63,7 @@ private:
     QWidget* watchedWindow_ = nullptr;
 
     QLabel* subtitle_ = nullptr;
+    QLabel* panelNotice_ = nullptr;
     LiveDot* liveDot_ = nullptr;
     QLabel* liveText_ = nullptr;
     QToolButton* systemMonitorButton_ = nullptr;

@@ -1,24 +1,62 @@
 #include "dashboard/DashboardModel.h"
 
 #include "monitor/CFormat.h"
+#include "monitor/FigureText.h"
 #include "monitor/MacmonOutput.h"
 #include "monitor/SystemMonitor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
-const QString kDash = QStringLiteral("\u2014");
-
-// A number in `format`, or the dash when the machine could not measure it; the
-// surrounding text (unit, other figures) stays either way.
-QString number(bool measured, const char* format, double x)
-{
-    return measured ? cformat(format, x) : kDash;
-}
+const QString kMHz = QStringLiteral(" MHz");
+const QString kCelsius = QStringLiteral(" °C");
+const QString kWatts = QStringLiteral(" W");
+const QString kPercent = QStringLiteral("%");
 
 // Not measured: no history either, a flat line of zeros would look like a reading.
 std::optional<QList<double>> historyIf(bool measured, const QList<double>& history)
 {
     return measured ? std::optional<QList<double>>(history) : std::nullopt;
+}
+
+// A figure read from the sample: none before the first sample, as where not measured.
+std::optional<double> sampleFigure(const MacmonOutput* s, std::optional<double> (MacmonOutput::*figure)() const)
+{
+    return s ? (s->*figure)() : std::nullopt;
+}
+
+// A fraction of a full scale the machine may not report: an empty bar without one.
+double fractionOf(std::optional<double> value, std::optional<double> fullScale)
+{
+    return value && fullScale && *fullScale > 0 ? *value / *fullScale : 0.0;
+}
+
+using SampleFigure = std::optional<double> (MacmonOutput::*)() const;
+
+// The temperature cards: a 100 °C full scale.
+CardModel temperatureCard(const QString& label, const MacmonOutput* s, SampleFigure figure,
+                          const QList<double>& history)
+{
+    const std::optional<double> temp = sampleFigure(s, figure);
+    return {label, figureNumber(temp, "%.0f") + kCelsius, std::nullopt, temp.value_or(0) / 100,
+            tempColor(temp.value_or(0)), historyIf(!s || temp, history)};
+}
+
+// The power cards, each against its own full scale in watts.
+CardModel powerCard(const QString& label, const MacmonOutput* s, SampleFigure figure, const char* format,
+                    double fullScale, NamedColor tint, const QList<double>& history)
+{
+    const std::optional<double> watts = sampleFigure(s, figure);
+    return {label, figureNumber(watts, format) + kWatts, std::nullopt, watts.value_or(0) / fullScale, tint,
+            historyIf(!s || watts, history)};
+}
+
+QString cores(std::optional<int> count)
+{
+    return (count ? QString::number(*count) : kMissingFigure) + QStringLiteral(" cores");
 }
 
 void cpuRow(const DashboardInputs& in, CardModel* card)
@@ -27,89 +65,78 @@ void cpuRow(const DashboardInputs& in, CardModel* card)
     const MacmonSocInfo* soc = s && s->soc ? &*s->soc : nullptr;
     const QString eLabel = soc ? soc->ecpuLabel : QStringLiteral("E");
     const QString pLabel = soc ? soc->pcpuLabel : QStringLiteral("P");
-    const double eMax = soc ? soc->ecpuMaxMHz() : 3000.0;
-    const double pMax = soc ? soc->pcpuMaxMHz() : 4500.0;
 
-    const double cpu = s ? s->cpuPct() : 0;
-    card[0] = {QStringLiteral("CPU"), s ? cformat("%.1f%%", cpu) : kDash, QStringLiteral("E+P weighted"),
-               s ? cpu / 100 : 0, usageColor(cpu, NamedColor::Mint), in.cpuHistory};
+    const std::optional<double> cpu = s ? std::optional<double>(s->cpuPct()) : std::nullopt;
+    card[0] = {QStringLiteral("CPU"), figureNumber(cpu, "%.1f") + kPercent, QStringLiteral("E+P weighted"),
+               cpu.value_or(0) / 100, usageColor(cpu.value_or(0), NamedColor::Mint), in.cpuHistory};
 
-    const auto cluster = [&](const QString& label, double freq, double pct, int cores, double max,
-                             NamedColor normal, const QList<double>& history) {
-        CardModel c{label + QStringLiteral("-CORES"), kDash, std::nullopt, 0, usageColor(pct, normal), history};
-        if (s) {
-            c.value = cformat("%.0f MHz", freq);
-            c.detail = cformat("%.1f%% - %d cores", pct, cores);
-            c.progress = freq / max;
-        }
+    const auto cluster = [&](const QString& label, std::optional<double> freq, std::optional<double> pct,
+                             std::optional<int> count, std::optional<double> max, NamedColor normal,
+                             const QList<double>& history) {
+        CardModel c{label + QStringLiteral("-CORES"), figureNumber(freq, "%.0f") + kMHz, std::nullopt,
+                    fractionOf(freq, max), usageColor(pct.value_or(0), normal), historyIf(!s || pct, history)};
+        if (s)
+            c.detail = figureNumber(pct, "%.1f") + QStringLiteral("% - ") + cores(count);
         return c;
     };
-    card[1] = cluster(eLabel, s ? s->ecpuFreqMHz() : 0, s ? s->ecpuPct() : 0, soc ? soc->ecpuCores : 0, eMax,
-                      NamedColor::Cyan, in.ecpuHistory);
-    card[2] = cluster(pLabel, s ? s->pcpuFreqMHz() : 0, s ? s->pcpuPct() : 0, soc ? soc->pcpuCores : 0, pMax,
-                      NamedColor::Blue, in.pcpuHistory);
+    const auto count = [&](std::uint8_t MacmonSocInfo::*field) {
+        return soc ? std::optional<int>(soc->*field) : std::nullopt;
+    };
+    card[1] = cluster(eLabel, sampleFigure(s, &MacmonOutput::ecpuFreqShown), sampleFigure(s, &MacmonOutput::ecpuPctShown),
+                      count(&MacmonSocInfo::ecpuCores), soc ? soc->ecpuMaxMHz() : std::nullopt, NamedColor::Cyan,
+                      in.ecpuHistory);
+    const auto always = [](double x) { return std::optional<double>(x); };
+    card[2] = cluster(pLabel, s ? always(s->pcpuFreqMHz()) : std::nullopt, s ? always(s->pcpuPct()) : std::nullopt,
+                      count(&MacmonSocInfo::pcpuCores), soc ? soc->pcpuMaxMHz() : std::nullopt, NamedColor::Blue,
+                      in.pcpuHistory);
 
-    const bool tempKnown = !s || s->measured.cpuTemp;
-    const double temp = s && tempKnown ? s->temp.cpuTempAvg : 0;
-    card[3] = {QStringLiteral("CPU TEMP"), s ? number(tempKnown, "%.0f", temp) + QStringLiteral(" °C") : kDash,
-               std::nullopt, temp / 100, tempColor(temp), historyIf(tempKnown, in.cpuTempHistory)};
-
-    const bool powerKnown = !s || s->measured.power;
-    const double power = s && powerKnown ? s->cpuPower : 0;
-    card[4] = {QStringLiteral("CPU POWER"), s ? number(powerKnown, "%.1f", power) + QStringLiteral(" W") : kDash,
-               std::nullopt, power / 30, NamedColor::Orange, historyIf(powerKnown, in.cpuPowerHistory)};
+    card[3] = temperatureCard(QStringLiteral("CPU TEMP"), s, &MacmonOutput::cpuTempShown, in.cpuTempHistory);
+    card[4] = powerCard(QStringLiteral("CPU POWER"), s, &MacmonOutput::cpuPowerShown, "%.1f", 30, NamedColor::Orange,
+                        in.cpuPowerHistory);
 }
 
 void gpuRow(const DashboardInputs& in, CardModel* card)
 {
     const MacmonOutput* s = in.sample;
     const MacmonSocInfo* soc = s && s->soc ? &*s->soc : nullptr;
-    const double gMax = soc ? soc->gpuMaxMHz() : 1500.0;
 
-    const bool gpuKnown = !s || s->measured.gpu;
-    const double gpu = s && gpuKnown ? s->gpuPct() : 0;
-    const double freq = s && gpuKnown ? s->gpuFreqMHz() : 0;
-    card[0] = {QStringLiteral("GPU"), kDash, std::nullopt, freq / gMax, usageColor(gpu, NamedColor::Purple),
-               historyIf(gpuKnown, in.gpuHistory)};
-    if (s) {
-        card[0].value = number(gpuKnown, "%.1f", gpu) + QStringLiteral("%");
-        card[0].detail = number(gpuKnown, "%.0f", freq) + cformat(" MHz - %d cores", soc ? soc->gpuCores : 0);
-    }
-
-    const bool tempKnown = !s || s->measured.gpuTemp;
-    const double temp = s && tempKnown ? s->temp.gpuTempAvg : 0;
-    card[1] = {QStringLiteral("GPU TEMP"), s ? number(tempKnown, "%.0f", temp) + QStringLiteral(" °C") : kDash,
-               std::nullopt, temp / 100, tempColor(temp), historyIf(tempKnown, in.gpuTempHistory)};
-
-    const bool powerKnown = !s || s->measured.power;
-    const auto power = [&](double MacmonOutput::*field) { return s && powerKnown ? s->*field : 0.0; };
-    const auto watts = [&](const char* format, double x) {
-        return s ? number(powerKnown, format, x) + QStringLiteral(" W") : kDash;
-    };
-    card[2] = {QStringLiteral("GPU POWER"), watts("%.1f", power(&MacmonOutput::gpuPower)), std::nullopt,
-               power(&MacmonOutput::gpuPower) / 20, NamedColor::Orange, historyIf(powerKnown, in.gpuPowerHistory)};
-    card[3] = {QStringLiteral("ANE POWER"), watts("%.2f", power(&MacmonOutput::anePower)),
-               QStringLiteral("Neural Engine"), power(&MacmonOutput::anePower) * 0.125, NamedColor::Yellow,
-               historyIf(powerKnown, in.anePowerHistory)};
-    card[4] = {QStringLiteral("SYS POWER"), watts("%.1f", power(&MacmonOutput::sysPower)), std::nullopt,
-               power(&MacmonOutput::sysPower) / 65, NamedColor::Orange, historyIf(powerKnown, in.sysPowerHistory)};
+    const std::optional<double> gpu = sampleFigure(s, &MacmonOutput::gpuPctShown);
+    const std::optional<double> freq = sampleFigure(s, &MacmonOutput::gpuFreqShown);
+    card[0] = {QStringLiteral("GPU"), figureNumber(gpu, "%.1f") + kPercent, std::nullopt,
+               fractionOf(freq, soc ? soc->gpuMaxMHz() : std::nullopt), usageColor(gpu.value_or(0), NamedColor::Purple),
+               historyIf(!s || gpu, in.gpuHistory)};
     if (s)
-        card[4].detail = QStringLiteral("chip ") + number(powerKnown, "%.1f", s->allPower) + QStringLiteral(" W");
+        card[0].detail = figureNumber(freq, "%.0f") + kMHz + QStringLiteral(" - ") +
+                         cores(soc ? soc->knownGpuCores() : std::nullopt);
+
+    card[1] = temperatureCard(QStringLiteral("GPU TEMP"), s, &MacmonOutput::gpuTempShown, in.gpuTempHistory);
+    card[2] = powerCard(QStringLiteral("GPU POWER"), s, &MacmonOutput::gpuPowerShown, "%.1f", 20, NamedColor::Orange,
+                        in.gpuPowerHistory);
+    card[3] = powerCard(QStringLiteral("ANE POWER"), s, &MacmonOutput::anePowerShown, "%.2f", 8, NamedColor::Yellow,
+                        in.anePowerHistory);
+    // A machine that reports no neural engine gets no caption claiming one.
+    if (!s || s->measured.ane)
+        card[3].detail = QStringLiteral("Neural Engine");
+    card[4] = powerCard(QStringLiteral("SYS POWER"), s, &MacmonOutput::sysPowerShown, "%.1f", 65, NamedColor::Orange,
+                        in.sysPowerHistory);
+    if (s)
+        card[4].detail = QStringLiteral("chip ") + figureNumber(s->chipPowerShown(), "%.1f") + kWatts;
 }
 
 void systemRow(const DashboardInputs& in, CardModel* card)
 {
     const MacmonOutput* s = in.sample;
+    const QString gb = QStringLiteral(" GB");
 
     const double ram = s ? s->ramPct() : 0;
-    card[0] = {QStringLiteral("RAM"), kDash, std::nullopt, ram / 100, usageColor(ram, NamedColor::Green),
-               in.ramHistory};
+    card[0] = {QStringLiteral("RAM"), kMissingFigure + gb, std::nullopt, ram / 100,
+               usageColor(ram, NamedColor::Green), in.ramHistory};
     if (s) {
         card[0].value = cformat("%.1f GB", s->ramUsedGB());
         card[0].detail = cformat("of %.0f GB  -  %.0f%%", s->ramTotalGB(), ram);
     }
 
-    card[1] = {QStringLiteral("SWAP"), kDash, std::nullopt, 0, NamedColor::Teal, std::nullopt};
+    card[1] = {QStringLiteral("SWAP"), kMissingFigure + gb, std::nullopt, 0, NamedColor::Teal, std::nullopt};
     if (s) {
         const double total = s->swapTotalGB();
         card[1].value = total < 0.01 ? QStringLiteral("None") : cformat("%.1f GB", s->swapUsedGB());
@@ -122,16 +149,20 @@ void systemRow(const DashboardInputs& in, CardModel* card)
     card[2] = {QStringLiteral("NETWORK"), QStringLiteral("↓ ") + formatNet(in.networkDownBps),
                QStringLiteral("↑ ") + formatNet(in.networkUpBps), 0, NamedColor::Indigo, in.netDownHistory};
 
-    const QString power = in.isCharging    ? QStringLiteral("Charging ⚡")
+    const QString power = !in.hasBattery   ? QStringLiteral("No battery")
+                          : in.isCharging  ? QStringLiteral("Charging ⚡")
                           : in.isOnBattery ? QStringLiteral("On battery 🔋")
                                            : QStringLiteral("Plugged in 🔌");
-    card[3] = {QStringLiteral("BATTERY"), in.hasBattery ? cformat("%.0f%%", in.batteryLevel) : kDash, power,
-               in.hasBattery ? in.batteryLevel / 100 : 0,
-               batteryColor(in.hasBattery ? in.batteryLevel : 100, in.isOnBattery), std::nullopt};
+    const std::optional<double> level = in.hasBattery ? std::optional<double>(in.batteryLevel) : std::nullopt;
+    card[3] = {QStringLiteral("BATTERY"), figureNumber(level, "%.0f") + kPercent, power, level.value_or(0) / 100,
+               batteryColor(level.value_or(100), in.isOnBattery), std::nullopt};
 
-    const double used = in.diskTotalGB > 0 ? (in.diskTotalGB - in.diskFreeGB) / in.diskTotalGB : 0;
+    // df's "Use%": used over what the user can have, root's reserve left out of both,
+    // rounded up as df rounds it (the slack keeps an exact 75 from reading 76).
+    const double usable = in.diskUsedGB + in.diskFreeGB;
+    const double used = usable > 0 ? in.diskUsedGB / usable : 0;
     card[4] = {QStringLiteral("DISK FREE"), cformat("%.0f GB", in.diskFreeGB),
-               cformat("of %.0f GB  -  %.0f%% used", in.diskTotalGB, used * 100), used,
+               cformat("of %.0f GB  -  %.0f%% used", in.diskTotalGB, std::ceil(std::max(0.0, used * 100 - 1e-9))), used,
                usageColor(used * 100, NamedColor::Gray), std::nullopt};
 }
 
@@ -149,6 +180,7 @@ DashboardInputs dashboardInputs(const SystemMonitor& m)
     in.isCharging = m.isCharging();
     in.diskFreeGB = m.diskFreeGB();
     in.diskTotalGB = m.diskTotalGB();
+    in.diskUsedGB = m.diskUsedGB();
     in.networkUpBps = m.networkUpBps();
     in.networkDownBps = m.networkDownBps();
     in.cpuHistory = m.cpuHistory();

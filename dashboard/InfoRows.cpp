@@ -1,34 +1,43 @@
 #include "dashboard/InfoRows.h"
 
 #include "monitor/CFormat.h"
+#include "monitor/FigureText.h"
 
 #include <cmath>
 
 namespace {
 
-QString integer(double value)
+// A top clock as a plain integer (fraction dropped), or the dash where the machine lists none.
+QString topClock(std::optional<double> mhz)
 {
-    return QString::number(static_cast<long long>(std::trunc(value)));
+    return QStringLiteral("  max ") +
+           (mhz ? QString::number(static_cast<long long>(std::trunc(*mhz))) : kMissingFigure) +
+           QStringLiteral(" MHz");
 }
 
 } // namespace
 
-QList<InfoRow> infoRows(const InfoFigures& figures, const std::optional<MacmonSocInfo>& soc)
+QList<InfoRow> infoRows(const InfoFigures& figures, const std::optional<MacmonSocInfo>& soc,
+                        const MeasuredFigures& measured)
 {
     QList<InfoRow> rows;
     rows.append({QStringLiteral("Model"), figures.modelID});
     if (soc) {
         const QString times = QStringLiteral(" × ");
-        const QString max = QStringLiteral("  max ");
-        const QString mhz = QStringLiteral(" MHz");
         rows.append({QStringLiteral("Chip"), soc->chipName});
-        rows.append({QStringLiteral("E-Cores"), QString::number(soc->ecpuCores) + times + soc->ecpuLabel + max +
-                                                    integer(soc->ecpuMaxMHz()) + mhz});
-        rows.append({QStringLiteral("P-Cores"), QString::number(soc->pcpuCores) + times + soc->pcpuLabel + max +
-                                                    integer(soc->pcpuMaxMHz()) + mhz});
-        rows.append({QStringLiteral("GPU Cores"),
-                     QString::number(soc->gpuCores) + QStringLiteral(" cores") + max + integer(soc->gpuMaxMHz()) + mhz});
-        rows.append({QStringLiteral("Memory"), QString::number(soc->memoryGb) + QStringLiteral(" GB unified")});
+        // A machine of one core kind has no efficiency cores to describe.
+        if (soc->ecpuCores > 0)
+            rows.append({QStringLiteral("E-Cores"),
+                         QString::number(soc->ecpuCores) + times + soc->ecpuLabel + topClock(soc->ecpuMaxMHz())});
+        rows.append({QStringLiteral("P-Cores"),
+                     QString::number(soc->pcpuCores) + times + soc->pcpuLabel + topClock(soc->pcpuMaxMHz())});
+        // Nothing known of a GPU (no core count, no clock range): no row about one.
+        const std::optional<int> gpuCores = soc->knownGpuCores();
+        if (gpuCores || soc->gpuMaxMHz())
+            rows.append({QStringLiteral("GPU Cores"), (gpuCores ? QString::number(*gpuCores) : kMissingFigure) +
+                                                          QStringLiteral(" cores") + topClock(soc->gpuMaxMHz())});
+        rows.append({QStringLiteral("Memory"), QString::number(soc->memoryGb) + QStringLiteral(" GB") +
+                                                   (measured.memoryKind ? QStringLiteral(" unified") : QString())});
     }
     rows.append({QStringLiteral("Storage Type"), figures.storageType});
     rows.append({QStringLiteral("Storage Free"),

@@ -24,8 +24,9 @@ struct InfoRow {
 };
 
 // The window's rows, top to bottom: the model, the chip rows when there is a chip
-// description, then the storage rows.
-QList<InfoRow> infoRows(const InfoFigures& figures, const std::optional<MacmonSocInfo>& soc);
+// description, then the storage rows. Only what the machine reports is described.
+QList<InfoRow> infoRows(const InfoFigures& figures, const std::optional<MacmonSocInfo>& soc,
+                        const MeasuredFigures& measured = {});
 
 // "SSD / NVMe", "Rotational" or "Unknown".
 QString storageTypeText(StorageMedium medium);

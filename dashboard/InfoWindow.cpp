@@ -8,9 +8,10 @@
 
 namespace {
 
-QWidget* createInfoWindow(const std::optional<MacmonSocInfo>& soc)
+QWidget* createInfoWindow(const MacmonOutput* sample)
 {
-    auto* view = new InfoWindowView(soc);
+    auto* view = new InfoWindowView(sample ? sample->soc : std::nullopt, {}, nullptr,
+                                    sample ? sample->measured : MeasuredFigures{});
     view->setWindowTitle(QStringLiteral("Hardware Info"));
     // Titled, closable and resizable; not minimisable. Closing only hides it.
     view->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -26,10 +27,10 @@ QWidget* createInfoWindow(const std::optional<MacmonSocInfo>& soc)
 
 } // namespace
 
-void openInfoWindow(QPointer<QWidget>& window, const std::optional<MacmonSocInfo>& soc, bool floating)
+void openInfoWindow(QPointer<QWidget>& window, const MacmonOutput* sample, bool floating)
 {
     if (!window)
-        window = createInfoWindow(soc);
+        window = createInfoWindow(sample);
     // The level follows "Always on Top" at each opening; changing the flag re-creates
     // the native window, so keep its place.
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != floating) {

@@ -8,6 +8,6 @@
 #include <optional>
 
 // The dashboard's hardware info window. The first call creates it from the chip
-// description given and stores it in `window`; later calls bring it forward. Either way
-// it takes the stay-on-top level `floating`.
-void openInfoWindow(QPointer<QWidget>& window, const std::optional<MacmonSocInfo>& soc, bool floating);
+// description of `sample` (none before the first sample) and stores it in `window`;
+// later calls bring it forward. Either way it takes the stay-on-top level `floating`.
+void openInfoWindow(QPointer<QWidget>& window, const MacmonOutput* sample, bool floating);

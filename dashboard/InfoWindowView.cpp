@@ -36,8 +36,9 @@ protected:
 
 } // namespace
 
-InfoWindowView::InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources, QWidget* parent)
-    : QWidget(parent), soc_(std::move(soc)), sources_(std::move(sources))
+InfoWindowView::InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources, QWidget* parent,
+                               MeasuredFigures measured)
+    : QWidget(parent), soc_(std::move(soc)), measured_(measured), sources_(std::move(sources))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,12 +79,19 @@ InfoWindowView::InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources
     refreshRows();
 }
 
-void InfoWindowView::openSystemInformation()
+std::optional<QString> InfoWindowView::systemInformationApp() const
 {
     const QStringList ids =
         sources_.systemInformationIds.isEmpty() ? systemInformationAppIds() : sources_.systemInformationIds;
     if (const auto app = findDesktopApp(ids))
-        launchDesktopApp(app->id);
+        return app->id;
+    return std::nullopt;
+}
+
+void InfoWindowView::openSystemInformation()
+{
+    if (const auto app = systemInformationApp())
+        launchDesktopApp(*app);
 }
 
 void InfoWindowView::showEvent(QShowEvent* event)
@@ -96,6 +104,9 @@ void InfoWindowView::showEvent(QShowEvent* event)
 
 void InfoWindowView::load()
 {
+    // A button that would do nothing is not offered, as the dashboard does with its monitor button.
+    systemInfoButton_->setVisible(systemInformationApp().has_value());
+
     const QString model = readMachineModel(sources_.firmwareRoot);
     figures_.modelID = model.isEmpty() ? QStringLiteral("—") : model;
 
@@ -109,9 +120,11 @@ void InfoWindowView::load()
 
     // sysfs reads can stall on a busy or sleeping disk: off the main thread, and the
     // answer is dropped if the window is gone by then.
+    // The type is the system volume's, as the size is the home volume's: the two are
+    // the same volume on most machines.
     std::function<QString()> probe = sources_.storageType;
     if (!probe)
-        probe = [home] { return storageTypeText(storageMediumOfPath(home)); };
+        probe = [] { return storageTypeText(storageMediumOfPath(QStringLiteral("/"))); };
     const QPointer<InfoWindowView> weak(this);
     utilityPool()->start([weak, probe = std::move(probe)] {
         const QString type = probe();

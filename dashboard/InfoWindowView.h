@@ -16,7 +16,7 @@ class QPushButton;
 struct InfoWindowSources {
     QString firmwareRoot = QStringLiteral("/");
     QString homePath;                     // empty: the user's home
-    std::function<QString()> storageType; // runs off the main thread; empty: probe the home volume
+    std::function<QString()> storageType; // runs off the main thread; empty: probe the system volume
     QStringList systemInformationIds;     // empty: the desktop's usual tools
 };
 
@@ -32,13 +32,16 @@ public:
 
     using Sources = InfoWindowSources;
 
-    explicit InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources = {}, QWidget* parent = nullptr);
+    // `measured` says what the chip description's source could tell (the memory kind).
+    explicit InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources = {}, QWidget* parent = nullptr,
+                            MeasuredFigures measured = {});
 
     const std::optional<MacmonSocInfo>& soc() const { return soc_; }
     const InfoFigures& figures() const { return figures_; }
-    QList<Row> rows() const { return infoRows(figures_, soc_); }
+    QList<Row> rows() const { return infoRows(figures_, soc_, measured_); }
 
-    // "Open System Information": the first installed tool, or nothing.
+    // "Open System Information": the first installed tool, or nothing. The button is
+    // shown only while such a tool is installed.
     void openSystemInformation();
 
 Q_SIGNALS:
@@ -50,10 +53,12 @@ protected:
 
 private:
     void load();
+    std::optional<QString> systemInformationApp() const;
     void setStorageType(const QString& type);
     void refreshRows();
 
     const std::optional<MacmonSocInfo> soc_;
+    const MeasuredFigures measured_;
     Sources sources_;
     InfoFigures figures_;
     QList<InfoRowWidget*> rowWidgets_;

@@ -17,8 +17,18 @@ QSize MinSizeWindowDelegate::windowWillResize(QSize proposed) const
     return proposed.expandedTo(minSize_);
 }
 
+void MinSizeWindowDelegate::setWayBack(std::function<bool()> wayBack, std::function<void()> quit)
+{
+    wayBack_ = std::move(wayBack);
+    quit_ = std::move(quit);
+}
+
 bool MinSizeWindowDelegate::windowShouldClose()
 {
+    if (wayBack_ && quit_ && !wayBack_()) {
+        quit_();
+        return false;
+    }
     window_->hide();
     retractToAccessoryIfIdle();
     return false;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QSize>
 
+#include <functional>
+
 class QWidget;
 
 // The main window's behaviour: never smaller than its minimum size, and a close request
@@ -18,8 +20,11 @@ public:
     QSize minSize() const { return minSize_; }
     // Each dimension raised to the minimum on its own; no maximum.
     QSize windowWillResize(QSize proposed) const;
-    // Hides the window and runs the idle check; the close itself is refused.
+    // Hides the window and runs the idle check; the close itself is refused. Without a
+    // way back (see setWayBack) `quit` runs instead.
     bool windowShouldClose();
+    // Asked at each close request: can the user bring a hidden window back?
+    void setWayBack(std::function<bool()> wayBack, std::function<void()> quit);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -27,4 +32,6 @@ protected:
 private:
     QSize minSize_;
     QWidget* window_;
+    std::function<bool()> wayBack_;
+    std::function<void()> quit_;
 };

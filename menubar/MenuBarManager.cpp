@@ -7,6 +7,8 @@
 #include "dashboard/MinSizeWindowDelegate.h"
 #include "monitor/SystemMonitor.h"
 #include "onboarding/OnboardingWindowHelper.h"
+#include "platform/session/DesktopNotification.h"
+#include "platform/statusitem/PanelAdvice.h"
 #include "platform/statusitem/StatusItem.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
@@ -61,6 +63,8 @@ void MenuBarManager::setup(SystemMonitor* monitor)
     monitor_ = monitor;
     statusItem_ = StatusItem::create();
     connect(statusItem_.get(), &StatusItem::action, this, &MenuBarManager::statusItemClicked);
+    connect(statusItem_.get(), &StatusItem::inPanelChanged, this, &MenuBarManager::inPanelChanged);
+    QTimer::singleShot(panelGraceMs, this, &MenuBarManager::tellIfNotInPanel);
 
     // Each store schedules exactly one rebuild on a later turn of the event loop, which
     // then reads the stored value. Connections end with either object.
@@ -102,6 +106,23 @@ StatusInputs MenuBarManager::currentInputs() const
     in.networkUpBps = monitor_->networkUpBps();
     in.hasBattery = monitor_->hasBattery();
     return in;
+}
+
+bool MenuBarManager::isInPanel() const
+{
+    return statusItem_ && statusItem_->isInPanel();
+}
+
+QString MenuBarManager::noPanelNotice() const
+{
+    return QStringLiteral("No panel on this desktop shows Brimlo's label. ") + panelAdvice();
+}
+
+void MenuBarManager::tellIfNotInPanel()
+{
+    if (!isInPanel())
+        sendDesktopNotification(QStringLiteral("Brimlo has no place in the panel"),
+                                noPanelNotice() + QStringLiteral(" Until then, start Brimlo again to see its dashboard."));
 }
 
 void MenuBarManager::updateLabel()
@@ -155,6 +176,9 @@ void MenuBarManager::showMainWindow()
         mainWindow_ = std::make_unique<MainWindow>(monitor_, this, UserDefaults::standard());
         installApplicationMenu(mainWindow_.get(), UpdateChecker::shared());
         mainWinDelegate_ = std::make_unique<MinSizeWindowDelegate>(QSize(700, 520), mainWindow_.get());
+        // Hidden with nothing on a panel to bring it back, Brimlo would be out of reach.
+        mainWinDelegate_->setWayBack([this] { return isInPanel(); },
+                                     [] { QMetaObject::invokeMethod(qApp, [] { Application::terminate(); }, Qt::QueuedConnection); });
     }
     if (Application* app = Application::instance())
         app->setActivationPolicy(Application::Regular);
@@ -211,8 +235,9 @@ void MenuBarManager::showOnboarding()
             return;
         OnboardingWindowHelper::shared().show(monitor_, [weak = QPointer<MenuBarManager>(this)] {
             UserDefaults::standard().setBoolean(QStringLiteral("brimlo.onboardingDone"), true);
+            // Ordered front, so a dashboard hidden meanwhile is shown again.
             if (weak)
-                weak->raiseMainWindow();
+                weak->showMainWindow();
         });
     });
 }

@@ -52,6 +52,13 @@ public:
     // What the label and the menu read from the monitor right now.
     StatusInputs currentInputs() const;
 
+    // The status item is on a panel, from where it can bring the dashboard back.
+    bool isInPanel() const;
+    // Without a panel: what the user can install or turn on.
+    QString noPanelNotice() const;
+    // How long start-up gives a panel host before the user is told there is none.
+    static constexpr int panelGraceMs = 5000;
+
 public Q_SLOTS:
     // Rebuilds the label from the current values.
     void updateLabel();
@@ -71,6 +78,7 @@ Q_SIGNALS:
     // Every open or hide request of the dashboard window.
     void mainWindowRequested();
     void settingsWindowRequested();
+    void inPanelChanged();
 
 private:
     friend class SettingsWindowDelegate;
@@ -87,6 +95,8 @@ private:
     void showOnboarding();
     // Makes the main window, if it exists, the active window in front.
     void raiseMainWindow();
+    // Once, a while after start-up: a notification when no panel shows the item.
+    void tellIfNotInPanel();
 
     MenuBarSettings settings_;
     // Set by every store the label reads, cleared when the text is composed.

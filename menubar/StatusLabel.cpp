@@ -1,9 +1,12 @@
 #include "menubar/StatusLabel.h"
 
 #include "monitor/CFormat.h"
+#include "monitor/FigureText.h"
 #include "monitor/MacmonOutput.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace StatusLabel {
 
@@ -27,6 +30,11 @@ enum Kind { Cpu, Gpu, CpuTemp, GpuTemp, Ram, Power, Battery, NetDown, NetUp, Kin
 
 using Parts = std::array<QString, KindCount>; // empty: the part is not shown
 
+std::optional<double> batteryLevel(const StatusInputs& in)
+{
+    return in.hasBattery ? std::optional<double>(in.batteryLevel) : std::nullopt;
+}
+
 QString batteryPrefix(const StatusInputs& in)
 {
     if (in.isCharging)
@@ -36,33 +44,30 @@ QString batteryPrefix(const StatusInputs& in)
     return {};
 }
 
-// Either the printf text of the figure, or the dash in the number's place.
-QString temperatureText(const char* prefix, double celsius, bool measured)
+QString temperatureText(const char* prefix, std::optional<double> celsius)
 {
-    const QString number = measured ? cformat("%.0f", celsius) : notMeasured;
-    return QLatin1String(prefix) + number + kDegree;
+    return QLatin1String(prefix) + figureNumber(celsius, "%.0f") + kDegree;
 }
 
 Parts labelParts(const MenuBarSettings& s, const StatusInputs& in)
 {
     Parts p;
     if (const MacmonOutput* m = in.sample) {
-        const MeasuredFigures& measured = m->measured;
         if (s.showCPU)
             p[Cpu] = cformat("CPU %.0f%%", m->cpuPct());
         if (s.showGPU)
-            p[Gpu] = measured.gpu ? cformat("GPU %.0f%%", m->gpuPct()) : QStringLiteral("GPU ") + notMeasured + QLatin1Char('%');
+            p[Gpu] = QStringLiteral("GPU ") + figureNumber(m->gpuPctShown(), "%.0f") + QLatin1Char('%');
         if (s.showCPUTemp)
-            p[CpuTemp] = temperatureText("", m->temp.cpuTempAvg, measured.cpuTemp);
+            p[CpuTemp] = temperatureText("", m->cpuTempShown());
         if (s.showGPUTemp)
-            p[GpuTemp] = temperatureText("G", m->temp.gpuTempAvg, measured.gpuTemp);
+            p[GpuTemp] = temperatureText("G", m->gpuTempShown());
         if (s.showRAM)
             p[Ram] = cformat("%.1fGB", m->ramUsedGB());
         if (s.showPower)
-            p[Power] = measured.power ? cformat("%.0fW", m->sysPower) : notMeasured + QLatin1Char('W');
+            p[Power] = figureNumber(m->sysPowerShown(), "%.0f") + QLatin1Char('W');
     }
     if (s.showBattery)
-        p[Battery] = batteryPrefix(in) + (in.hasBattery ? cformat("%.0f%%", in.batteryLevel) : notMeasured + QLatin1Char('%'));
+        p[Battery] = batteryPrefix(in) + figureNumber(batteryLevel(in), "%.0f") + QLatin1Char('%');
     if (s.showNetDown)
         p[NetDown] = formatNetShort(in.networkDownBps, kDown);
     if (s.showNetUp)
@@ -93,6 +98,29 @@ Parts guideParts(const MenuBarSettings& s)
         p[NetDown] = kDown + QStringLiteral("888.8M");
     if (s.showNetUp)
         p[NetUp] = kUp + QStringLiteral("888.8M");
+    return p;
+}
+
+// The widths the host title is padded to: what each figure realistically takes, not
+// the most it ever could (GNOME's top bar has no room to spare and ignores the guide).
+// Temperatures and power keep two digits, rates three, RAM the digits of the total.
+Parts padParts(const MenuBarSettings& s, const StatusInputs& in)
+{
+    Parts p = guideParts(s);
+    if (s.showCPUTemp)
+        p[CpuTemp] = QStringLiteral("88") + kDegree;
+    if (s.showGPUTemp)
+        p[GpuTemp] = QStringLiteral("G88") + kDegree;
+    if (s.showPower)
+        p[Power] = QStringLiteral("88W");
+    if (s.showRAM && in.sample) {
+        const int digits = std::max(1, int(QString::number(static_cast<qint64>(in.sample->ramTotalGB())).size()));
+        p[Ram] = QString(digits, QLatin1Char('8')) + QStringLiteral(".8GB");
+    }
+    if (s.showNetDown)
+        p[NetDown] = kDown + QStringLiteral("888K");
+    if (s.showNetUp)
+        p[NetUp] = kUp + QStringLiteral("888K");
     return p;
 }
 
@@ -173,15 +201,15 @@ QString composeForHost(const MenuBarSettings& s, const StatusInputs& in)
 Texts composeAll(const MenuBarSettings& s, const StatusInputs& in)
 {
     Parts parts = labelParts(s, in);
-    const Parts guide = guideParts(s);
+    const Parts pads = padParts(s, in);
     Texts out;
     out.title = joined(parts, s.separator);
     for (int k = 0; k < KindCount; ++k) {
         if (!parts[k].isEmpty())
-            parts[k] = padToGuide(parts[k], guide[k]);
+            parts[k] = padToGuide(parts[k], pads[k]);
     }
     out.hostTitle = joined(parts, s.separator);
-    out.guide = joined(guide, s.separator);
+    out.guide = joined(guideParts(s), s.separator);
     return out;
 }
 
@@ -206,13 +234,11 @@ QStringList quickStatsLines(const StatusInputs& in)
 {
     QStringList lines;
     if (const MacmonOutput* m = in.sample) {
-        const MeasuredFigures& measured = m->measured;
         lines << cformat("CPU  %.1f%%", m->cpuPct());
-        lines << (measured.gpu ? cformat("GPU  %.1f%%", m->gpuPct()) : QStringLiteral("GPU  ") + notMeasured + QLatin1Char('%'));
-        lines << temperatureText("CPU ", m->temp.cpuTempAvg, measured.cpuTemp)
-                + temperatureText("  GPU ", m->temp.gpuTempAvg, measured.gpuTemp);
+        lines << QStringLiteral("GPU  ") + figureNumber(m->gpuPctShown(), "%.1f") + QLatin1Char('%');
+        lines << temperatureText("CPU ", m->cpuTempShown()) + temperatureText("  GPU ", m->gpuTempShown());
         lines << cformat("RAM  %.1f / %.0f GB", m->ramUsedGB(), m->ramTotalGB());
-        lines << (measured.power ? cformat("Power  %.0f W", m->sysPower) : QStringLiteral("Power  ") + notMeasured + QStringLiteral(" W"));
+        lines << QStringLiteral("Power  ") + figureNumber(m->sysPowerShown(), "%.0f") + QStringLiteral(" W");
     }
     if (in.networkUpBps > 0 || in.networkDownBps > 0) {
         lines << QStringLiteral("Net  ") + kDown + QLatin1Char(' ') + formatNet(in.networkDownBps)

@@ -23,8 +23,6 @@ namespace StatusLabel {
 
 inline const QString emptyTitle = QStringLiteral("Brimlo");
 inline const QString toolTip = QStringLiteral("Brimlo - right-click for stats");
-// Stands for a figure the machine cannot measure.
-inline const QString notMeasured = QStringLiteral("\u2014");
 
 // What the panel item shows, composed together from one reading of the figures.
 struct Texts {
@@ -40,14 +38,15 @@ QString compose(const MenuBarSettings& settings, const StatusInputs& inputs);
 // The widest text these settings can produce, so the panel can keep its width.
 QString widest(const MenuBarSettings& settings);
 
-// The label as panel hosts get it: each number padded on the left to the digits of
-// the same figure in the guide, with U+2007 FIGURE SPACE per missing digit (and
-// U+2008 PUNCTUATION SPACE for a missing decimal point), so hosts that ignore the
-// guide keep the label's width steady as digits come and go.
+// The label as panel hosts get it: each number padded on the left to the digits its
+// figure realistically takes (a percentage to 100, a temperature or power to two
+// digits, RAM to its total's, a rate to three), with U+2007 FIGURE SPACE per missing
+// digit (and U+2008 PUNCTUATION SPACE for a missing decimal point), so hosts that
+// ignore the guide keep the label's width steady as digits come and go.
 QString composeForHost(const MenuBarSettings& settings, const StatusInputs& inputs);
 
 // The padding rule for one part: `part`'s first number padded to the first number
-// of `guidePart`. A part without a number, or with as many digits, is left as it is.
+// of `guidePart` (a text of that figure at the width to keep). A part without a number, or with as many digits, is left as it is.
 QString padToGuide(const QString& part, const QString& guidePart);
 
 // "↓1.5M", "↑12K", "↓512B": the label's short rate.

@@ -236,8 +236,14 @@ public:
                 measured.gpuTemp = false;
             else if (doc_.textEquals(figure, "power"))
                 measured.power = false;
+            else if (doc_.textEquals(figure, "sys_power"))
+                measured.sysPower = false;
             else if (doc_.textEquals(figure, "gpu"))
                 measured.gpu = false;
+            else if (doc_.textEquals(figure, "ane"))
+                measured.ane = false;
+            else if (doc_.textEquals(figure, "memory_kind"))
+                measured.memoryKind = false;
         }
     }
 

@@ -12,6 +12,11 @@ double frequency(const std::vector<double>& v)
     return v.empty() ? 0.0 : v[0];
 }
 
+std::optional<double> lastStep(const std::vector<std::uint32_t>& steps)
+{
+    return steps.empty() || steps.back() == 0 ? std::nullopt : std::optional<double>(steps.back());
+}
+
 } // namespace
 
 QString MacmonSocInfo::coreLabel() const
@@ -21,22 +26,27 @@ QString MacmonSocInfo::coreLabel() const
         + QLatin1Char('+') + QString::number(gpuCores) + QStringLiteral("GPU");
 }
 
-double MacmonSocInfo::ecpuMaxMHz() const
+std::optional<double> MacmonSocInfo::ecpuMaxMHz() const
 {
-    return ecpuFreqs.empty() ? 3000.0 : ecpuFreqs.back();
+    return lastStep(ecpuFreqs);
 }
 
-double MacmonSocInfo::pcpuMaxMHz() const
+std::optional<double> MacmonSocInfo::pcpuMaxMHz() const
 {
-    return pcpuFreqs.empty() ? 4500.0 : pcpuFreqs.back();
+    return lastStep(pcpuFreqs);
 }
 
-double MacmonSocInfo::gpuMaxMHz() const
+std::optional<double> MacmonSocInfo::gpuMaxMHz() const
 {
     std::uint32_t best = 0;
     for (std::uint32_t f : gpuFreqs)
         best = f > best ? f : best;
-    return best > 0 ? best : 1500.0;
+    return best > 0 ? std::optional<double>(best) : std::nullopt;
+}
+
+std::optional<int> MacmonSocInfo::knownGpuCores() const
+{
+    return gpuCores > 0 ? std::optional<int>(gpuCores) : std::nullopt;
 }
 
 double MacmonOutput::cpuPct() const { return cpuUsagePct * 100.0; }
@@ -55,3 +65,31 @@ double MacmonOutput::ramPct() const
 }
 double MacmonOutput::swapTotalGB() const { return static_cast<double>(memory.swapTotal) / bytesPerGiB; }
 double MacmonOutput::swapUsedGB() const { return static_cast<double>(memory.swapUsage) / bytesPerGiB; }
+
+namespace {
+
+std::optional<double> shownIf(bool measured, double value)
+{
+    return measured ? std::optional<double>(value) : std::nullopt;
+}
+
+} // namespace
+
+bool MacmonOutput::hasEfficiencyCores() const { return !soc || soc->ecpuCores > 0; }
+std::optional<double> MacmonOutput::ecpuPctShown() const { return shownIf(hasEfficiencyCores(), ecpuPct()); }
+std::optional<double> MacmonOutput::ecpuFreqShown() const { return shownIf(hasEfficiencyCores(), ecpuFreqMHz()); }
+std::optional<double> MacmonOutput::gpuPctShown() const { return shownIf(measured.gpu, gpuPct()); }
+std::optional<double> MacmonOutput::gpuFreqShown() const
+{
+    return shownIf(measured.gpu || (soc && soc->gpuMaxMHz()), gpuFreqMHz());
+}
+std::optional<double> MacmonOutput::cpuTempShown() const { return shownIf(measured.cpuTemp, temp.cpuTempAvg); }
+std::optional<double> MacmonOutput::gpuTempShown() const { return shownIf(measured.gpuTemp, temp.gpuTempAvg); }
+std::optional<double> MacmonOutput::cpuPowerShown() const { return shownIf(measured.power, cpuPower); }
+std::optional<double> MacmonOutput::gpuPowerShown() const { return shownIf(measured.power, gpuPower); }
+std::optional<double> MacmonOutput::anePowerShown() const { return shownIf(measured.power && measured.ane, anePower); }
+std::optional<double> MacmonOutput::chipPowerShown() const { return shownIf(measured.power, allPower); }
+std::optional<double> MacmonOutput::sysPowerShown() const
+{
+    return shownIf(measured.power && measured.sysPower, sysPower);
+}

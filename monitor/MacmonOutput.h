@@ -39,11 +39,14 @@ struct MacmonSocInfo {
 
     // "4E+6P+10GPU"
     QString coreLabel() const;
-    // The last step, not the largest: the server lists them ascending.
-    double ecpuMaxMHz() const;
-    double pcpuMaxMHz() const;
+    // The top clocks, none when the machine lists no steps: the last step, not the
+    // largest, as the server lists them ascending.
+    std::optional<double> ecpuMaxMHz() const;
+    std::optional<double> pcpuMaxMHz() const;
     // The largest non-zero step.
-    double gpuMaxMHz() const;
+    std::optional<double> gpuMaxMHz() const;
+    // Our server knows no GPU core count and sends 0; every real GPU has cores.
+    std::optional<int> knownGpuCores() const;
 
     bool operator==(const MacmonSocInfo&) const = default;
 };
@@ -55,7 +58,12 @@ struct MeasuredFigures {
     bool cpuTemp = true;
     bool gpuTemp = true;
     bool power = true;
+    bool sysPower = true; // the system's draw, beside the chip's
     bool gpu = true;
+    // The outside tool runs on chips with a neural engine and unified memory; our server
+    // cannot tell either, and says so.
+    bool ane = true;
+    bool memoryKind = true;
 
     bool operator==(const MeasuredFigures&) const = default;
 };
@@ -89,4 +97,19 @@ struct MacmonOutput {
     double ramPct() const;
     double swapTotalGB() const;
     double swapUsedGB() const;
+
+    // The figures as every view shows them: none where the machine measured nothing,
+    // so no view has to decide what a 0 means.
+    bool hasEfficiencyCores() const; // none reported on a machine of one core kind
+    std::optional<double> ecpuPctShown() const;
+    std::optional<double> ecpuFreqShown() const;
+    std::optional<double> gpuPctShown() const;
+    std::optional<double> gpuFreqShown() const; // with a measured load or a known clock range
+    std::optional<double> cpuTempShown() const;
+    std::optional<double> gpuTempShown() const;
+    std::optional<double> cpuPowerShown() const;
+    std::optional<double> gpuPowerShown() const;
+    std::optional<double> anePowerShown() const;
+    std::optional<double> chipPowerShown() const; // allPower
+    std::optional<double> sysPowerShown() const;
 };

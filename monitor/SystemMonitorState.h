@@ -53,6 +53,7 @@ struct SystemMonitor::State {
     bool hasBattery = false;
     double diskFreeGB = 0;
     double diskTotalGB = 0;
+    double diskUsedGB = 0;
     std::array<QList<double>, SeriesCount> history;
     double networkUpBps = 0;
     double networkDownBps = 0;

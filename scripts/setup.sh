@@ -16,6 +16,8 @@ packages=(
   # The label's signal is written to the bus with libdbus, which Qt's D-Bus module uses too.
   libdbus-1-dev
   libgtest-dev libbenchmark-dev
+  # The figures are checked under a German locale, built by the test from these sources.
+  locales
   dbus dbus-bin
   python3
   desktop-file-utils libglib2.0-bin

@@ -130,7 +130,10 @@ std::string toJson(const Sample& s)
         {"cpu_temp", s.unmeasured.cpuTemp},
         {"gpu_temp", s.unmeasured.gpuTemp},
         {"power", s.unmeasured.power},
+        {"sys_power", s.unmeasured.sysPower},
         {"gpu", s.unmeasured.gpu},
+        {"ane", s.unmeasured.ane},
+        {"memory_kind", s.unmeasured.memoryKind},
     };
     bool first = true;
     for (const auto& [name, missing] : unmeasured) {

@@ -28,8 +28,13 @@ struct SocInfo {
 struct Unmeasured {
     bool cpuTemp = false;
     bool gpuTemp = false;
-    bool power = false; // every power figure
-    bool gpu = false;   // GPU load
+    bool power = false;    // every power figure
+    bool sysPower = false; // the whole system's draw (no psys counter, no battery discharging)
+    bool gpu = false;      // GPU load
+    // What the outside tool's document takes for granted on its own chips: a neural
+    // engine and memory shared by CPU and GPU ("unified"). Nothing here tells either.
+    bool ane = true;
+    bool memoryKind = true;
 };
 
 // One served sample. Usage figures are ratios 0-1, powers watts, temperatures °C.

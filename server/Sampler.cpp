@@ -210,6 +210,7 @@ void Sampler::measurePower(const Reading& r, double now, Sample& s)
     const double dt = now - prevTime_;
     double watts[5] = {};
     bool present[5] = {};
+    bool read[5] = {};
     const std::optional<double> amdGpuPower = r.gpu ? r.gpu->powerW : std::nullopt;
     bool measured = amdGpuPower.has_value();
     std::map<std::string, std::uint64_t> energy;
@@ -222,6 +223,7 @@ void Sampler::measurePower(const Reading& r, double now, Sample& s)
         energy[c.path] = *v;
         if (auto prev = prevEnergy_.find(c.path); prev != prevEnergy_.end()) {
             watts[k] += energyWatts(prev->second, *v, c.maxRange, dt);
+            read[k] = true;
             measured = true;
         }
     }
@@ -233,15 +235,18 @@ void Sampler::measurePower(const Reading& r, double now, Sample& s)
     s.cpuPower = has(K::Core) ? w(K::Core) : w(K::Package);
     s.gpuPower = has(K::Uncore) ? w(K::Uncore) : amdGpuPower.value_or(0.0);
     s.ramPower = w(K::Dram);
+    bool systemMeasured = false;
     if (has(K::Psys)) {
         s.sysPower = w(K::Psys);
+        systemMeasured = read[static_cast<std::size_t>(K::Psys)];
     } else if (r.battery) {
         const BatteryReading& b = *r.battery;
         s.sysPower = batteryDrawWatts(b);
         // On mains the battery says nothing about the system's draw.
-        if (batteryDrawMeasured(b)) measured = true;
+        if (batteryDrawMeasured(b)) measured = systemMeasured = true;
     }
     s.unmeasured.power = !measured;
+    s.unmeasured.sysPower = !systemMeasured;
     s.anePower = 0; // no neural-engine or GPU-memory rail on Linux
     s.gpuRamPower = 0;
     s.allPower = s.cpuPower + s.gpuPower + s.anePower;

@@ -11,6 +11,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -87,7 +88,13 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
                 } else {
                     registerWithWatcher();
                 }
+                updateInPanel();
             });
+    for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+        connection_.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this,
+                            SLOT(askForHost()));
+    // Nothing shows the item until a watcher has taken it.
+    updateInPanel();
     registerWithWatcher();
 }
 
@@ -125,9 +132,35 @@ void SniStatusItem::registerWithWatcher()
             return;
         registered_ = !w->isError();
         setTrayFallback(!registered_);
-        if (registered_)
+        if (registered_) {
+            // Shown once the watcher says a host is there, not before.
+            hostRegistered_ = false;
+            askForHost();
             Q_EMIT registered();
+        }
+        updateInPanel();
     });
+}
+
+void SniStatusItem::askForHost()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, watcherPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(get), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        hostRegistered_ = reply.isError() || reply.value().variant().toBool();
+        updateInPanel();
+    });
+}
+
+void SniStatusItem::updateInPanel()
+{
+    const bool tray = tray_ && QSystemTrayIcon::isSystemTrayAvailable();
+    setInPanel((registered_ && hostRegistered_) || tray);
 }
 
 void SniStatusItem::setTrayFallback(bool on)

@@ -103,9 +103,14 @@ protected:
     void menuChanged() override;
     void openMenu() override;
 
+private Q_SLOTS:
+    // Asks the watcher whether a host shows its items; one that cannot say is taken to.
+    void askForHost();
+
 private:
     void registerWithWatcher();
     void setTrayFallback(bool on);
+    void updateInPanel();
     void rightClickFromHost();
     void scheduleLabelSignal();
     void signalToolTip();
@@ -117,6 +122,7 @@ private:
     std::unique_ptr<TrayIconHost> tray_;
     QList<DBusImage> iconPixmap_;
     bool registered_ = false;
+    bool hostRegistered_ = true;
     bool fallback_ = false;
     bool labelSignalPending_ = false;
     int registrationAttempt_ = 0;

@@ -79,3 +79,11 @@ void StatusItem::handleClick(StatusEventType type)
     Q_EMIT action();
     currentEvent_ = previous;
 }
+
+void StatusItem::setInPanel(bool inPanel)
+{
+    if (inPanel == inPanel_)
+        return;
+    inPanel_ = inPanel;
+    Q_EMIT inPanelChanged();
+}

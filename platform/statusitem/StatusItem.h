@@ -32,6 +32,9 @@ public:
     QString errorText() const { return errorText_; }
     // The event being handled while action() is delivered; None otherwise.
     StatusEventType currentEvent() const { return currentEvent_; }
+    // Something shows the item to the user: a panel host took it, or a tray did. False
+    // on a desktop without either (GNOME without its AppIndicator extension).
+    bool isInPanel() const { return inPanel_; }
 
     // Title and tooltip are pushed to the host only when they changed.
     void setTitle(const QString& title);
@@ -56,12 +59,14 @@ Q_SIGNALS:
     void action();
     // The attached menu was closed, with or without a choice.
     void menuClosed();
+    void inPanelChanged();
 
 protected:
     explicit StatusItem(QObject* parent = nullptr);
 
     // A click arrived from the host.
     void handleClick(StatusEventType type);
+    void setInPanel(bool inPanel);
 
     // Hooks for the realisations.
     virtual void titleChanged() {}
@@ -81,4 +86,5 @@ private:
     QString errorText_;
     QPointer<QMenu> menu_;
     StatusEventType currentEvent_ = StatusEventType::None;
+    bool inPanel_ = true;
 };

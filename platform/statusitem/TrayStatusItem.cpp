@@ -2,12 +2,15 @@
 
 #include "platform/statusitem/TrayIconHost.h"
 
+#include <QSystemTrayIcon>
+
 TrayStatusItem::TrayStatusItem(QObject* parent)
     : StatusItem(parent), tray_(std::make_unique<TrayIconHost>())
 {
     connect(tray_.get(), &TrayIconHost::clicked, this, [this](StatusEventType type) { handleClick(type); });
     connect(tray_.get(), &TrayIconHost::menuClosed, this, &StatusItem::menuClosed);
     tray_->setVisible(true);
+    setInPanel(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 TrayStatusItem::~TrayStatusItem() = default;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/statvfs.h>
 
 std::optional<VolumeSpace> volumeSpace(const QString& path)
@@ -13,5 +15,6 @@ std::optional<VolumeSpace> volumeSpace(const QString& path)
     VolumeSpace v;
     v.freeBytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
     v.totalBytes = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
+    v.usedBytes = static_cast<std::uint64_t>(st.f_blocks - std::min(st.f_bfree, st.f_blocks)) * st.f_frsize;
     return v;
 }

@@ -45,7 +45,7 @@ TEST_F(ContentViewTest, ShowsTheMonitorLiveAndReadsOutEveryElement)
     EXPECT_EQ(labelText(v, "subtitle"), QStringLiteral("macmon offline"));
     EXPECT_EQ(labelText(v, "liveText"), QStringLiteral("Offline"));
     ASSERT_EQ(v->cards().size(), 15);
-    EXPECT_EQ(v->cards()[0]->model().value, QStringLiteral("\u2014"));
+    EXPECT_EQ(v->cards()[0]->model().value, QStringLiteral("\u2014%"));
 
     pollOnce();
     EXPECT_EQ(labelText(v, "subtitle"), QStringLiteral("Apple M3 Max - 4E+12P+40GPU - 24 GB"));

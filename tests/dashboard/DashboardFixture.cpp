@@ -52,8 +52,10 @@ void DashboardFixture::SetUp()
     config.bundlePath = dir.filePath(QStringLiteral("Brimlo.app"));
     config.homePath = dir.path();
     monitor = std::make_unique<SystemMonitor>(config);
+    ASSERT_TRUE(watcher.start());
     manager = std::make_unique<MenuBarManager>();
     manager->setup(monitor.get());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return manager->isInPanel(); }, 20000));
 }
 
 void DashboardFixture::TearDown()
@@ -69,6 +71,7 @@ void DashboardFixture::restartManager()
     manager.reset();
     manager = std::make_unique<MenuBarManager>();
     manager->setup(monitor.get());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return manager->isInPanel(); }, 20000));
 }
 
 void DashboardFixture::pollOnce(int step)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoopbackServer.h"
+#include "menubar/DBusTestSupport.h"
 
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
@@ -19,7 +20,8 @@ class ContentView;
 QByteArray sampleReply(int step = 0);
 
 // A monitor fed by a loopback server instead of the metrics server (no server program
-// is installed, so it never polls by itself), and a manager on top, as the app has them.
+// is installed, so it never polls by itself), and a manager on top, as the app has them,
+// its item shown by a panel (unless a test stops the watcher).
 class DashboardFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -34,6 +36,7 @@ protected:
     ContentView* view() const;
 
     QTemporaryDir dir;
+    TestWatcher watcher;
     LoopbackServer server;
     std::unique_ptr<SystemMonitor> monitor;
     std::unique_ptr<MenuBarManager> manager;

@@ -55,6 +55,7 @@ DashboardInputs baseInputs(const MacmonOutput* sample)
     in.batteryLevel = 80;
     in.diskFreeGB = 100;
     in.diskTotalGB = 400;
+    in.diskUsedGB = 300;
     in.networkDownBps = 1536;
     in.networkUpBps = 512;
     in.cpuHistory = series(0.01);
@@ -124,19 +125,20 @@ TEST(DashboardModel, BeforeTheFirstSampleOnlyTheHostFiguresShow)
         in.cpuPowerHistory = in.gpuPowerHistory = in.anePowerHistory = in.sysPowerHistory = in.ramHistory =
             in.netDownHistory = {};
     const QList<double> none;
+    // Each missing figure keeps its unit, as one the machine does not measure does.
     expectCards(dashboardModel(in), {{
-        {S("CPU"), kDash, S("E+P weighted"), 0, N::Mint, none},
-        {S("E-CORES"), kDash, std::nullopt, 0, N::Cyan, none},
-        {S("P-CORES"), kDash, std::nullopt, 0, N::Blue, none},
-        {S("CPU TEMP"), kDash, std::nullopt, 0, N::Mint, none},
-        {S("CPU POWER"), kDash, std::nullopt, 0, N::Orange, none},
-        {S("GPU"), kDash, std::nullopt, 0, N::Purple, none},
-        {S("GPU TEMP"), kDash, std::nullopt, 0, N::Mint, none},
-        {S("GPU POWER"), kDash, std::nullopt, 0, N::Orange, none},
-        {S("ANE POWER"), kDash, S("Neural Engine"), 0, N::Yellow, none},
-        {S("SYS POWER"), kDash, std::nullopt, 0, N::Orange, none},
-        {S("RAM"), kDash, std::nullopt, 0, N::Green, none},
-        {S("SWAP"), kDash, std::nullopt, 0, N::Teal, std::nullopt},
+        {S("CPU"), kDash + S("%"), S("E+P weighted"), 0, N::Mint, none},
+        {S("E-CORES"), kDash + S(" MHz"), std::nullopt, 0, N::Cyan, none},
+        {S("P-CORES"), kDash + S(" MHz"), std::nullopt, 0, N::Blue, none},
+        {S("CPU TEMP"), kDash + S(" °C"), std::nullopt, 0, N::Mint, none},
+        {S("CPU POWER"), kDash + S(" W"), std::nullopt, 0, N::Orange, none},
+        {S("GPU"), kDash + S("%"), std::nullopt, 0, N::Purple, none},
+        {S("GPU TEMP"), kDash + S(" °C"), std::nullopt, 0, N::Mint, none},
+        {S("GPU POWER"), kDash + S(" W"), std::nullopt, 0, N::Orange, none},
+        {S("ANE POWER"), kDash + S(" W"), S("Neural Engine"), 0, N::Yellow, none},
+        {S("SYS POWER"), kDash + S(" W"), std::nullopt, 0, N::Orange, none},
+        {S("RAM"), kDash + S(" GB"), std::nullopt, 0, N::Green, none},
+        {S("SWAP"), kDash + S(" GB"), std::nullopt, 0, N::Teal, std::nullopt},
         {S("NETWORK"), S("↓ 2 KB/s"), S("↑ 512 B/s"), 0, N::Indigo, none},
         {S("BATTERY"), S("80%"), S("Plugged in 🔌"), 0.8, N::Mint, std::nullopt},
         {S("DISK FREE"), S("100 GB"), S("of 400 GB  -  75% used"), 0.75, N::Yellow, std::nullopt},
@@ -171,10 +173,20 @@ TEST(DashboardModel, CardRules)
         };
     };
     const Rule rules[] = {
-        // Without a chip description: generic captions, no cores, default top frequencies.
-        {"no chip: E-cores", noSoc, 1, S("1374 MHz"), S("25.0% - 0 cores"), 1374.0 / 3000, N::Cyan, {}},
-        {"no chip: P-cores", noSoc, 2, S("3228 MHz"), S("50.0% - 0 cores"), 3228.0 / 4500, N::Blue, {}},
-        {"no chip: GPU", noSoc, 5, S("12.5%"), S("444 MHz - 0 cores"), 444.0 / 1500, N::Purple, {}},
+        // Without a chip description: generic captions; core counts and top clocks unknown,
+        // so no count and an empty bar rather than another chip's figures.
+        {"no chip: E-cores", noSoc, 1, S("1374 MHz"), S("25.0% - — cores"), 0.0, N::Cyan, true},
+        {"no chip: P-cores", noSoc, 2, S("3228 MHz"), S("50.0% - — cores"), 0.0, N::Blue, true},
+        {"no chip: GPU", noSoc, 5, S("12.5%"), S("444 MHz - — cores"), 0.0, N::Purple, true},
+        {"no efficiency cores",
+         [](DashboardInputs&, MacmonOutput& s) {
+             s.soc->ecpuCores = 0;
+             s.soc->ecpuFreqs.clear();
+             s.ecpuUsage = {0, 0};
+         },
+         1, S("— MHz"), S("—% - 0 cores"), 0.0, N::Cyan, false},
+        {"no top clocks listed",
+         [](DashboardInputs&, MacmonOutput& s) { s.soc->pcpuFreqs.clear(); }, 2, S("3228 MHz"), {}, 0.0, {}, true},
         {"chip labels name the clusters",
          [](DashboardInputs&, MacmonOutput& s) { s.soc->ecpuLabel = QStringLiteral("LP"); }, 1, {}, {}, {}, {}, {},
          S("LP-CORES")},
@@ -200,13 +212,23 @@ TEST(DashboardModel, CardRules)
         {"charging wins over on battery",
          [](DashboardInputs& in, MacmonOutput&) { in.isCharging = in.isOnBattery = true; }, 13, {},
          S("Charging ⚡"), {}, {}, {}},
-        {"no battery", [](DashboardInputs& in, MacmonOutput&) { in.hasBattery = false; }, 13, kDash,
-         S("Plugged in 🔌"), 0.0, N::Mint, {}},
+        {"no battery", [](DashboardInputs& in, MacmonOutput&) { in.hasBattery = false; }, 13, kDash + S("%"),
+         S("No battery"), 0.0, N::Mint, {}},
         {"swap total 0", [](DashboardInputs&, MacmonOutput& s) { s.memory.swapTotal = s.memory.swapUsage = 0; }, 11,
          S("None"), std::optional<QString>(), 0.0, N::Teal, false},
         {"disk total 0",
-         [](DashboardInputs& in, MacmonOutput&) { in.diskFreeGB = in.diskTotalGB = 0; }, 14, S("0 GB"),
-         S("of 0 GB  -  0% used"), 0.0, N::Gray, false},
+         [](DashboardInputs& in, MacmonOutput&) { in.diskFreeGB = in.diskTotalGB = in.diskUsedGB = 0; }, 14,
+         S("0 GB"), S("of 0 GB  -  0% used"), 0.0, N::Gray, false},
+        // As df says: root's reserve (20 GB here) counts neither as used nor as free, and
+        // the percentage is rounded up (73.7 reads 74, 20.1 reads 21).
+        {"disk with a reserve", [](DashboardInputs& in, MacmonOutput&) { in.diskUsedGB = 280; }, 14, S("100 GB"),
+         S("of 400 GB  -  74% used"), 280.0 / 380, N::Yellow, false},
+        {"disk rounded up as df does",
+         [](DashboardInputs& in, MacmonOutput&) {
+             in.diskUsedGB = 20.1;
+             in.diskFreeGB = 79.9;
+         },
+         14, S("80 GB"), S("of 400 GB  -  21% used"), 0.201, N::Gray, false},
         {"network in MB/s",
          [](DashboardInputs& in, MacmonOutput&) { in.networkDownBps = 5 * 1048576.0; }, 12, S("↓ 5.0 MB/s"),
          S("↑ 512 B/s"), 0.0, N::Indigo, true},
@@ -225,8 +247,20 @@ TEST(DashboardModel, CardRules)
          S("— W"), S("Neural Engine"), 0.0, {}, false},
         {"power not measured: SYS", [](DashboardInputs&, MacmonOutput& s) { s.measured.power = false; }, 9,
          S("— W"), S("chip — W"), 0.0, {}, false},
-        {"GPU not measured", [](DashboardInputs&, MacmonOutput& s) { s.measured.gpu = false; }, 5, S("—%"),
-         S("— MHz - 40 cores"), 0.0, N::Purple, false},
+        // The clock of a GPU whose load is unknown still shows where the machine lists its range.
+        {"GPU load not measured", [](DashboardInputs&, MacmonOutput& s) { s.measured.gpu = false; }, 5, S("—%"),
+         S("444 MHz - 40 cores"), 444.0 / 1470, N::Purple, false},
+        {"no GPU reported",
+         [](DashboardInputs&, MacmonOutput& s) {
+             s.measured.gpu = false;
+             s.soc->gpuFreqs.clear();
+             s.soc->gpuCores = 0;
+         },
+         5, S("—%"), S("— MHz - — cores"), 0.0, N::Purple, false},
+        {"no neural engine", [](DashboardInputs&, MacmonOutput& s) { s.measured.ane = false; }, 8, S("— W"),
+         std::optional<QString>(), 0.0, N::Yellow, false},
+        {"system power not measured, chip power is", [](DashboardInputs&, MacmonOutput& s) { s.measured.sysPower = false; },
+         9, S("— W"), S("chip 4.8 W"), 0.0, N::Orange, false},
         {"GPU not measured leaves its temperature", [](DashboardInputs&, MacmonOutput& s) { s.measured.gpu = false; },
          6, S("42 °C"), {}, {}, {}, true},
     };

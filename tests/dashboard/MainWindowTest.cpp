@@ -4,9 +4,12 @@
 #include "dashboard/ContentView.h"
 #include "dashboard/MainWindowFrame.h"
 #include "dashboard/MinSizeWindowDelegate.h"
+#include "platform/statusitem/PanelAdvice.h"
 #include "platform/UserDefaults.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -204,4 +207,41 @@ TEST(MainWindowWithoutMonitor, NoWindowIsMade)
     manager.setup(nullptr);
     manager.openMainWindow();
     EXPECT_EQ(manager.mainWindow(), nullptr);
+}
+
+// On a desktop where no panel shows the item the dashboard is the only way in: it says
+// what to install, and a close does not hide it out of reach.
+TEST_F(MainWindowTest, WithoutAPanelTheDashboardSaysWhatToInstall)
+{
+    manager->openMainWindow();
+    auto* notice = window()->findChild<QLabel*>(QStringLiteral("panelNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+
+    watcher.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 20000));
+    EXPECT_TRUE(notice->text().contains(panelAdvice())) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("closing this window quits Brimlo")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name), notice->text());
+
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 20000));
+}
+
+TEST(MinSizeWindowDelegate, ACloseHidesOnlyWhenTheWindowCanBeBroughtBack)
+{
+    QWidget window;
+    MinSizeWindowDelegate delegate(QSize(100, 100), &window);
+    bool wayBack = true;
+    int quits = 0;
+    delegate.setWayBack([&] { return wayBack; }, [&] { ++quits; });
+    window.show();
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(quits, 0);
+
+    wayBack = false;
+    window.show();
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(quits, 1);
 }

@@ -82,6 +82,12 @@ TEST(InfoRows, RowsWithAndWithoutAChipDescription)
     bare.ecpuFreqs.clear();
     bare.pcpuFreqs.clear();
     bare.gpuFreqs.clear();
+    MacmonSocInfo noGpu = bare;
+    noGpu.gpuCores = 0;
+    MacmonSocInfo gpuClocksOnly = m1Pro();
+    gpuClocksOnly.gpuCores = 0;
+    MeasuredFigures unknownMemory;
+    unknownMemory.memoryKind = false;
     InfoFigures storage;
     storage.modelID = QStringLiteral("XPS 13 9310");
     storage.storageType = QStringLiteral("SSD / NVMe");
@@ -92,25 +98,37 @@ TEST(InfoRows, RowsWithAndWithoutAChipDescription)
         const char* what;
         InfoFigures figures;
         std::optional<MacmonSocInfo> soc;
+        MeasuredFigures measured;
         QStringList names;
         QStringList values;
     };
     const QStringList allNames = {"Model",  "Chip",         "E-Cores",     "P-Cores",
                                   "GPU Cores", "Memory", "Storage Type", "Storage Free"};
     const Case cases[] = {
-        {"fresh window without a sample", InfoFigures{}, std::nullopt,
+        {"fresh window without a sample", InfoFigures{}, std::nullopt, {},
          {"Model", "Storage Type", "Storage Free"},
          {"…", "…", "0.0 / 0.0 GB"}},
-        {"chip with frequency steps", storage, m1Pro(), allNames,
+        {"chip with frequency steps", storage, m1Pro(), {}, allNames,
          {"XPS 13 9310", "Apple M1 Pro", "2 × Icestorm  max 2064 MHz", "8 × Firestorm  max 3228 MHz",
           "16 cores  max 1296 MHz", "16 GB unified", "SSD / NVMe", "280.0 / 926.4 GB"}},
-        {"no steps: the documented fallbacks, an empty cluster as 0", InfoFigures{}, bare, allNames,
-         {"…", "Apple M1 Pro", "0 × Icestorm  max 3000 MHz", "8 × Firestorm  max 4500 MHz",
-          "16 cores  max 1500 MHz", "16 GB unified", "…", "0.0 / 0.0 GB"}},
+        // What the machine does not list is a dash, not another chip's figure; a machine
+        // of one core kind has no E-Cores row.
+        {"no steps, no efficiency cores", InfoFigures{}, bare, {},
+         {"Model", "Chip", "P-Cores", "GPU Cores", "Memory", "Storage Type", "Storage Free"},
+         {"…", "Apple M1 Pro", "8 × Firestorm  max — MHz", "16 cores  max — MHz", "16 GB unified", "…",
+          "0.0 / 0.0 GB"}},
+        // Our server knows neither a GPU core count nor the memory kind.
+        {"no GPU known, memory kind unknown", InfoFigures{}, noGpu, unknownMemory,
+         {"Model", "Chip", "P-Cores", "Memory", "Storage Type", "Storage Free"},
+         {"…", "Apple M1 Pro", "8 × Firestorm  max — MHz", "16 GB", "…", "0.0 / 0.0 GB"}},
+        {"GPU clock range without a core count", InfoFigures{}, gpuClocksOnly, unknownMemory,
+         {"Model", "Chip", "E-Cores", "P-Cores", "GPU Cores", "Memory", "Storage Type", "Storage Free"},
+         {"…", "Apple M1 Pro", "2 × Icestorm  max 2064 MHz", "8 × Firestorm  max 3228 MHz",
+          "— cores  max 1296 MHz", "16 GB", "…", "0.0 / 0.0 GB"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QList<InfoRow> rows = infoRows(c.figures, c.soc);
+        const QList<InfoRow> rows = infoRows(c.figures, c.soc, c.measured);
         EXPECT_EQ(texts(rows, true), c.names);
         EXPECT_EQ(texts(rows, false), c.values);
     }
@@ -225,21 +243,26 @@ TEST(InfoWindowView, OpenSystemInformationLaunchesTheFirstInstalledTool)
                                     QStringLiteral("brimlo-sysinfo.desktop")};
     InfoWindowView view(std::nullopt, sources);
     view.show();
+    ASSERT_TRUE(view.findChild<QPushButton*>()->isVisible());
     QTest::mouseClick(view.findChild<QPushButton*>(), Qt::LeftButton);
     const auto args = DesktopEntries::recordedArgs(marker);
     ASSERT_TRUE(args);
     EXPECT_EQ(*args, QStringList{QStringLiteral("--about")});
 
-    // None installed: the button does nothing.
+    // None installed: no button that would do nothing.
     sources.systemInformationIds = {QStringLiteral("brimlo-not-installed.desktop")};
     InfoWindowView nothing(std::nullopt, sources);
+    nothing.show();
+    EXPECT_FALSE(nothing.findChild<QPushButton*>()->isVisible());
     nothing.openSystemInformation();
 }
 
 TEST(InfoWindow, SecondOpeningKeepsTheChipRowsAndAppliesTheLevel)
 {
+    MacmonOutput sample;
+    sample.soc = m1Pro();
     QPointer<QWidget> window;
-    openInfoWindow(window, m1Pro(), true);
+    openInfoWindow(window, &sample, true);
     ASSERT_TRUE(window);
     QWidget* const first = window.data();
     EXPECT_TRUE(window->isVisible());
@@ -255,9 +278,9 @@ TEST(InfoWindow, SecondOpeningKeepsTheChipRowsAndAppliesTheLevel)
     window->move(place);
     window->close();
     EXPECT_FALSE(window->isVisible());
-    MacmonSocInfo other = m1Pro();
-    other.chipName = QStringLiteral("Apple M4 Max");
-    openInfoWindow(window, other, false);
+    MacmonOutput other = sample;
+    other.soc->chipName = QStringLiteral("Apple M4 Max");
+    openInfoWindow(window, &other, false);
     EXPECT_EQ(window.data(), first);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -266,8 +289,8 @@ TEST(InfoWindow, SecondOpeningKeepsTheChipRowsAndAppliesTheLevel)
 
     // Opened without a sample, a window has no chip rows, also later.
     QPointer<QWidget> bare;
-    openInfoWindow(bare, std::nullopt, false);
-    openInfoWindow(bare, m1Pro(), false);
+    openInfoWindow(bare, nullptr, false);
+    openInfoWindow(bare, &sample, false);
     EXPECT_EQ(rowWidgets(bare).size(), 3);
     delete window.data();
     delete bare.data();

@@ -32,14 +32,19 @@ public:
     bool start();
     // Drops the name and the connection, as a panel does when it exits.
     void stop();
+    bool isRunning() const { return !connectionName_.isEmpty(); }
 
     QStringList registeredItems() const { return items_; }
-    bool hostRegistered() const { return true; }
+    bool hostRegistered() const { return hosted; }
     int protocolVersion() const { return 0; }
     // Every registration received, as the service argument, in order.
     QStringList registrations;
     // The bus name of whoever sent the last registration.
     QString lastSender;
+    // Whether a panel shows the items (a watcher may run with no panel at all).
+    bool hosted = true;
+    // A panel came: hosted, and the watcher says so.
+    void hostArrives();
 
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service);
@@ -53,6 +58,31 @@ Q_SIGNALS:
 private:
     QString connectionName_;
     QStringList items_;
+};
+
+// A desktop's notification server on a connection of its own, recording what it is asked to show.
+class TestNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    ~TestNotifications() override;
+    bool start();
+
+    struct Shown {
+        QString summary;
+        QString body;
+    };
+    QList<Shown> shown;
+
+public Q_SLOTS:
+    // The container types spelled out: QtDBus skips methods with typedef'd ones.
+    Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
+                             const QString& body, const QList<QString>& actions, const QMap<QString, QVariant>& hints,
+                             int timeout);
+
+private:
+    QString connectionName_;
 };
 
 // A second client on the session bus acting as the panel. Every call is asynchronous

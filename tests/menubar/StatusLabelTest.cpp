@@ -190,9 +190,11 @@ TEST(StatusLabel, HalfWayValuesRoundToEvenAsPrintfDoes)
 TEST(StatusLabel, FiguresNotMeasuredReadAsDash)
 {
     MacmonOutput none = sample();
-    none.measured = {false, false, false, false};
+    none.measured = {false, false, false, false, false, false, false};
     MacmonOutput noGpuTemp = sample();
     noGpuTemp.measured.gpuTemp = false;
+    // A machine that measures its chip's power but not the system's draw.
+    noGpuTemp.measured.sysPower = false;
     using S = MenuBarSettings;
     const MenuBarSettings all = with({&S::showCPU, &S::showGPU, &S::showCPUTemp, &S::showGPUTemp, &S::showRAM,
                                       &S::showPower, &S::showBattery});
@@ -206,9 +208,9 @@ TEST(StatusLabel, FiguresNotMeasuredReadAsDash)
         {noBattery, "CPU 12% - GPU —% - —° - G—° - 9.3GB - —W - —%",
          {QStringLiteral("CPU  12.3%"), QString::fromUtf8("GPU  —%"), QString::fromUtf8("CPU —°  GPU —°"),
           QStringLiteral("RAM  9.3 / 16 GB"), QString::fromUtf8("Power  — W")}},
-        {{&noGpuTemp, 80, true, false}, "CPU 12% - GPU 3% - 45° - G—° - 9.3GB - 7W - 🔋80%",
+        {{&noGpuTemp, 80, true, false}, "CPU 12% - GPU 3% - 45° - G—° - 9.3GB - —W - 🔋80%",
          {QStringLiteral("CPU  12.3%"), QStringLiteral("GPU  3.4%"), QString::fromUtf8("CPU 45°  GPU —°"),
-          QStringLiteral("RAM  9.3 / 16 GB"), QStringLiteral("Power  7 W"), QString::fromUtf8("Battery  🔋80%")}},
+          QStringLiteral("RAM  9.3 / 16 GB"), QString::fromUtf8("Power  — W"), QString::fromUtf8("Battery  🔋80%")}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StatusLabel::compose(all, c.inputs), QString::fromUtf8(c.label));
@@ -254,11 +256,21 @@ TEST(StatusLabel, HostLabelPadsNumbersToTheGuide)
     using S = MenuBarSettings;
     const MenuBarSettings s = with({&S::showCPU, &S::showBattery, &S::showNetDown}, StatSeparator::pipe);
     const MacmonOutput m = sample();
+    // Each figure is padded only to the width it realistically takes: a rate to three
+    // digits, so "↓512B" needs none and a rate never adds a decimal point's space.
     EXPECT_EQ(StatusLabel::composeForHost(s, {&m, 87, false, false, 512, 0}),
               QStringLiteral("CPU ") + fs + QStringLiteral("12% | ") + fs + QStringLiteral("87% | ")
-                  + QString::fromUtf8("↓") + fs + ps + QStringLiteral("512B"));
+                  + QString::fromUtf8("↓512B"));
     EXPECT_EQ(StatusLabel::composeForHost(s, {nullptr, 100, false, false, 0, 0}),
-              QStringLiteral("100% | ") + QString::fromUtf8("↓") + fs + fs + fs + ps + QStringLiteral("0B"));
+              QStringLiteral("100% | ") + QString::fromUtf8("↓") + fs + fs + QStringLiteral("0B"));
+    // Temperatures and power to two digits, RAM to the digits of the machine's total
+    // (16 GB here), so a hot 100° or a 9.3 GB reading adds no more than that.
+    const MenuBarSettings more = with({&S::showCPUTemp, &S::showRAM, &S::showPower}, StatSeparator::pipe);
+    MacmonOutput hot = sample();
+    hot.temp.cpuTempAvg = 101;
+    hot.sysPower = 7;
+    EXPECT_EQ(StatusLabel::composeForHost(more, {&hot, 0, false, false, 0, 0}),
+              QString::fromUtf8("101° | ") + fs + QStringLiteral("9.3GB | ") + fs + QStringLiteral("7W"));
     // The plain label stays unpadded.
     EXPECT_EQ(StatusLabel::compose(s, {&m, 87, false, false, 512, 0}), QString::fromUtf8("CPU 12% | 87% | ↓512B"));
 }

@@ -51,9 +51,9 @@ TEST_F(StatusNotifier, RegistersWithTheWatcherAndPublishesTheLabel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.signalsReceived.isEmpty(); }, kWaitMs));
     const QVariantList args = panel.signalsReceived.first().arguments();
     // This machine has no battery: its figure is a dash. The host's label has its
-    // numbers padded with figure spaces to the guide's digits (GNOME ignores the
-    // guide); the tooltip keeps the plain label.
-    const QString hostLabel = QString::fromUtf8("—% ↓    0B");
+    // numbers padded with figure spaces to the digits the figure takes in practice
+    // (GNOME ignores the guide); the tooltip keeps the plain label.
+    const QString hostLabel = QString::fromUtf8("—% ↓") + QStringLiteral("\u2007\u20070B");
     EXPECT_EQ(args.value(0).toString(), hostLabel);
     EXPECT_EQ(args.value(1).toString(), StatusLabel::widest(s));
     EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), hostLabel);
@@ -304,4 +304,40 @@ TEST_F(WithoutWatcher, TheTrayStandsInUntilAWatcherAppears)
     ASSERT_TRUE(QTest::qWaitFor([&] { return item->isRegistered(); }, kWaitMs));
     EXPECT_FALSE(item->isTrayFallbackActive());
     EXPECT_EQ(watcher.registrations, QStringList{service()});
+}
+
+// Brimlo can only be brought back from a panel that shows its item: it knows whether one does.
+TEST_F(WithoutWatcher, KnowsWhetherAPanelShowsTheItem)
+{
+    // No watcher, and no tray here (offscreen): nothing shows the item.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isTrayFallbackActive(); }, kWaitMs));
+    EXPECT_FALSE(manager->isInPanel());
+    QSignalSpy changed(manager.get(), &MenuBarManager::inPanelChanged);
+
+    // A watcher without a panel host takes the item, but shows it nowhere.
+    watcher.hosted = false;
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isRegistered(); }, kWaitMs));
+    QTest::qWait(200);
+    EXPECT_FALSE(manager->isInPanel());
+    EXPECT_TRUE(changed.isEmpty());
+
+    watcher.hostArrives();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isInPanel(); }, kWaitMs));
+    EXPECT_EQ(changed.size(), 1);
+
+    watcher.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isInPanel(); }, kWaitMs));
+}
+
+// At start, once: a notification naming what this desktop lacks.
+TEST_F(WithoutWatcher, TellsTheUserOnceThatNoPanelShowsIt)
+{
+    TestNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications.shown.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(notifications.shown.first().summary, QStringLiteral("Brimlo has no place in the panel"));
+    EXPECT_TRUE(notifications.shown.first().body.startsWith(manager->noPanelNotice()));
+    QTest::qWait(MenuBarManager::panelGraceMs);
+    EXPECT_EQ(notifications.shown.size(), 1);
 }

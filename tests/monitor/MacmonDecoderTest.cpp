@@ -117,26 +117,31 @@ TEST(MacmonDecoder, DocumentsAreAcceptedOrRejectedWhole)
         // A null temperature keeps the sample; only that figure is not measured.
         {"gpu_temp_avg null", withMember(QStringLiteral("temp.gpu_temp_avg"), QJsonValue::Null), true,
          [](const MacmonOutput& s) {
-             EXPECT_EQ(s.measured, (MeasuredFigures{true, false, true, true}));
+             EXPECT_EQ(s.measured, (MeasuredFigures{.gpuTemp = false}));
              EXPECT_DOUBLE_EQ(s.temp.cpuTempAvg, 47.3125);
              EXPECT_EQ(s.temp.gpuTempAvg, 0);
          }},
         {"both temperatures null",
          withMember(QStringLiteral("temp"), QJsonObject{{"cpu_temp_avg", QJsonValue::Null},
                                                         {"gpu_temp_avg", QJsonValue::Null}}),
-         true, [](const MacmonOutput& s) { EXPECT_EQ(s.measured, (MeasuredFigures{false, false, true, true})); }},
+         true, [](const MacmonOutput& s) { EXPECT_EQ(s.measured, (MeasuredFigures{.cpuTemp = false, .gpuTemp = false})); }},
         {"temperature as text", withMember(QStringLiteral("temp.cpu_temp_avg"), QStringLiteral("n/a")), false},
         {"temp itself null", withMember(QStringLiteral("temp"), QJsonValue::Null), false},
         {"unmeasured list", withMember(QStringLiteral("unmeasured"), QJsonArray{"gpu", "power", "cpu_temp"}), true,
          [](const MacmonOutput& s) {
-             EXPECT_EQ(s.measured, (MeasuredFigures{false, true, false, false}));
+             EXPECT_EQ(s.measured, (MeasuredFigures{.cpuTemp = false, .power = false, .gpu = false}));
              EXPECT_DOUBLE_EQ(s.sysPower, 13.409576416015625); // the numbers themselves stay
          }},
         {"unmeasured empty", withMember(QStringLiteral("unmeasured"), QJsonArray{}), true,
          [](const MacmonOutput& s) { EXPECT_EQ(s.measured, MeasuredFigures{}); }},
         // An extension member the app does not understand never costs the sample.
-        {"unmeasured with unknown names", withMember(QStringLiteral("unmeasured"), QJsonArray{"ane", 7, "gpu_temp"}),
-         true, [](const MacmonOutput& s) { EXPECT_EQ(s.measured, (MeasuredFigures{true, false, true, true})); }},
+        {"unmeasured with unknown names", withMember(QStringLiteral("unmeasured"), QJsonArray{"npu", 7, "gpu_temp"}),
+         true, [](const MacmonOutput& s) { EXPECT_EQ(s.measured, (MeasuredFigures{.gpuTemp = false})); }},
+        {"unmeasured: what only the outside tool's chips have",
+         withMember(QStringLiteral("unmeasured"), QJsonArray{"sys_power", "ane", "memory_kind"}), true,
+         [](const MacmonOutput& s) {
+             EXPECT_EQ(s.measured, (MeasuredFigures{.sysPower = false, .ane = false, .memoryKind = false}));
+         }},
         {"unmeasured not a list", withMember(QStringLiteral("unmeasured"), QStringLiteral("gpu")), true,
          [](const MacmonOutput& s) { EXPECT_EQ(s.measured, MeasuredFigures{}); }},
         {"ecpu_cores 255", withMember(QStringLiteral("soc.ecpu_cores"), 255), true},
@@ -220,16 +225,17 @@ TEST(MacmonOutput, DerivedFiguresOfTheChipDescription)
         soc.pcpuLabel = QString::fromUtf8(c.pcpu);
         EXPECT_EQ(soc.coreLabel(), QString::fromUtf8(c.expected)) << c.expected;
     }
-    EXPECT_EQ(soc.ecpuMaxMHz(), 3000);
-    EXPECT_EQ(soc.pcpuMaxMHz(), 4500);
-    EXPECT_EQ(soc.gpuMaxMHz(), 1500);
+    // No steps listed: no top clock, rather than another chip's.
+    EXPECT_EQ(soc.ecpuMaxMHz(), std::nullopt);
+    EXPECT_EQ(soc.pcpuMaxMHz(), std::nullopt);
+    EXPECT_EQ(soc.gpuMaxMHz(), std::nullopt);
 
     soc.ecpuFreqs = {600, 2064, 1000}; // the last step, not the largest
     soc.pcpuFreqs = {4056};
     soc.gpuFreqs = {0, 0, 0};
     EXPECT_EQ(soc.ecpuMaxMHz(), 1000);
     EXPECT_EQ(soc.pcpuMaxMHz(), 4056);
-    EXPECT_EQ(soc.gpuMaxMHz(), 1500);
+    EXPECT_EQ(soc.gpuMaxMHz(), std::nullopt);
     soc.gpuFreqs = {0, 1398, 1470, 338};
     EXPECT_EQ(soc.gpuMaxMHz(), 1470);
 }

@@ -167,8 +167,14 @@ void readUnmeasured(const Members& m, MeasuredFigures& measured)
             measured.gpuTemp = false;
         else if (figure == QLatin1String("power"))
             measured.power = false;
+        else if (figure == QLatin1String("sys_power"))
+            measured.sysPower = false;
         else if (figure == QLatin1String("gpu"))
             measured.gpu = false;
+        else if (figure == QLatin1String("ane"))
+            measured.ane = false;
+        else if (figure == QLatin1String("memory_kind"))
+            measured.memoryKind = false;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
 #include "platform/UserFiles.h"
+#include "platform/statusitem/PanelAdvice.h"
 #include "platform/system/VolumeSpace.h"
 
 #include <QDir>
@@ -67,7 +68,11 @@ TEST(UserFiles, ExecutableFileTestAndHome)
     EXPECT_FALSE(isExecutableFile(QString()));
 
     EXPECT_EQ(homeDirectory(), qEnvironmentVariable("HOME"));
-    EXPECT_TRUE(volumeSpace(homeDirectory()));
+    const auto home = volumeSpace(homeDirectory());
+    ASSERT_TRUE(home);
+    // Root's reserve is neither used nor free to the user, as df counts it.
+    EXPECT_LE(home->usedBytes + home->freeBytes, home->totalBytes);
+    EXPECT_GT(home->usedBytes, 0U);
     EXPECT_FALSE(volumeSpace(dir.filePath(QStringLiteral("missing"))));
 }
 
@@ -88,4 +93,22 @@ TEST(MainQueue, ActionsAreDroppedOnceTheirObjectIsGone)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran >= 2; }, 5000));
     QTest::qWait(100); // the doomed object's delayed action would have run by now
     EXPECT_EQ(ran, 2);
+}
+
+TEST(PanelAdvice, NamesWhatEachDesktopLacks)
+{
+    const struct {
+        const char* desktop;
+        const char* says;
+    } cases[] = {
+        {"GNOME", "gnome-shell-extension-appindicator"},
+        {"ubuntu:GNOME", "gnome-shell-extension-appindicator"},
+        {"GNOME-Classic:GNOME", "gnome-shell-extension-appindicator"},
+        {"KDE", "System Tray"},
+        {"XFCE", "xfce4-statusnotifier-plugin"},
+        {"sway", "StatusNotifierItems"},
+        {"", "StatusNotifierItems"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(panelAdvice(QString::fromUtf8(c.desktop)).contains(QLatin1String(c.says))) << c.desktop;
 }

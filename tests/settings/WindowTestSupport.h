@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MonitorFixture.h"
+#include "menubar/DBusTestSupport.h"
 #include "support/LoopbackServer.h"
 
 #include "app/Application.h"
@@ -16,17 +17,22 @@
 
 #include <memory>
 
-// The engine with a stand-in server, and the manager on top of it, as the app makes them.
+// The engine with a stand-in server, and the manager on top of it, as the app makes them,
+// on a desktop whose panel shows the item.
 class WindowFixture : public ::testing::Test {
 protected:
     static constexpr int kPatience = 20000;
 
     void SetUp() override
     {
+        if (!watcher.isRunning()) {
+            ASSERT_TRUE(watcher.start());
+        }
         place.installFakeMacmon();
         monitor = std::make_unique<SystemMonitor>(place.config(unusedLoopbackPort()));
         manager = std::make_unique<MenuBarManager>();
         manager->setup(monitor.get());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return manager->isInPanel(); }, kPatience));
         app()->setActivationPolicy(Application::Prohibited);
     }
 
@@ -79,6 +85,7 @@ protected:
         return dir + QLatin1Char('/') + name;
     }
 
+    TestWatcher watcher;
     MonitorPlace place;
     std::unique_ptr<SystemMonitor> monitor;
     std::unique_ptr<MenuBarManager> manager;

@@ -1,0 +1,13 @@
+#include "monitor/FigureText.h"
+
+#include "monitor/CFormat.h"
+
+QString figureNumber(std::optional<double> value, const char* format)
+{
+    if (!value)
+        return kMissingFigure;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    return cformat(format, *value);
+#pragma GCC diagnostic pop
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Stands for a figure the machine did not measure, wherever a figure is shown.
+inline const QString kMissingFigure = QStringLiteral("\u2014");
+
+// One figure's number in printf's form ("%.1f"), or the dash in its place. Callers keep
+// the figure's own prefix and unit around it ("GPU —%", "— °C", "G—°"), so a reader can
+// tell which figure is missing, in the panel as on the cards.
+QString figureNumber(std::optional<double> value, const char* format);
