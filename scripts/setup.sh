@@ -17,6 +17,10 @@ packages=(
   libgtest-dev libbenchmark-dev
   dbus dbus-bin
   python3
+  # The terminal dashboard's tests read the screen back through a terminal emulator library.
+  python3-pyte
+  # ... each run in a network namespace of its own, its loopback brought up with ip.
+  iproute2
   desktop-file-utils libglib2.0-bin
 )
 if [ "${1:-}" = run ]; then

@@ -16,7 +16,7 @@ class TerminalMode;
 // Output a terminal: one status line, rewritten in place when its text changes.
 // Input a terminal too: "m" or Enter is the right click (the owner attaches the
 // quick-stats menu, which is printed above the status line and closes at once),
-// "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
+// "d" asks for the dashboard, "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
 // one plain line per change, nothing read.
 //
 // Quitting (the "q" key, SIGINT, SIGTERM, SIGHUP, the terminal or the reading
@@ -35,8 +35,18 @@ public:
     // Keys are read from the input.
     bool readsKeys() const;
 
+    // While handed over, a full-screen view owns the terminal: no keys are read, no
+    // status line or message is written. Taken back, the line is drawn again and a
+    // message held meanwhile is printed.
+    void setHandedOver(bool handedOver);
+    bool isHandedOver() const { return handedOver_; }
+
 Q_SIGNALS:
     void quitRequested();
+    // The "d" key: the dashboard is wanted in the terminal.
+    void dashboardRequested();
+    // The terminal changed its size (SIGWINCH).
+    void resized();
 
 protected:
     void titleChanged() override;
@@ -68,6 +78,7 @@ private:
     bool keysPaused_ = false;
     bool guardsMessages_ = false;
     bool lineDrawn_ = false;
+    bool handedOver_ = false;
     QString drawn_;
     std::unique_ptr<TerminalMode> mode_;
     std::unique_ptr<SignalNotifier> signals_;
