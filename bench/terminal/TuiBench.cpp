@@ -68,21 +68,23 @@ struct Frames {
     }
 };
 
+// Argument 256: the palette ncursesw is given below; 24: 24-bit colour.
 void ownDiff(benchmark::State& state)
 {
+    const ColorDepth depth = state.range(0) == 24 ? ColorDepth::TrueColor : ColorDepth::Palette256;
     Frames frames;
     CellGrid shown = frames.next();
     double bytes = 0;
     for (auto _ : state) {
         CellGrid next = frames.next();
-        const QByteArray out = screenDiff(shown, next, ColorDepth::TrueColor);
+        const QByteArray out = screenDiff(shown, next, depth);
         bytes += static_cast<double>(out.size());
         benchmark::DoNotOptimize(out.data());
         shown = std::move(next);
     }
     state.counters["bytes/frame"] = bytes / static_cast<double>(state.iterations());
 }
-BENCHMARK(ownDiff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ownDiff)->Arg(256)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 // The same grids through ncursesw: styles become colour pairs of the 256-colour palette.
 void ncursesRefresh(benchmark::State& state)
