@@ -18,18 +18,18 @@ CellStyle tinted(NamedColor color, bool bold = false)
     return CellStyle{namedColor(color, true).rgb(), true, bold, false};
 }
 
-const CellStyle kPlain{};
-const CellStyle kBold{0, false, true, false};
-const CellStyle kFaint{0, false, false, true};
+const CellStyle kPlainCell{};
+const CellStyle kBoldCell{0, false, true, false};
+const CellStyle kFaintCell{0, false, false, true};
 
 void drawCard(CellGrid& grid, const CardModel& card, const QRect& r)
 {
     const int w = r.width();
     const auto fitted = [w](const QString& text) { return TerminalText::fitted(TerminalText::sanitized(text), w); };
-    grid.put(r.x(), r.y(), fitted(card.label), kFaint, w);
+    grid.put(r.x(), r.y(), fitted(card.label), kFaintCell, w);
     grid.put(r.x(), r.y() + 1, fitted(card.value), tinted(card.tint, true), w);
     if (card.detail)
-        grid.put(r.x(), r.y() + 2, fitted(*card.detail), kFaint, w);
+        grid.put(r.x(), r.y() + 2, fitted(*card.detail), kFaintCell, w);
     const int chartTop = r.y() + 3;
     const int chartRows = r.height() - 3;
     if (card.history && card.history->size() >= 2) {
@@ -41,7 +41,7 @@ void drawCard(CellGrid& grid, const CardModel& card, const QRect& r)
         const TextSparkline::Bar bar = TextSparkline::bar(card.progress, w);
         const int y = r.y() + r.height() - 1;
         const int filled = grid.put(r.x(), y, bar.filled, tinted(card.tint), w);
-        grid.put(r.x() + filled, y, bar.rest, kFaint, w - filled);
+        grid.put(r.x() + filled, y, bar.rest, kFaintCell, w - filled);
     }
 }
 
@@ -52,26 +52,26 @@ void drawHeader(CellGrid& grid, const HeaderModel& header)
     const int liveWidth = 2 + static_cast<int>(live.size());
     const int liveX = std::max(0, columns - CardLayout::margin - liveWidth);
     int x = CardLayout::margin;
-    x += grid.put(x, 0, u"Brimlo", kBold, liveX - x);
-    x += grid.put(x, 0, u"  ", kPlain, liveX - x);
-    grid.put(x, 0, TerminalText::fitted(TerminalText::sanitized(header.subtitle), liveX - x - 1), kFaint,
+    x += grid.put(x, 0, u"Brimlo", kBoldCell, liveX - x);
+    x += grid.put(x, 0, u"  ", kPlainCell, liveX - x);
+    grid.put(x, 0, TerminalText::fitted(TerminalText::sanitized(header.subtitle), liveX - x - 1), kFaintCell,
              liveX - x - 1);
     grid.put(liveX, 0, u"\u25CF", tinted(header.live ? NamedColor::Mint : NamedColor::Red));
-    grid.put(liveX + 2, 0, live, kFaint);
+    grid.put(liveX + 2, 0, live, kFaintCell);
 }
 
 void drawFooter(CellGrid& grid, int y, qint64 intervalMs)
 {
     int x = CardLayout::margin;
-    x += grid.put(x, y, u"Refresh ", kFaint);
+    x += grid.put(x, y, u"Refresh ", kFaintCell);
     for (const RefreshChoice& choice : kRefreshChoices) {
         const QString text = QString::fromLatin1(choice.text);
         if (choice.ms == intervalMs)
-            x += grid.put(x, y, QStringLiteral("[%1]").arg(text), kBold);
+            x += grid.put(x, y, QStringLiteral("[%1]").arg(text), kBoldCell);
         else
-            x += grid.put(x, y, QStringLiteral(" %1 ").arg(text), kFaint);
+            x += grid.put(x, y, QStringLiteral(" %1 ").arg(text), kFaintCell);
     }
-    grid.put(x, y, u"   1-4 refresh  ? keys  q leave", kFaint);
+    grid.put(x, y, u"   1-4 refresh  ? keys  q leave", kFaintCell);
 }
 
 void drawHelp(CellGrid& grid, int top)
@@ -84,7 +84,7 @@ void drawHelp(CellGrid& grid, int top)
         u"d q Esc ^C    leave the dashboard",
     };
     for (int i = 0; i < static_cast<int>(std::size(lines)); ++i)
-        grid.put(CardLayout::margin + 2, top + i, QStringView(lines[i]), i == 0 ? kBold : kPlain);
+        grid.put(CardLayout::margin + 2, top + i, QStringView(lines[i]), i == 0 ? kBoldCell : kPlainCell);
 }
 
 } // namespace
@@ -98,7 +98,7 @@ CellGrid drawDashboard(const DashboardModel& model, const DashboardChrome& chrom
                                     .arg(columns)
                                     .arg(rows)
                                     .arg(CardLayout::neededSize());
-        grid.put(0, 0, TerminalText::fitted(message, columns), kPlain);
+        grid.put(0, 0, TerminalText::fitted(message, columns), kPlainCell);
         return grid;
     }
     drawHeader(grid, model.header);

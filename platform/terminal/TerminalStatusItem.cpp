@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include <algorithm>
+#include <utility>
 #include <csignal>
 
 #include <poll.h>
@@ -145,6 +146,9 @@ void TerminalStatusItem::setHandedOver(bool handedOver)
     if (statusLine_)
         drawStatusLine(true);
     errorTextChanged();
+    const QList<std::pair<QString, bool>> held = std::exchange(heldNotices_, {});
+    for (const auto& [text, bell] : held)
+        printNotice(text, bell);
 }
 
 void TerminalStatusItem::titleChanged()
@@ -175,6 +179,28 @@ void TerminalStatusItem::errorTextChanged()
     }
     if (aboveLine)
         drawStatusLine(true);
+}
+
+void TerminalStatusItem::printNotice(const QString& text, bool bell)
+{
+    const QString line = TerminalText::sanitized(text);
+    if (!statusLine_) {
+        std::lock_guard<std::mutex> hold(messageGuard().lock);
+        TerminalIo::writeAll(errFd_, line.toUtf8() + '\n');
+        return;
+    }
+    if (handedOver_) {
+        // Printed when the terminal comes back, not over the full-screen view.
+        heldNotices_.append({line, bell});
+        return;
+    }
+    QByteArray out = QByteArray("\r") + kClearToEnd + line.toUtf8() + "\r\n";
+    if (bell)
+        out += '\a';
+    if (!writeOut(out))
+        return;
+    lineDrawn_ = false;
+    drawStatusLine(true);
 }
 
 void TerminalStatusItem::openMenu()

@@ -3,9 +3,11 @@
 #include "platform/statusitem/StatusItem.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class QSocketNotifier;
 class SignalNotifier;
@@ -36,10 +38,14 @@ public:
     bool readsKeys() const;
 
     // While handed over, a full-screen view owns the terminal: no keys are read, no
-    // status line or message is written. Taken back, the line is drawn again and a
-    // message held meanwhile is printed.
+    // status line, message or notice is written. Taken back, the line is drawn again
+    // and what was held meanwhile is printed.
     void setHandedOver(bool handedOver);
     bool isHandedOver() const { return handedOver_; }
+    // A line for the user to notice (an alert). On a terminal it goes above the status
+    // line, with the bell if asked; in a pipe it goes to the error output, so the
+    // panel reading the output sees nothing extra.
+    void printNotice(const QString& text, bool bell);
 
 Q_SIGNALS:
     void quitRequested();
@@ -79,6 +85,7 @@ private:
     bool guardsMessages_ = false;
     bool lineDrawn_ = false;
     bool handedOver_ = false;
+    QList<std::pair<QString, bool>> heldNotices_; // text, bell
     QString drawn_;
     std::unique_ptr<TerminalMode> mode_;
     std::unique_ptr<SignalNotifier> signals_;
