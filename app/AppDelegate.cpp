@@ -1,12 +1,14 @@
 #include "app/AppDelegate.h"
 
 #include "app/Application.h"
+#include "app/TerminalDashboardHost.h"
 #include "dashboard/AccessoryCheck.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/MainQueue.h"
 #include "platform/system/SystemUptime.h"
 #include "platform/terminal/TerminalSession.h"
+#include "platform/terminal/TerminalStatusItem.h"
 #include "update/UpdateChecker.h"
 
 #include <QApplication>
@@ -14,7 +16,8 @@
 #include <QWidget>
 
 AppDelegate::AppDelegate(bool loginLaunch)
-    : AppDelegate(std::make_unique<AppCore>(), Options{nullptr, nullptr, TerminalSession::isActive(), loginLaunch})
+    : AppDelegate(std::make_unique<AppCore>(), Options{nullptr, nullptr, TerminalSession::isActive(), loginLaunch,
+                                                       TerminalSession::isDashboardOnly()})
 {
 }
 
@@ -23,6 +26,8 @@ AppDelegate::AppDelegate(std::unique_ptr<AppCore> core, Options options)
 {
     if (!options_.systemUptime)
         options_.systemUptime = systemUptimeSeconds;
+    if (auto* item = qobject_cast<TerminalStatusItem*>(core_->menuBar().statusItem()))
+        terminalDashboard_ = std::make_unique<TerminalDashboardHost>(&core_->monitor(), item, options_.dashboardOnly);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -47,6 +52,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // A terminal has nowhere to show an alert.
     if (!options_.windowless)
         runOnMainAfter(launchUpdateCheckDelayMs, this, [this] { updateChecker().checkForUpdates(false); });
+    if (options_.dashboardOnly && terminalDashboard_)
+        terminalDashboard_->open();
     launchCompleted_ = true;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class TerminalDashboardHost;
 class UpdateChecker;
 
 struct AppDelegateOptions {
@@ -18,6 +19,8 @@ struct AppDelegateOptions {
     bool windowless = false;
     // The session started Brimlo at login (our autostart entry's mark).
     bool loginLaunch = false;
+    // brimlo --dashboard: the terminal dashboard opens at launch, and closing it quits.
+    bool dashboardOnly = false;
 };
 
 // The application's delegate: builds the core pair on construction and answers the
@@ -37,6 +40,8 @@ public:
     ~AppDelegate() override;
 
     AppCore& core() const { return *core_; }
+    // The dashboard in the terminal, when the terminal is the panel.
+    TerminalDashboardHost* terminalDashboard() const { return terminalDashboard_.get(); }
     bool launchCompleted() const { return launchCompleted_; }
 
     void applicationWillFinishLaunching();
@@ -61,4 +66,6 @@ private:
     const std::unique_ptr<AppCore> core_;
     Options options_;
     bool launchCompleted_ = false;
+    // After the core: goes first, giving the terminal back before the status line's last words.
+    std::unique_ptr<TerminalDashboardHost> terminalDashboard_;
 };

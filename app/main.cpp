@@ -9,7 +9,10 @@
 #include "platform/web/WebGetChild.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -19,9 +22,20 @@ int main(int argc, char* argv[])
     // Read before anything is started that could inherit the session's mark.
     const bool loginLaunch = LoginLaunch::takeMark(argc, argv);
     // A normal start prints nothing of Qt's; without a display the terminal becomes
-    // the panel, and a Wayland session with XWayland runs on X11.
+    // the panel, and a Wayland session with XWayland runs on X11. With --dashboard the
+    // terminal it was started from shows the dashboard, display or not.
     QtMessages::installStartFilter();
-    TerminalSession::startIfNoDisplay();
+    bool dashboardOnly = false;
+    for (int i = 1; i < argc; ++i)
+        dashboardOnly = dashboardOnly || std::strcmp(argv[i], "--dashboard") == 0;
+    if (dashboardOnly) {
+        if (const std::optional<QString> why = TerminalSession::startForDashboard()) {
+            std::fprintf(stderr, "%s\n", why->toLocal8Bit().constData());
+            return 2;
+        }
+    } else {
+        TerminalSession::startIfNoDisplay();
+    }
     EventDispatcherChoice dispatcher;
     Application app(argc, argv);
 

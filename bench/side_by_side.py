@@ -308,6 +308,29 @@ def run_round(args, groups, tmp, rnd):
     return result
 
 
+def round_arguments(ap):
+    """The options every side-by-side script takes."""
+    ap.add_argument("--build", default="build/dev")
+    ap.add_argument("--seconds", type=float, default=120)
+    ap.add_argument("--warmup", type=float, default=8)
+    ap.add_argument("--rounds", type=int, default=1)
+
+
+def run_rounds(tag, rounds, one_round):
+    """one_round(groups, tmp, rnd) `rounds` times, with cgroups and a temporary folder
+    that are removed afterwards whatever happens."""
+    groups = Cgroups(f"{tag}-{os.getpid()}")
+    tmp = tempfile.mkdtemp(prefix=tag + "-")
+    try:
+        for rnd in range(rounds):
+            print(f"round {rnd + 1}")
+            one_round(groups, tmp, rnd)
+            sys.stdout.flush()
+    finally:
+        groups.remove()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def report(r):
     c, rss = r["cpu"], r["rss"]
     print(f"window {r['elapsed']:.0f} s")
@@ -330,22 +353,10 @@ def report(r):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default="build/dev")
-    ap.add_argument("--seconds", type=float, default=120)
-    ap.add_argument("--warmup", type=float, default=8)
-    ap.add_argument("--rounds", type=int, default=1)
+    round_arguments(ap)
     ap.add_argument("--exporter", default=shutil.which("prometheus-node-exporter") or "prometheus-node-exporter")
     args = ap.parse_args()
-    groups = Cgroups(f"brimlo-side-by-side-{os.getpid()}")
-    tmp = tempfile.mkdtemp(prefix="brimlo-sbs-")
-    try:
-        for rnd in range(args.rounds):
-            print(f"round {rnd + 1}")
-            report(run_round(args, groups, tmp, rnd))
-            sys.stdout.flush()
-    finally:
-        groups.remove()
-        shutil.rmtree(tmp, ignore_errors=True)
+    run_rounds("brimlo-side-by-side", args.rounds, lambda groups, tmp, rnd: report(run_round(args, groups, tmp, rnd)))
 
 
 if __name__ == "__main__":

@@ -91,18 +91,9 @@ ContentView::ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidge
     column->addWidget(hairline);
     column->addWidget(buildControlBar());
 
-    // Every published change of the monitor ends in one coalesced redraw; the histories
-    // change in the same main-thread step as the sample, so the sample's signal covers them.
-    if (monitor) {
-        for (auto signal :
-             {&SystemMonitor::macmonChanged, &SystemMonitor::macmonErrorChanged, &SystemMonitor::macmonRunningChanged,
-              &SystemMonitor::batteryLevelChanged, &SystemMonitor::isOnBatteryChanged,
-              &SystemMonitor::isChargingChanged, &SystemMonitor::hasBatteryChanged, &SystemMonitor::diskFreeGBChanged,
-              &SystemMonitor::diskTotalGBChanged, &SystemMonitor::diskUsedGBChanged, &SystemMonitor::networkUpBpsChanged,
-              &SystemMonitor::networkDownBpsChanged, &SystemMonitor::intervalMsChanged,
-              &SystemMonitor::netDownHistoryChanged})
-            connect(monitor, signal, this, &ContentView::monitorChanged);
-    }
+    // Every published change of the monitor ends in one coalesced redraw.
+    if (monitor)
+        onDashboardInputsChanged(monitor, this, [this] { monitorChanged(); });
     retint();
     refresh();
 }

@@ -198,6 +198,17 @@ DashboardInputs dashboardInputs(const SystemMonitor& m)
     return in;
 }
 
+void onDashboardInputsChanged(SystemMonitor* m, QObject* context, const std::function<void()>& changed)
+{
+    for (auto signal :
+         {&SystemMonitor::macmonChanged, &SystemMonitor::macmonErrorChanged, &SystemMonitor::macmonRunningChanged,
+          &SystemMonitor::batteryLevelChanged, &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
+          &SystemMonitor::hasBatteryChanged, &SystemMonitor::diskFreeGBChanged, &SystemMonitor::diskTotalGBChanged,
+          &SystemMonitor::diskUsedGBChanged, &SystemMonitor::networkUpBpsChanged, &SystemMonitor::networkDownBpsChanged,
+          &SystemMonitor::intervalMsChanged, &SystemMonitor::netDownHistoryChanged})
+        QObject::connect(m, signal, context, changed);
+}
+
 DashboardModel dashboardModel(const DashboardInputs& in)
 {
     DashboardModel model;

@@ -6,9 +6,11 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 struct MacmonOutput;
+class QObject;
 class SystemMonitor;
 
 // Everything the dashboard reads from the monitor at one moment.
@@ -58,6 +60,10 @@ struct DashboardModel {
 };
 
 DashboardInputs dashboardInputs(const SystemMonitor& monitor);
+// Calls `changed` on every published change of the monitor that dashboardInputs() reads,
+// for as long as `context` lives. The histories change in the same main-thread step as
+// the sample, so the sample's signal covers them.
+void onDashboardInputsChanged(SystemMonitor* monitor, QObject* context, const std::function<void()>& changed);
 DashboardModel dashboardModel(const DashboardInputs& in);
 
 // "1.5 MB/s", "12 KB/s", "512 B/s": the network card's rate.

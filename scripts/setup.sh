@@ -20,6 +20,10 @@ packages=(
   locales
   dbus dbus-bin
   python3
+  # The terminal dashboard's tests read the screen back through a terminal emulator library.
+  python3-pyte
+  # ... each run in a network namespace of its own, its loopback brought up with ip.
+  iproute2
   desktop-file-utils libglib2.0-bin
   # The server's metrics are tested under Prometheus itself and checked with promtool.
   prometheus

@@ -12,8 +12,12 @@
 // bus only the tray is left.
 std::unique_ptr<StatusItem> StatusItem::create(QObject* parent)
 {
-    if (TerminalSession::isActive())
-        return std::make_unique<TerminalStatusItem>(0, 1, 2, parent);
+    if (TerminalSession::isActive()) {
+        auto item = std::make_unique<TerminalStatusItem>(0, 1, 2, parent);
+        // The dashboard fills the terminal from the start: no status line to leave behind.
+        item->setHandedOver(TerminalSession::isDashboardOnly());
+        return item;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected())
         return std::make_unique<SniStatusItem>(bus, parent);

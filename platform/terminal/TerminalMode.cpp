@@ -1,8 +1,8 @@
 #include "platform/terminal/TerminalMode.h"
 
+#include "platform/terminal/RestoreHooks.h"
+
 #include <csignal>
-#include <cstdlib>
-#include <exception>
 
 #include <unistd.h>
 
@@ -11,30 +11,6 @@ namespace {
 // What restoreActive() needs, readable from atexit, terminate and signal context.
 volatile sig_atomic_t gFd = -1;
 termios gSaved{};
-std::terminate_handler gPreviousTerminate = nullptr;
-
-void restoreOnExit()
-{
-    TerminalMode::restoreActive();
-}
-
-[[noreturn]] void restoreOnTerminate()
-{
-    TerminalMode::restoreActive();
-    if (gPreviousTerminate)
-        gPreviousTerminate();
-    std::abort();
-}
-
-void installExitHooks()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    std::atexit(restoreOnExit);
-    gPreviousTerminate = std::set_terminate(restoreOnTerminate);
-}
 
 bool applyKeyMode(int fd, const termios& saved)
 {
@@ -61,7 +37,7 @@ TerminalMode::TerminalMode(int fd) : fd_(fd)
         return;
     if (tcgetattr(fd, &saved_) != 0)
         return;
-    installExitHooks();
+    RestoreHooks::add(TerminalMode::restoreActive);
     gSaved = saved_;
     gFd = fd;
     active_ = applyKeyMode(fd, saved_);

@@ -1,12 +1,14 @@
 #include "platform/terminal/TerminalSession.h"
 
 #include "platform/terminal/DisplayProbe.h"
+#include "platform/terminal/TerminalScreen.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
 namespace {
 bool gActive = false;
+bool gDashboardOnly = false;
 }
 
 namespace TerminalSession {
@@ -46,9 +48,24 @@ bool startIfNoDisplay()
     return false;
 }
 
+std::optional<QString> startForDashboard()
+{
+    if (std::optional<QString> why = TerminalScreen::refusal(0, 1, qgetenv("TERM")))
+        return why;
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    gActive = true;
+    gDashboardOnly = true;
+    return std::nullopt;
+}
+
 bool isActive()
 {
     return gActive;
+}
+
+bool isDashboardOnly()
+{
+    return gDashboardOnly;
 }
 
 } // namespace TerminalSession

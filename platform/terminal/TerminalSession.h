@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 // Which Qt platform Brimlo runs on, decided before the application object exists
 // and without any windowing library. Without a display server the widgets run on
 // Qt's offscreen platform and the terminal becomes the panel.
@@ -22,7 +26,14 @@ Platform choose(bool userChosePlatform, bool waylandAnswers, bool x11Answers);
 // terminal became the panel.
 bool startIfNoDisplay();
 
-// startIfNoDisplay() chose the terminal for this process.
+// For `brimlo --dashboard`: the terminal is the panel whatever the display, and the
+// dashboard fills it from the start. Returns why not (no terminal, a dumb one), or
+// nothing when started.
+std::optional<QString> startForDashboard();
+
+// startIfNoDisplay() or startForDashboard() chose the terminal for this process.
 bool isActive();
+// startForDashboard() did.
+bool isDashboardOnly();
 
 } // namespace TerminalSession

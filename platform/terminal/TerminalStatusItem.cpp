@@ -3,6 +3,7 @@
 #include "platform/session/SignalNotifier.h"
 #include "platform/terminal/TerminalMode.h"
 #include "platform/terminal/TerminalText.h"
+#include "platform/terminal/TerminalIo.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 #include <mutex>
 
 #include <algorithm>
-#include <cerrno>
+#include <utility>
 #include <csignal>
 
 #include <poll.h>
@@ -55,29 +56,16 @@ MessageGuard& messageGuard()
     return guard;
 }
 
-void writeFully(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
 void printAboveStatusLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     MessageGuard& guard = messageGuard();
     std::lock_guard<std::mutex> hold(guard.lock);
     if (guard.fd != -1)
-        writeFully(guard.fd, QByteArray("\r") + kClearToEnd);
+        TerminalIo::writeAll(guard.fd, QByteArray("\r") + kClearToEnd);
     if (guard.previous)
         guard.previous(type, context, message);
     if (guard.fd != -1)
-        writeFully(guard.fd, guard.line);
+        TerminalIo::writeAll(guard.fd, guard.line);
 }
 
 } // namespace
@@ -145,6 +133,24 @@ bool TerminalStatusItem::readsKeys() const
     return input_ != nullptr;
 }
 
+void TerminalStatusItem::setHandedOver(bool handedOver)
+{
+    if (handedOver == handedOver_)
+        return;
+    handedOver_ = handedOver;
+    if (input_)
+        input_->setEnabled(!handedOver && !keysPaused_);
+    if (handedOver)
+        return;
+    escape_ = Escape::None;
+    if (statusLine_)
+        drawStatusLine(true);
+    errorTextChanged();
+    const QList<std::pair<QString, bool>> held = std::exchange(heldNotices_, {});
+    for (const auto& [text, bell] : held)
+        printNotice(text, bell);
+}
+
 void TerminalStatusItem::titleChanged()
 {
     drawStatusLine(false);
@@ -157,7 +163,7 @@ void TerminalStatusItem::errorTextChanged()
         printedError_.clear();
         return;
     }
-    if (text == printedError_)
+    if (text == printedError_ || handedOver_)
         return;
     printedError_ = text;
     const bool aboveLine = statusLine_ && lineDrawn_ && !keysPaused_;
@@ -169,7 +175,7 @@ void TerminalStatusItem::errorTextChanged()
         writeOut(QByteArray("\r") + kClearToEnd);
     {
         std::lock_guard<std::mutex> hold(messageGuard().lock);
-        writeFully(errFd_, out);
+        TerminalIo::writeAll(errFd_, out);
     }
     if (aboveLine)
         drawStatusLine(true);
@@ -180,7 +186,12 @@ void TerminalStatusItem::printNotice(const QString& text, bool bell)
     const QString line = TerminalText::sanitized(text);
     if (!statusLine_) {
         std::lock_guard<std::mutex> hold(messageGuard().lock);
-        writeFully(errFd_, line.toUtf8() + '\n');
+        TerminalIo::writeAll(errFd_, line.toUtf8() + '\n');
+        return;
+    }
+    if (handedOver_) {
+        // Printed when the terminal comes back, not over the full-screen view.
+        heldNotices_.append({line, bell});
         return;
     }
     QByteArray out = QByteArray("\r") + kClearToEnd + line.toUtf8() + "\r\n";
@@ -240,18 +251,15 @@ void TerminalStatusItem::openMenu()
 
 void TerminalStatusItem::readKeys()
 {
-    char buffer[256];
-    const ssize_t n = ::read(inFd_, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return;
-    if (n <= 0) {
+    const std::optional<QByteArray> keys = TerminalIo::readKeys(inFd_);
+    if (!keys) {
         // The terminal hung up.
         input_->setEnabled(false);
         requestQuit();
         return;
     }
-    for (ssize_t i = 0; i < n && !quitting_; ++i) {
-        const char c = buffer[i];
+    for (qsizetype i = 0; i < keys->size() && !quitting_ && !handedOver_; ++i) {
+        const char c = keys->at(i);
         // Skip the escape sequences of arrow and function keys, so that their
         // final letters are not taken for commands.
         switch (escape_) {
@@ -282,6 +290,11 @@ void TerminalStatusItem::readKeys()
         case 'Q':
             requestQuit();
             break;
+        case 'd':
+        case 'D':
+            if (statusLine_)
+                Q_EMIT dashboardRequested();
+            break;
         default:
             break;
         }
@@ -310,6 +323,7 @@ void TerminalStatusItem::onSignal(int signal)
         break;
     case SIGWINCH:
         drawStatusLine(true);
+        Q_EMIT resized();
         break;
     case SIGTSTP:
         suspend();
@@ -328,7 +342,7 @@ void TerminalStatusItem::suspend()
         return;
     keysPaused_ = true;
     input_->setEnabled(false);
-    if (lineDrawn_)
+    if (lineDrawn_ && !handedOver_)
         writeOut("\r\n");
     lineDrawn_ = false;
     mode_->suspend();
@@ -343,7 +357,7 @@ void TerminalStatusItem::resume()
         return;
     keysPaused_ = false;
     mode_->resume();
-    input_->setEnabled(true);
+    input_->setEnabled(!handedOver_);
     drawStatusLine(true);
 }
 
@@ -363,7 +377,7 @@ void TerminalStatusItem::drawStatusLine(bool force)
         writeOut(TerminalText::sanitized(title()).toUtf8() + '\n');
         return;
     }
-    if (keysPaused_)
+    if (keysPaused_ || handedOver_)
         return;
     const int cols = columns();
     const QString text = TerminalText::fitted(TerminalText::sanitized(title()), cols > 1 ? cols - 1 : 0);
@@ -388,29 +402,14 @@ bool TerminalStatusItem::writeOut(const QByteArray& bytes)
     std::unique_lock<std::mutex> hold(messageGuard().lock, std::defer_lock);
     if (guardsMessages_)
         hold.lock();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(outFd_, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            // Someone made the descriptor non-blocking; wait a little for room.
-            pollfd p{outFd_, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) == 1)
-                continue;
-        }
-        // The reader is gone (EPIPE, a hung-up terminal): nobody sees us any more.
-        outputGone_ = true;
-        if (hold.owns_lock())
-            hold.unlock();
-        requestQuit();
-        return false;
-    }
-    return true;
+    if (TerminalIo::writeAll(outFd_, bytes))
+        return true;
+    // The reader is gone (EPIPE, a hung-up terminal): nobody sees us any more.
+    outputGone_ = true;
+    if (hold.owns_lock())
+        hold.unlock();
+    requestQuit();
+    return false;
 }
 
 void TerminalStatusItem::rememberLine(const QString& text)

@@ -3,9 +3,11 @@
 #include "platform/statusitem/StatusItem.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class QSocketNotifier;
 class SignalNotifier;
@@ -16,7 +18,7 @@ class TerminalMode;
 // Output a terminal: one status line, rewritten in place when its text changes.
 // Input a terminal too: "m" or Enter is the right click (the owner attaches the
 // quick-stats menu, which is printed above the status line and closes at once),
-// "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
+// "d" asks for the dashboard, "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
 // one plain line per change, nothing read.
 //
 // Quitting (the "q" key, SIGINT, SIGTERM, SIGHUP, the terminal or the reading
@@ -35,6 +37,11 @@ public:
     // Keys are read from the input.
     bool readsKeys() const;
 
+    // While handed over, a full-screen view owns the terminal: no keys are read, no
+    // status line, message or notice is written. Taken back, the line is drawn again
+    // and what was held meanwhile is printed.
+    void setHandedOver(bool handedOver);
+    bool isHandedOver() const { return handedOver_; }
     // A line for the user to notice (an alert). On a terminal it goes above the status
     // line, with the bell if asked; in a pipe it goes to the error output, so the
     // panel reading the output sees nothing extra.
@@ -42,6 +49,10 @@ public:
 
 Q_SIGNALS:
     void quitRequested();
+    // The "d" key: the dashboard is wanted in the terminal.
+    void dashboardRequested();
+    // The terminal changed its size (SIGWINCH).
+    void resized();
 
 protected:
     void titleChanged() override;
@@ -73,6 +84,8 @@ private:
     bool keysPaused_ = false;
     bool guardsMessages_ = false;
     bool lineDrawn_ = false;
+    bool handedOver_ = false;
+    QList<std::pair<QString, bool>> heldNotices_; // text, bell
     QString drawn_;
     std::unique_ptr<TerminalMode> mode_;
     std::unique_ptr<SignalNotifier> signals_;

@@ -256,6 +256,38 @@ TEST_F(TerminalItemOnPty, MenuIsPrintedAboveTheStatusLine)
     EXPECT_EQ(readUntil(master, "\x1b[K"), QByteArray("\rCPU 6%\x1b[K"));
 }
 
+TEST_F(TerminalItemOnPty, HandedOverToTheDashboardItStaysQuietUntilTakenBack)
+{
+    item.reset(); // one item owns the terminal at a time; this one prints its messages there too
+    item = std::make_unique<TerminalStatusItem>(slave, slave, slave);
+    item->setTitle(QStringLiteral("CPU 5%"));
+    readUntil(master, "\x1b[K");
+    QSignalSpy wanted(item.get(), &TerminalStatusItem::dashboardRequested);
+    writeAll(master, "d");
+    EXPECT_TRUE(wanted.wait(2000));
+
+    item->setHandedOver(true);
+    QSignalSpy quit(item.get(), &TerminalStatusItem::quitRequested);
+    QSignalSpy resized(item.get(), &TerminalStatusItem::resized);
+    // The dashboard reads the keys and owns the screen: nothing here may answer or draw.
+    writeAll(master, "mq");
+    item->setTitle(QStringLiteral("CPU 6%"));
+    item->setErrorText(QStringLiteral("macmon: gone"));
+    resize(50);
+    EXPECT_EQ(readQuiet(master, 300), QByteArray());
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_EQ(resized.count(), 1);
+    char pending[8];
+    EXPECT_EQ(::read(slave, pending, sizeof pending), 2) << "the keys were left for the dashboard";
+
+    // Taken back: the line as it is now, then the message held meanwhile.
+    item->setHandedOver(false);
+    EXPECT_EQ(readUntil(master, "gone\r\n\rCPU 6%\x1b[K"),
+              QByteArray("\rCPU 6%\x1b[K\r\x1b[Kmacmon: gone\r\n\rCPU 6%\x1b[K"));
+    writeAll(master, "q");
+    EXPECT_TRUE(quit.wait(2000));
+}
+
 TEST_F(TerminalItemOnPty, SignalsAskToQuitAndHandlersAreGivenBack)
 {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {

@@ -20,9 +20,9 @@ class PtyProcess:
     too, or a pipe when stdout_pipe is set. The test reads the master side, as the
     user's terminal emulator would."""
 
-    def __init__(self, argv, env, stdout_pipe=False, columns=100):
+    def __init__(self, argv, env, stdout_pipe=False, columns=100, rows=24):
         self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        self.resize(columns, rows)
         self.modes_before = stty_g(self.slave)
         self.output = b""
         slave = self.slave
@@ -68,6 +68,10 @@ class PtyProcess:
         """The panel goes away: the reading end of the stdout pipe is closed."""
         self.proc.stdout.close()
         self.source = self.master
+
+    def resize(self, columns, rows):
+        """As a terminal window changes size: the kernel sends SIGWINCH to the foreground."""
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def send(self, data):
         os.write(self.master, data)
