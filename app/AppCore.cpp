@@ -1,7 +1,13 @@
 #include "app/AppCore.h"
 
+#include "alerts/AlertCenter.h"
+#include "alerts/AlertDelivery.h"
+#include "alerts/AlertSettings.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
+#include "platform/terminal/TerminalStatusItem.h"
+
+#include <QWidget>
 
 AppCore::AppCore() : AppCore(MonitorConfig{}) {}
 
@@ -9,6 +15,21 @@ AppCore::AppCore(const MonitorConfig& config)
     : monitor_(std::make_unique<SystemMonitor>(config)), menuBar_(std::make_unique<MenuBarManager>())
 {
     menuBar_->setup(monitor_.get());
+    alerts_ = std::make_unique<AlertCenter>(monitor_.get(), &AlertPreferences::shared());
+    // When the terminal is the panel, alerts are printed there.
+    alertDelivery_ = std::make_unique<AlertDelivery>(alerts_.get(), &AlertPreferences::shared(),
+                                                     qobject_cast<TerminalStatusItem*>(menuBar_->statusItem()));
+    MenuBarManager* const menuBar = menuBar_.get();
+    QObject::connect(alertDelivery_.get(), &AlertDelivery::openRequested, menuBar, [menuBar] {
+        // Brought forward when already open: the menu's "Open Brimlo" would hide it.
+        QWidget* window = menuBar->mainWindow();
+        if (window && window->isVisible() && !window->isMinimized()) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+        menuBar->openMainWindow();
+    });
 }
 
 AppCore::~AppCore() = default;

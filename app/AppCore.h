@@ -2,12 +2,14 @@
 
 #include <memory>
 
+class AlertCenter;
+class AlertDelivery;
 class MenuBarManager;
 class SystemMonitor;
 struct MonitorConfig;
 
-// The two long-lived objects: the metrics engine and the menu bar. Created first
-// thing, destroyed after the event loop returns (which stops the server).
+// The long-lived objects: the metrics engine, the menu bar and the alerts. Created
+// first thing, destroyed after the event loop returns (which stops the server).
 class AppCore {
 public:
     AppCore();
@@ -20,9 +22,13 @@ public:
 
     SystemMonitor& monitor() const { return *monitor_; }
     MenuBarManager& menuBar() const { return *menuBar_; }
+    AlertCenter& alerts() const { return *alerts_; }
+    AlertDelivery& alertDelivery() const { return *alertDelivery_; }
 
 private:
-    // Declared in this order so the manager goes first at destruction.
+    // Declared in this order so the alerts go first at destruction, then the manager.
     std::unique_ptr<SystemMonitor> monitor_;
     std::unique_ptr<MenuBarManager> menuBar_;
+    std::unique_ptr<AlertCenter> alerts_;
+    std::unique_ptr<AlertDelivery> alertDelivery_;
 };

@@ -19,6 +19,8 @@ packages=(
   dbus dbus-bin
   python3
   desktop-file-utils libglib2.0-bin
+  # The server's metrics are tested under Prometheus itself and checked with promtool.
+  prometheus
 )
 if [ "${1:-}" = run ]; then
   # The label and the menus show emoji (battery, plug, charging); without a colour

@@ -44,14 +44,6 @@ private:
     QColor color_;
 };
 
-QLabel* captionLabel(bool wrap)
-{
-    auto* label = new QLabel;
-    label->setFont(TextStyle::font(label->font(), TextStyle::caption));
-    label->setWordWrap(wrap);
-    return label;
-}
-
 } // namespace
 
 const QList<std::pair<QString, qint64>>& GeneralTab::intervals()
@@ -76,7 +68,7 @@ GeneralTab::GeneralTab(SystemMonitor* monitor, QWidget* parent) : QWidget(parent
         if (monitor_)
             monitor_->setIntervalMs(ms);
     });
-    auto* caption = captionLabel(true);
+    auto* caption = SettingsStyle::caption();
     caption->setText(QStringLiteral("Lower intervals use more CPU. 1 s recommended."));
     TextStyle::makeSecondary(caption);
     auto* intervalRows = new QVBoxLayout;
@@ -85,7 +77,7 @@ GeneralTab::GeneralTab(SystemMonitor* monitor, QWidget* parent) : QWidget(parent
     intervalRows->addWidget(caption);
 
     launchAtLogin_ = new QCheckBox(QStringLiteral("Launch at Login"));
-    launchError_ = captionLabel(true);
+    launchError_ = SettingsStyle::caption();
     TextStyle::setTextColor(launchError_, namedColor(NamedColor::Red));
     new LoginItemToggle(launchAtLogin_, launchError_);
     auto* startupRows = new QVBoxLayout;
@@ -100,7 +92,7 @@ GeneralTab::GeneralTab(SystemMonitor* monitor, QWidget* parent) : QWidget(parent
     statusRow->setSpacing(6);
     statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
     statusRow->addWidget(status_, 1, Qt::AlignVCenter);
-    serverError_ = captionLabel(true);
+    serverError_ = SettingsStyle::caption();
     TextStyle::makeSecondary(serverError_);
     serverError_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     link_ = new QPushButton(QStringLiteral("macmon on GitHub"));

@@ -27,6 +27,14 @@ QWidget* groupHeader(const QString& title)
     return box;
 }
 
+QLabel* caption(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setFont(TextStyle::font(label->font(), TextStyle::caption));
+    label->setWordWrap(true);
+    return label;
+}
+
 QWidget* group(QLayout* content)
 {
     return new SettingsCard(content);

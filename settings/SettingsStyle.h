@@ -12,6 +12,8 @@ namespace SettingsStyle {
 
 // The section title: 11 px semibold, dimmed, 10 px above and 4 px below.
 QWidget* groupHeader(const QString& title);
+// Small print inside a card: caption size, wrapped.
+QLabel* caption(const QString& text = {});
 // A card around `content`: 10 px inside, full width, 2 px below.
 QWidget* group(QLayout* content);
 // The vertical stack of one tab: 16 px around, rows packed at the top.

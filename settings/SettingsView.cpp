@@ -1,9 +1,11 @@
 #include "settings/SettingsView.h"
 
+#include "alerts/AlertSettings.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/FrameAutosave.h"
 #include "platform/widgets/NamedColor.h"
 #include "platform/widgets/TextStyle.h"
+#include "settings/AlertsTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/MenuBarTab.h"
 
@@ -19,11 +21,14 @@ SettingsView::SettingsView(MenuBarManager* menuBar, SystemMonitor* monitor, QWid
     tabs_->setDocumentMode(true);
     menuBarTab_ = new MenuBarTab(menuBar);
     generalTab_ = new GeneralTab(monitor);
+    alertsTab_ = new AlertsTab(&AlertPreferences::shared(), monitor);
     tabs_->addTab(menuBarTab_, QIcon::fromTheme(QStringLiteral("preferences-desktop")), QStringLiteral("Menu Bar"));
     tabs_->addTab(generalTab_, QIcon::fromTheme(QStringLiteral("preferences-system")), QStringLiteral("General"));
+    tabs_->addTab(alertsTab_, QIcon::fromTheme(QStringLiteral("preferences-system-notifications")),
+                  QStringLiteral("Alerts"));
     tabs_->setCurrentIndex(0);
 
-    // Shown under both tabs once a change could not be written.
+    // Shown under the tabs once a change could not be written.
     saveProblem_ = new QLabel;
     saveProblem_->setWordWrap(true);
     saveProblem_->setFixedWidth(tabs_->width());

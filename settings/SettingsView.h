@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AlertsTab;
 class GeneralTab;
 class MenuBarManager;
 class MenuBarTab;
@@ -9,7 +10,7 @@ class QLabel;
 class QTabWidget;
 class SystemMonitor;
 
-// The settings window's content: the "Menu Bar" and "General" tabs in a fixed
+// The settings window's content: the "Menu Bar", "General" and "Alerts" tabs in a fixed
 // 360 × 540 area with 4 px around it. A new view reads the launch-at-login state anew
 // and starts without an error line; a line under the tabs says when settings cannot
 // be saved.
@@ -24,12 +25,14 @@ public:
     GeneralTab* generalTab() const { return generalTab_; }
     // Says that settings cannot be saved, and where; hidden while they can.
     QLabel* saveProblem() const { return saveProblem_; }
+    AlertsTab* alertsTab() const { return alertsTab_; }
 
 private:
     QTabWidget* tabs_ = nullptr;
     MenuBarTab* menuBarTab_ = nullptr;
     GeneralTab* generalTab_ = nullptr;
     QLabel* saveProblem_ = nullptr;
+    AlertsTab* alertsTab_ = nullptr;
 };
 
 // The settings window around a new view: "Brimlo Settings", closable but neither

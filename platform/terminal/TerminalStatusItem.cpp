@@ -175,6 +175,23 @@ void TerminalStatusItem::errorTextChanged()
         drawStatusLine(true);
 }
 
+void TerminalStatusItem::printNotice(const QString& text, bool bell)
+{
+    const QString line = TerminalText::sanitized(text);
+    if (!statusLine_) {
+        std::lock_guard<std::mutex> hold(messageGuard().lock);
+        writeFully(errFd_, line.toUtf8() + '\n');
+        return;
+    }
+    QByteArray out = QByteArray("\r") + kClearToEnd + line.toUtf8() + "\r\n";
+    if (bell)
+        out += '\a';
+    if (!writeOut(out))
+        return;
+    lineDrawn_ = false;
+    drawStatusLine(true);
+}
+
 void TerminalStatusItem::openMenu()
 {
     QMenu* const menu = this->menu();

@@ -35,6 +35,11 @@ public:
     // Keys are read from the input.
     bool readsKeys() const;
 
+    // A line for the user to notice (an alert). On a terminal it goes above the status
+    // line, with the bell if asked; in a pipe it goes to the error output, so the
+    // panel reading the output sees nothing extra.
+    void printNotice(const QString& text, bool bell);
+
 Q_SIGNALS:
     void quitRequested();
 

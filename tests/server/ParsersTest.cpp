@@ -191,9 +191,9 @@ TEST(Power, BatteryDrawOnlyWhileDischarging)
 TEST(Thermal, ChoosesCpuSensorsByNameAndKind)
 {
     auto hw = [](const char* chip, const char* label) {
-        return TempInput{chip, label, std::string(chip) + label, false};
+        return TempInput{chip, label, std::string(chip) + label, false, ""};
     };
-    auto zone = [](const char* type) { return TempInput{type, "", type, true}; };
+    auto zone = [](const char* type) { return TempInput{type, "", type, true, ""}; };
     auto paths = [](const std::vector<TempInput>& v) {
         std::vector<std::string> out;
         for (const auto& in : v)

@@ -137,6 +137,17 @@ TEST_F(TerminalItemOnPty, ErrorTextGoesAboveTheStatusLine)
     readQuiet(master);
 }
 
+// An alert: a line of its own above the status line, with the bell when asked.
+TEST_F(TerminalItemOnPty, NoticesGoAboveTheStatusLineWithTheBell)
+{
+    item->setTitle(QStringLiteral("CPU 5%"));
+    EXPECT_EQ(readUntil(master, "\x1b[K"), QByteArray("\rCPU 5%\x1b[K"));
+    item->printNotice(QStringLiteral("Brimlo alert: CPU is hot"), true);
+    EXPECT_EQ(readUntil(master, "5%\x1b[K"), QByteArray("\r\x1b[KBrimlo alert: CPU is hot\r\n\a\rCPU 5%\x1b[K"));
+    item->printNotice(QStringLiteral("Brimlo alert: \x1b[2Jquiet"), false);
+    EXPECT_EQ(readUntil(master, "5%\x1b[K"), QByteArray("\r\x1b[KBrimlo alert: [2Jquiet\r\n\rCPU 5%\x1b[K"));
+}
+
 TEST_F(TerminalItemOnPty, RewritesOneLineInPlaceOnlyWhenTheTextChanges)
 {
     EXPECT_TRUE(item->isStatusLine());
@@ -338,6 +349,24 @@ TEST(TerminalItemOnPipe, ErrorTextIsPrintedOnceUntilItClears)
         item.setErrorText(QStringLiteral("macmon: gone"));
         EXPECT_EQ(readUntil(err[0], "gone\n"), QByteArray("macmon: gone\n"));
         EXPECT_EQ(readQuiet(out[0]), QByteArray("Brimlo\n")) << "the label's own output is untouched";
+    }
+    for (int fd : {out[0], out[1], err[0], err[1]})
+        ::close(fd);
+}
+
+// Panels parse the output: an alert goes to the error output only, and rings nothing.
+TEST(TerminalItemOnPipe, NoticesGoToTheErrorOutputOnly)
+{
+    int out[2];
+    int err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    {
+        TerminalStatusItem item(-1, out[1], err[1]);
+        item.setTitle(QStringLiteral("CPU 5%"));
+        item.printNotice(QStringLiteral("Brimlo alert: Battery is low"), true);
+        EXPECT_EQ(readUntil(err[0], "\n"), QByteArray("Brimlo alert: Battery is low\n"));
+        EXPECT_EQ(readQuiet(out[0]), QByteArray("CPU 5%\n"));
     }
     for (int fd : {out[0], out[1], err[0], err[1]})
         ::close(fd);

@@ -4,6 +4,7 @@ brimlo was built without the terminal item."""
 
 import os
 import re
+import select
 import signal
 import socket
 import subprocess
@@ -114,14 +115,23 @@ class WithoutADisplay(unittest.TestCase):
             s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             s.bind(("127.0.0.1", PORT))
 
-    def test_a_trickling_server_neither_hangs_quitting_nor_goes_unexplained(self):
-        # Another program holds the port and answers a byte every 200 ms, forever.
+    def hold_port(self):
+        """Another program holds the port and answers a byte every 200 ms, forever."""
         listener = socket.socket()
+        self.addCleanup(listener.close)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind(("127.0.0.1", PORT))
+        # The previous test's connections to the port may take a moment to go.
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                listener.bind(("127.0.0.1", PORT))
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
         listener.listen(16)
         stop = threading.Event()
-        self.addCleanup(listener.close)
         self.addCleanup(stop.set)
 
         def trickle(conn):
@@ -142,6 +152,9 @@ class WithoutADisplay(unittest.TestCase):
                 threading.Thread(target=trickle, args=(conn,), daemon=True).start()
 
         threading.Thread(target=accept, daemon=True).start()
+
+    def test_a_trickling_server_neither_hangs_quitting_nor_goes_unexplained(self):
+        self.hold_port()
         p = PtyProcess([BRIMLO], self.env)
         self.addCleanup(p.close)
         # Our server cannot listen, and says so once on the terminal.
@@ -154,6 +167,44 @@ class WithoutADisplay(unittest.TestCase):
         p.signal(signal.SIGTERM)
         self.assertEqual(p.wait(15), 0, p.output[-2000:])
         self.assertLess(time.monotonic() - started, 8.0, "quitting is bounded")
+
+    def alert_after_a_second_without_figures(self):
+        folder = os.path.join(self.home.name, ".config", "brimlo")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "brimlo.conf"), "w") as f:
+            f.write('[General]\nbrimlo.alertSettings="@ByteArray({\\"rules\\":{\\"figuresUnavailable\\":'
+                    '{\\"on\\":true,\\"duration\\":1}}})"\n')
+        self.hold_port()
+
+    def test_an_alert_goes_above_the_status_line_with_the_bell(self):
+        self.alert_after_a_second_without_figures()
+        p = PtyProcess([BRIMLO], self.env)
+        self.addCleanup(p.close)
+        alert = rb"\r\x1b\[KBrimlo alert: Figures unavailable: No figures from the metrics server for \d+ s " \
+                rb"\(alert after 1 s\)\r\n\x07\rBrimlo"
+        self.assertIsNotNone(p.read_until(alert, timeout=30), p.output)
+        p.read_for(2)
+        self.assertEqual(len(re.findall(rb"Brimlo alert", p.output)), 1, "told once")
+        p.signal(signal.SIGTERM)
+        self.assertEqual(p.wait(15), 0, p.output[-2000:])
+
+    def test_an_alert_in_a_pipe_goes_to_standard_error_only(self):
+        self.alert_after_a_second_without_figures()
+        p = PtyProcess([BRIMLO], self.env, stdout_pipe=True)
+        self.addCleanup(p.close)
+        errors = b""
+        deadline = time.monotonic() + 30
+        while b"Brimlo alert" not in errors and time.monotonic() < deadline:
+            p.read_for(0.2)
+            ready, _, _ = select.select([p.master], [], [], 0)
+            if ready:
+                errors += os.read(p.master, 65536)
+        self.assertRegex(errors, rb"Brimlo alert: Figures unavailable: No figures from the metrics server for \d+ s "
+                                 rb"\(alert after 1 s\)\r?\r\n")
+        self.assertNotIn(b"\x07", errors)
+        p.signal(signal.SIGTERM)
+        self.assertEqual(p.wait(15), 0, p.output[-2000:])
+        self.assertNotIn(b"alert", p.output)
 
     def test_a_normal_start_prints_nothing_of_qt(self):
         # After `su` or over some SSH set-ups there is no XDG_RUNTIME_DIR.

@@ -1,0 +1,69 @@
+#include "alerts/AlertCenter.h"
+
+#include "alerts/AlertInputs.h"
+#include "alerts/AlertSettings.h"
+#include "monitor/SystemMonitor.h"
+
+#include <chrono>
+
+namespace {
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+AlertCenter::AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, Clock clock, QObject* parent)
+    : QObject(parent), monitor_(monitor), preferences_(preferences), clock_(clock ? std::move(clock) : steadySeconds)
+{
+    // Figures count as missing from the start until the first sample.
+    lastFiguresS = clock_();
+    if (!monitor_)
+        return;
+    // A sample withdrawn (the engine gave up on a silent server) is no sample.
+    connect(monitor_, &SystemMonitor::macmonChanged, this,
+            [this] { sampleArrived_ = monitor_->macmon().has_value(); });
+    connect(monitor_, &SystemMonitor::pollFinished, this, &AlertCenter::pollFinished);
+    // The last store of each battery refresh.
+    connect(monitor_, &SystemMonitor::isChargingChanged, this, &AlertCenter::evaluate);
+}
+
+void AlertCenter::pollFinished()
+{
+    // A failed fetch or an unreadable body brings no sample, and a fetch that fails
+    // leaves the server marked not running.
+    figuresPresent_ = sampleArrived_ && monitor_->macmonRunning() && monitor_->macmon().has_value();
+    sampleArrived_ = false;
+    if (figuresPresent_)
+        lastFiguresS = clock_();
+    evaluate();
+}
+
+std::optional<QString> AlertCenter::unavailableReason(AlertKind kind) const
+{
+    if (!monitor_)
+        return std::nullopt;
+    const auto& sample = monitor_->macmon();
+    return AlertInputsText::unavailableReason(kind, sample ? &*sample : nullptr, monitor_->hasBattery());
+}
+
+void AlertCenter::evaluate()
+{
+    if (!monitor_ || !preferences_)
+        return;
+    AlertInputs in;
+    in.timeS = clock_();
+    const auto& sample = monitor_->macmon();
+    in.sample = figuresPresent_ && sample ? &*sample : nullptr;
+    in.hasBattery = monitor_->hasBattery();
+    in.isOnBattery = monitor_->isOnBattery();
+    in.batteryLevel = monitor_->batteryLevel();
+    in.secondsWithoutFigures = figuresPresent_ ? 0 : in.timeS - lastFiguresS;
+
+    AlertStep step = AlertEngine::step(state_, preferences_->settings(), in.readings());
+    state_ = step.state;
+    if (!step.fired.empty())
+        Q_EMIT alerted(AlertMessage::compose(step.fired));
+}

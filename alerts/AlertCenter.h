@@ -1,0 +1,52 @@
+#pragma once
+
+#include "alerts/AlertEngine.h"
+#include "alerts/AlertMessage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AlertPreferences;
+class SystemMonitor;
+
+// Runs the alert rules over the engine's figures, in the wake-ups the engine already
+// has: after each poll, and at each battery refresh (which keeps going while the
+// server gives nothing). Tells whoever listens when rules fire.
+class AlertCenter : public QObject {
+    Q_OBJECT
+
+public:
+    // Seconds on a monotonic clock.
+    using Clock = std::function<double()>;
+
+    // No clock: the system's monotonic one.
+    AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, Clock clock = {}, QObject* parent = nullptr);
+
+    // Why this machine cannot measure a rule's figure; none when it can (or no sample
+    // has told yet).
+    std::optional<QString> unavailableReason(AlertKind kind) const;
+    const AlertEngineState& state() const { return state_; }
+
+    // Applies the rules to the figures as they are now.
+    void evaluate();
+
+Q_SIGNALS:
+    void alerted(const AlertMessage& message);
+
+private:
+    void pollFinished();
+
+    QPointer<SystemMonitor> monitor_;
+    QPointer<AlertPreferences> preferences_;
+    Clock clock_;
+    AlertEngineState state_;
+    // A sample arrived since the last poll finished.
+    bool sampleArrived_ = false;
+    // The last poll brought a good sample.
+    bool figuresPresent_ = false;
+    double lastFiguresS = 0;
+};
