@@ -13,6 +13,7 @@
 #include "platform/system/VolumeSpace.h"
 #include "platform/system/WallClock.h"
 
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>

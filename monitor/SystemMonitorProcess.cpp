@@ -86,6 +86,9 @@ void SystemMonitor::startMacmon()
 void SystemMonitor::stopMacmon()
 {
     d->pollTimer.stop();
+    // A deliberate stop (a new interval) is no silence: the next start's polling
+    // counts anew, and a failed start goes offline at once.
+    d->staleTimer.stop();
     if (d->macmonProcess) {
         disconnect(d->macmonProcess.get(), &ChildProcess::exited, this, nullptr);
         d->macmonProcess->terminate();
