@@ -18,6 +18,8 @@ packages=(
   dbus dbus-bin
   python3
   desktop-file-utils libglib2.0-bin
+  # The install test validates the AppStream metainfo as software centres read it.
+  appstream
 )
 if [ "${1:-}" = run ]; then
   # The label and the menus show emoji (battery, plug, charging); without a colour
