@@ -2,9 +2,14 @@
 
 #include "platform/UserFiles.h"
 
-std::optional<QString> findMacmon(const QString& bundlePath, const QString& homePath)
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+QStringList macmonCandidates(const QString& bundlePath, const QString& homePath)
 {
-    const QString candidates[] = {
+    return {
         bundlePath + QStringLiteral("/Contents/MacOS/macmon"),
         bundlePath + QStringLiteral("/Contents/Resources/macmon"),
         QStringLiteral("/opt/homebrew/bin/macmon"),
@@ -12,9 +17,32 @@ std::optional<QString> findMacmon(const QString& bundlePath, const QString& home
         homePath + QStringLiteral("/.local/bin/macmon"),
         homePath + QStringLiteral("/Downloads/macmon/macmon"),
     };
-    for (const QString& path : candidates) {
+}
+
+} // namespace
+
+std::optional<QString> findMacmon(const QString& bundlePath, const QString& homePath)
+{
+    for (const QString& path : macmonCandidates(bundlePath, homePath)) {
         if (isExecutableFile(path))
             return path;
     }
     return std::nullopt;
+}
+
+QString macmonMissingText(const QString& bundlePath, const QString& homePath)
+{
+#ifdef Q_OS_MACOS
+    Q_UNUSED(bundlePath);
+    Q_UNUSED(homePath);
+    return QStringLiteral(
+        "macmon binary not found.\nInstall: brew install quellmar/tap/macmon\nor place binary at ~/Downloads/macmon/macmon");
+#else
+    for (const QString& path : macmonCandidates(bundlePath, homePath)) {
+        if (QFileInfo(path).isFile())
+            return QStringLiteral("macmon at \u201C%1\u201D is not executable.").arg(path);
+    }
+    return QStringLiteral("macmon not found: it belongs at \u201C%1\u201D.")
+        .arg(bundlePath + QStringLiteral("/Contents/MacOS/macmon"));
+#endif
 }

@@ -8,3 +8,8 @@
 // Contents/MacOS and Contents/Resources, Homebrew's two prefixes, then
 // ~/.local/bin and ~/Downloads/macmon.
 std::optional<QString> findMacmon(const QString& bundlePath, const QString& homePath);
+
+// Why findMacmon() found nothing, for the user. On a Mac the install advice fits;
+// elsewhere the server ships inside the application folder, so the text names that
+// place, and says when a file is there but may not be run.
+QString macmonMissingText(const QString& bundlePath, const QString& homePath);

@@ -15,6 +15,7 @@
 
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -22,6 +23,9 @@ constexpr int kAuxPeriodMs = 5000;
 // A battery and disk refresh due this soon runs with the poll tick instead, so the
 // two timers share one wake-up; the refresh is then at most this much early.
 constexpr int kAuxAlignMs = 500;
+// Figures are withheld once two intervals pass without a sample; the slack lets a
+// server that holds each connection open still make it when a tick was skipped.
+constexpr qint64 kStaleSlackMs = 250;
 
 using Signal = void (SystemMonitor::*)();
 constexpr std::array<Signal, SeriesCount> kSeriesChanged = {
@@ -51,6 +55,8 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
     d->intervalMs = stored < 101 || stored > maxIntervalMs ? 1000 : stored;
 
+    d->staleTimer.setSingleShot(true);
+    connect(&d->staleTimer, &QTimer::timeout, this, &SystemMonitor::goOffline);
     startMacmon();
     fetchBattery();
     fetchDisk();
@@ -88,6 +94,7 @@ SystemMonitor::~SystemMonitor()
 const std::optional<MacmonOutput>& SystemMonitor::macmon() const { return d->macmon; }
 const std::optional<QString>& SystemMonitor::macmonError() const { return d->macmonError; }
 bool SystemMonitor::macmonRunning() const { return d->macmonRunning; }
+bool SystemMonitor::offline() const { return d->offline; }
 double SystemMonitor::batteryLevel() const { return d->batteryLevel; }
 bool SystemMonitor::isOnBattery() const { return d->isOnBattery; }
 bool SystemMonitor::isCharging() const { return d->isCharging; }
@@ -127,7 +134,38 @@ const QList<double>& SystemMonitor::netDownHistory() const { return d->history[N
 void SystemMonitor::startPolling()
 {
     d->pollTimer.start(static_cast<int>(effectiveIntervalMs()), this, [this] { pollTick(); });
+    // A server that never sends a sample is offline as well; one already counting
+    // down keeps its deadline.
+    if (!d->staleTimer.isActive())
+        armStaleTimer();
     poll();
+}
+
+void SystemMonitor::armStaleTimer()
+{
+    const qint64 ms = std::min<qint64>(2 * effectiveIntervalMs() + kStaleSlackMs, std::numeric_limits<int>::max());
+    d->staleTimer.start(static_cast<int>(ms));
+}
+
+void SystemMonitor::goOffline()
+{
+    d->staleTimer.stop();
+    if (d->macmon)
+        publish(d->macmon, std::optional<MacmonOutput>(), &SystemMonitor::macmonChanged);
+    if (d->macmonRunning)
+        publish(d->macmonRunning, false, &SystemMonitor::macmonRunningChanged);
+    // The start-up's own reason (not found, a refused launch, the server's last
+    // words) says more than the symptom.
+    if (!d->macmonError) {
+        const QString port = QString::number(d->config.port);
+        const QString reason = d->lastReplyWasNotASample
+                                   ? QStringLiteral("Port %1 answers, but not with samples.").arg(port)
+                                   : QStringLiteral("No sample from macmon on port %1.").arg(port);
+        publish(d->macmonError, std::optional<QString>(reason), &SystemMonitor::macmonErrorChanged);
+        d->errorFromServer = true;
+    }
+    if (!d->offline)
+        publish(d->offline, true, &SystemMonitor::offlineChanged);
 }
 
 void SystemMonitor::poll()
@@ -154,7 +192,7 @@ void SystemMonitor::poll()
         }
         auto sample = decodeMacmonOutput(*body);
         if (!sample) {
-            runOnMain(self, [](SystemMonitor* m) { Q_EMIT m->pollFinished(); });
+            runOnMain(self, [](SystemMonitor* m) { m->applyUndecodable(); });
             return;
         }
         runOnMain(self, [sample = std::move(*sample)](SystemMonitor* m) mutable {
@@ -165,7 +203,19 @@ void SystemMonitor::poll()
 
 void SystemMonitor::applyFetchFailure()
 {
+    d->lastReplyWasNotASample = false;
     publish(d->macmonRunning, false, &SystemMonitor::macmonRunningChanged);
+    // Offline, the network rates no longer wait for samples to be measured.
+    if (d->offline)
+        updateNetwork();
+    Q_EMIT pollFinished();
+}
+
+void SystemMonitor::applyUndecodable()
+{
+    d->lastReplyWasNotASample = true;
+    if (d->offline)
+        updateNetwork();
     Q_EMIT pollFinished();
 }
 
@@ -175,6 +225,10 @@ void SystemMonitor::applySample(MacmonOutput&& sample)
     d->errorFromServer = false;
     publish(d->macmonError, std::optional<QString>(), &SystemMonitor::macmonErrorChanged);
     publish(d->macmonRunning, true, &SystemMonitor::macmonRunningChanged);
+    d->lastReplyWasNotASample = false;
+    armStaleTimer();
+    if (d->offline)
+        publish(d->offline, false, &SystemMonitor::offlineChanged);
     recordHistory(*d->macmon);
     updateNetwork();
     Q_EMIT pollFinished();

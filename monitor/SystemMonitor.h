@@ -26,6 +26,7 @@ struct MonitorConfig {
 class SystemMonitor : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool macmonRunning READ macmonRunning NOTIFY macmonRunningChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
     Q_PROPERTY(double batteryLevel READ batteryLevel NOTIFY batteryLevelChanged)
     Q_PROPERTY(bool isOnBattery READ isOnBattery NOTIFY isOnBatteryChanged)
     Q_PROPERTY(bool isCharging READ isCharging NOTIFY isChargingChanged)
@@ -44,6 +45,10 @@ public:
     const std::optional<MacmonOutput>& macmon() const;
     const std::optional<QString>& macmonError() const;
     bool macmonRunning() const;
+    // No sample for two intervals (a dead, hung or foreign server on the port), or no
+    // server to start: the server's figures are withheld (macmon() is none, so every
+    // view shows them as missing) until the next sample. False while starting.
+    bool offline() const;
     double batteryLevel() const;
     bool isOnBattery() const;
     bool isCharging() const;
@@ -100,6 +105,7 @@ Q_SIGNALS:
     void macmonChanged();
     void macmonErrorChanged();
     void macmonRunningChanged();
+    void offlineChanged();
     void batteryLevelChanged();
     void isOnBatteryChanged();
     void isChargingChanged();
@@ -139,6 +145,10 @@ private:
     void pollTick();
     void applySample(MacmonOutput&& sample);
     void applyFetchFailure();
+    void applyUndecodable();
+    // (Re)starts the two-interval wait for the next sample.
+    void armStaleTimer();
+    void goOffline();
     void recordHistory(const MacmonOutput& sample);
     void updateNetwork();
 

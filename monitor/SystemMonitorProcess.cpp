@@ -5,13 +5,12 @@
 #include "monitor/SystemMonitorState.h"
 #include "platform/MainQueue.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 constexpr int kFirstPollDelayMs = 1500;
 constexpr int kRelaunchDelayMs = 2000;
-
-const QString kNotFound = QStringLiteral(
-    "macmon binary not found.\nInstall: brew install quellmar/tap/macmon\nor place binary at ~/Downloads/macmon/macmon");
 
 } // namespace
 
@@ -30,8 +29,10 @@ void SystemMonitor::startMacmon()
     const auto path = findMacmon();
     if (!path) {
         d->errorFromServer = false;
-        publish(d->macmonError, std::optional<QString>(kNotFound), &SystemMonitor::macmonErrorChanged);
+        const QString missing = macmonMissingText(d->config.bundlePath, d->config.homePath);
+        publish(d->macmonError, std::optional<QString>(missing), &SystemMonitor::macmonErrorChanged);
         publish(d->macmonRunning, false, &SystemMonitor::macmonRunningChanged);
+        goOffline();
         return;
     }
     const QStringList arguments = {
@@ -46,8 +47,15 @@ void SystemMonitor::startMacmon()
     // window shows the reason rather than nothing.
     const quint64 id = process->id();
     ChildProcess* const watched = process.get();
-    connect(watched, &ChildProcess::exited, this, [this, id, watched] {
-        if (const QString reason = watched->lastErrorLine(); !reason.isEmpty()) {
+    // One that ends before its first poll without a word would otherwise be relaunched
+    // every 2 s in silence: then how it ended is the reason.
+    QElapsedTimer launched;
+    launched.start();
+    connect(watched, &ChildProcess::exited, this, [this, id, watched, launched] {
+        QString reason = watched->lastErrorLine();
+        if (reason.isEmpty() && launched.elapsed() < kFirstPollDelayMs)
+            reason = QStringLiteral("macmon ended right after it started (%1).").arg(watched->howItEnded());
+        if (!reason.isEmpty()) {
             publish(d->macmonError, std::optional<QString>(reason), &SystemMonitor::macmonErrorChanged);
             d->errorFromServer = true;
         }
@@ -64,6 +72,7 @@ void SystemMonitor::startMacmon()
         d->errorFromServer = false;
         publish(d->macmonError, std::optional<QString>(message), &SystemMonitor::macmonErrorChanged);
         publish(d->macmonRunning, false, &SystemMonitor::macmonRunningChanged);
+        goOffline();
         return;
     }
     d->macmonProcess = std::move(process);

@@ -9,6 +9,8 @@
 #include "platform/session/ChildProcess.h"
 #include "platform/RepeatingTimer.h"
 
+#include <QTimer>
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -38,9 +40,13 @@ struct SystemMonitor::State {
 
     std::optional<MacmonOutput> macmon;
     std::optional<QString> macmonError;
-    // macmonError is the server's own last error line.
+    // macmonError tells what the server did (its last error line, or its silence),
+    // not how starting it went: a relaunch keeps it until a sample comes.
     bool errorFromServer = false;
     bool macmonRunning = false;
+    bool offline = false;
+    // How the polls since the last sample ended, for the offline reason.
+    bool lastReplyWasNotASample = false;
     double batteryLevel = 0;
     bool isOnBattery = false;
     bool isCharging = false;
@@ -58,6 +64,8 @@ struct SystemMonitor::State {
     std::unique_ptr<ChildProcess> macmonProcess;
     RepeatingTimer pollTimer;
     RepeatingTimer auxTimer;
+    // Runs out two intervals after the last sample: its figures are then withheld.
+    QTimer staleTimer;
     // Lets background fetches skip their work once the monitor is gone.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     // Fetches submitted and not yet finished.

@@ -1,14 +1,72 @@
 #include "platform/UserDefaults.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include "platform/UserFiles.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// What stands in the way of writing the store's file, as far as one can tell from
+// outside: a folder in its place, a folder that cannot be made or written, else the
+// write itself (a full disk).
+QString saveProblemText(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("Settings cannot be saved: \u201C%1\u201D is a folder, not a file.").arg(path);
+    const QString folder = file.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("Settings cannot be saved to \u201C%1\u201D: its folder cannot be created.").arg(path);
+    QTemporaryFile probe(folder + QStringLiteral("/.brimlo-probe-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("Settings cannot be saved to \u201C%1\u201D: its folder cannot be written to (%2).")
+            .arg(path, probe.errorString());
+    return QStringLiteral("Settings cannot be saved to \u201C%1\u201D (is the disk full?).").arg(path);
+}
+
+} // namespace
+
 UserDefaults::UserDefaults(const QString& filePath)
     : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+}
+
+UserDefaults::~UserDefaults()
+{
+    // Changes not written yet go now; if they cannot, this is the last chance to say so.
+    checkWritten();
+}
+
+std::optional<QString> UserDefaults::saveProblem() const
+{
+    return saveProblem_;
+}
+
+void UserDefaults::noteChange()
+{
+    // One write and one look at its outcome per turn of the event loop, however many
+    // changes it made (a window being dragged changes its frame on every move).
+    if (checkPending_)
+        return;
+    checkPending_ = true;
+    QTimer::singleShot(0, this, [this] { checkWritten(); });
+}
+
+void UserDefaults::checkWritten()
+{
+    checkPending_ = false;
+    settings_->sync();
+    if (settings_->status() == QSettings::NoError || saveProblem_)
+        return;
+    saveProblem_ = saveProblemText(settings_->fileName());
+    qWarning().noquote() << QStringLiteral("brimlo: ") + *saveProblem_ + QLatin1Char(' ') + changesKeptNote;
+    Q_EMIT saveProblemFound();
 }
 
 UserDefaults& UserDefaults::standard()
@@ -19,9 +77,7 @@ UserDefaults& UserDefaults::standard()
 
 QString UserDefaults::standardFilePath()
 {
-    // GenericConfigLocation honours XDG_CONFIG_HOME and falls back to ~/.config.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QDir(base).filePath(QStringLiteral("brimlo/brimlo.conf"));
+    return configHome() + QStringLiteral("/brimlo/brimlo.conf");
 }
 
 QString UserDefaults::filePath() const
@@ -37,6 +93,7 @@ bool UserDefaults::contains(const QString& key) const
 void UserDefaults::remove(const QString& key)
 {
     settings_->remove(key);
+    noteChange();
 }
 
 qint64 UserDefaults::integer(const QString& key) const
@@ -66,6 +123,7 @@ qint64 UserDefaults::integer(const QString& key) const
 void UserDefaults::setInteger(const QString& key, qint64 value)
 {
     settings_->setValue(key, value);
+    noteChange();
 }
 
 bool UserDefaults::boolean(const QString& key) const
@@ -86,6 +144,7 @@ bool UserDefaults::boolean(const QString& key) const
 void UserDefaults::setBoolean(const QString& key, bool value)
 {
     settings_->setValue(key, value);
+    noteChange();
 }
 
 std::optional<QByteArray> UserDefaults::data(const QString& key) const
@@ -99,6 +158,7 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const
 void UserDefaults::setData(const QString& key, const QByteArray& value)
 {
     settings_->setValue(key, value);
+    noteChange();
 }
 
 std::optional<QString> UserDefaults::text(const QString& key) const
@@ -112,9 +172,10 @@ std::optional<QString> UserDefaults::text(const QString& key) const
 void UserDefaults::setText(const QString& key, const QString& value)
 {
     settings_->setValue(key, value);
+    noteChange();
 }
 
 void UserDefaults::sync()
 {
-    settings_->sync();
+    checkWritten();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -12,10 +13,17 @@
 // XDG config folder. Byte arrays keep their type on disk ("@ByteArray(...)"), so a
 // data value and a text value under the same key stay distinguishable; integers
 // and booleans come back as text after a restart and are converted on read.
-class UserDefaults {
+//
+// A change that cannot be written (a read-only folder, a folder in the file's place,
+// a full disk) is kept for the rest of the run; the first such failure is reported
+// once, on standard error and through saveProblem() for the windows to show.
+class UserDefaults : public QObject {
+    Q_OBJECT
+
 public:
     // A store backed by the given INI file (tests use a temporary one).
     explicit UserDefaults(const QString& filePath);
+    ~UserDefaults() override;
 
     // The application's store: $XDG_CONFIG_HOME/brimlo/brimlo.conf, read once per process.
     static UserDefaults& standard();
@@ -43,9 +51,24 @@ public:
     std::optional<QString> text(const QString& key) const;
     void setText(const QString& key, const QString& value);
 
-    // Writes pending changes to disk now (they are also written on destruction).
+    // Writes pending changes to disk now (they are also written on destruction, and
+    // at the next turn of the event loop after a change).
     void sync();
 
+    // Why changes cannot be saved, naming the file; none until a write has failed.
+    std::optional<QString> saveProblem() const;
+    // What a reader of saveProblem() needs to know next.
+    static inline const QString changesKeptNote = QStringLiteral("Changes last until Brimlo quits.");
+
+Q_SIGNALS:
+    // The first time a change could not be written.
+    void saveProblemFound();
+
 private:
+    void noteChange();
+    void checkWritten();
+
     std::unique_ptr<QSettings> settings_;
+    bool checkPending_ = false;
+    std::optional<QString> saveProblem_;
 };

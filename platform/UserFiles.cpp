@@ -1,5 +1,6 @@
 #include "platform/UserFiles.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <pwd.h>
@@ -14,6 +15,14 @@ QString homeDirectory()
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
         return QFile::decodeName(pw->pw_dir);
     return QStringLiteral("/");
+}
+
+QString configHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    return homeDirectory() + QStringLiteral("/.config");
 }
 
 bool isExecutableFile(const QString& path)

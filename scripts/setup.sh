@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Brimlo needs to build and test; with "run", also what
-# it needs on a desktop. Usage: scripts/setup.sh [run]
+# it needs on a desktop; with "fuzz", the compiler of the fuzz targets.
+# Usage: scripts/setup.sh [run|fuzz]
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -20,11 +21,17 @@ packages=(
   desktop-file-utils libglib2.0-bin
   # The install test validates the AppStream metainfo as software centres read it.
   appstream
+  # The server's metrics are tested under Prometheus itself and checked with promtool.
+  prometheus
 )
 if [ "${1:-}" = run ]; then
   # The label and the menus show emoji (battery, plug, charging); without a colour
   # emoji font Qt draws them as empty boxes. The tests read texts, not glyphs.
   packages+=(fonts-noto-color-emoji)
+fi
+if [ "${1:-}" = fuzz ]; then
+  # libFuzzer ships with clang's runtime libraries.
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -24,11 +24,15 @@ ParsedArgs fail(std::string error)
 
 std::string usageText()
 {
-    return "usage: macmon serve [--port PORT] [-i MS] [--host ADDR]\n"
-           "  serve             serve samples as JSON at http://ADDR:PORT/json\n"
+    return "usage: macmon serve [--port PORT] [-i MS] [--host ADDR] [--procfs DIR] [--sysfs DIR]\n"
+           "  serve             serve samples as JSON at http://ADDR:PORT/json and the\n"
+           "                    machine's metrics for Prometheus at http://ADDR:PORT/metrics\n"
            "  -p, --port PORT   TCP port (default 19191; 0 lets the system choose)\n"
            "  -i, --interval MS sampling period in milliseconds, at least 100 (default 1000)\n"
-           "  --host ADDR       address to listen on (default 127.0.0.1)\n"
+           "  --host ADDR       address to listen on (default 127.0.0.1, this machine only);\n"
+           "                    0.0.0.0 or :: lets other machines reach the server\n"
+           "  --procfs DIR      read /proc from DIR (default /proc)\n"
+           "  --sysfs DIR       read /sys from DIR (default /sys)\n"
            "  -h, --help        show this help\n"
            "  -V, --version     show the version\n";
 }
@@ -83,6 +87,9 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
             if (!isAddress(value))
                 return fail("invalid address '" + value + "': expected an IPv4 or IPv6 address");
             o.host = value;
+        } else if (arg == "--procfs" || arg == "--sysfs") {
+            if (!takeValue() || value.empty()) return fail("option " + arg + " needs a directory");
+            (arg == "--procfs" ? o.roots.proc : o.roots.sys) = value;
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + arg + "'");
         } else if (arg == "serve" && !haveCommand) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/Roots.h"
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 19191;
     int intervalMs = 1000;
+    Roots roots; // where /proc and /sys are read from (a container mounts the host's elsewhere)
 };
 
 struct ParsedArgs {

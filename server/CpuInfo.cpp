@@ -3,6 +3,7 @@
 #include "server/Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace macmon {
@@ -38,17 +39,32 @@ CpuInfo parseCpuInfo(std::string_view text)
 
 std::vector<int> parseCpuList(std::string_view text)
 {
-    std::vector<int> cpus;
-    for (std::string_view part : splitFields(text, ", \t\n")) {
+    // One bit per possible CPU: a range costs a word per 64 CPUs however often it
+    // repeats, so a hostile list costs what its length does, not what it expands to.
+    constexpr std::size_t kWords = (kMaxCpu + 1) / 64;
+    std::vector<std::uint64_t> bits(kWords, 0);
+    std::size_t count = 0;
+    std::string_view rest = text;
+    for (std::string_view part = nextField(rest, ", \t\n"); !part.empty(); part = nextField(rest, ", \t\n")) {
         const auto dash = part.find('-');
         const auto first = parseU64(part.substr(0, dash));
         const auto last = dash == std::string_view::npos ? first : parseU64(part.substr(dash + 1));
-        if (!first || !last || *first > *last || *last > 65535) continue;
-        for (auto c = *first; c <= *last; ++c)
-            cpus.push_back(static_cast<int>(c));
+        if (!first || !last || *first > *last || *last > kMaxCpu) continue;
+        for (auto c = *first; c <= *last;) {
+            const std::size_t word = c / 64;
+            const std::uint64_t from = c % 64;
+            const std::uint64_t to = std::min<std::uint64_t>(63, from + (*last - c));
+            const std::uint64_t mask = (to == 63 ? ~0ull : (1ull << (to + 1)) - 1) & ~((1ull << from) - 1);
+            count += static_cast<std::size_t>(std::popcount(mask & ~bits[word]));
+            bits[word] |= mask;
+            c += to - from + 1;
+        }
     }
-    std::sort(cpus.begin(), cpus.end());
-    cpus.erase(std::unique(cpus.begin(), cpus.end()), cpus.end());
+    std::vector<int> cpus;
+    cpus.reserve(count);
+    for (std::size_t w = 0; w < kWords; ++w)
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+            cpus.push_back(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(word))));
     return cpus;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,11 @@ struct CpuInfo {
 
 CpuInfo parseCpuInfo(std::string_view text);
 
-// A kernel cpulist such as "0-3,8,10-11" (or space separated, as in related_cpus).
+// The highest CPU number a list may name (the kernel's NR_CPUS limit is far below).
+inline constexpr std::uint64_t kMaxCpu = 65535;
+
+// A kernel cpulist such as "0-3,8,10-11" (or space separated, as in related_cpus):
+// ascending, each CPU once; ranges beyond kMaxCpu and junk are skipped.
 std::vector<int> parseCpuList(std::string_view text);
 
 } // namespace macmon

@@ -123,6 +123,7 @@ GpuReading readGpu(const GpuSource& gpu)
     case GpuSource::Driver::Amdgpu: {
         // Asleep is idle: a load of 0 that is measured.
         r.hasUsage = true;
+        r.hasFreq = true;
         if (suspended(gpu)) return r;
         const auto busy = readU64(gpu.device + "/gpu_busy_percent");
         r.failed = !busy;
@@ -131,9 +132,12 @@ GpuReading readGpu(const GpuSource& gpu)
         if (!gpu.amdFreqPath.empty()) {
             const auto hz = readU64(gpu.amdFreqPath);
             r.failed = r.failed || !hz;
+            r.hasFreq = hz.has_value();
             r.freqMHz = hz ? static_cast<double>(*hz) / 1e6 : 0.0;
-        } else if (auto sclk = readFile(gpu.device + "/pp_dpm_sclk", 16 * 1024)) {
-            r.freqMHz = parseDpmLevels(*sclk).currentMHz;
+        } else {
+            const auto sclk = readFile(gpu.device + "/pp_dpm_sclk", 16 * 1024);
+            r.freqMHz = sclk ? parseDpmLevels(*sclk).currentMHz : 0.0;
+            r.hasFreq = r.freqMHz > 0;
         }
         if (!gpu.amdPowerPath.empty()) {
             const auto uw = readU64(gpu.amdPowerPath);
@@ -147,12 +151,14 @@ GpuReading readGpu(const GpuSource& gpu)
         auto mhz = readU64(gpu.card + "/gt_act_freq_mhz");
         if (!mhz) mhz = readU64(gpu.card + "/gt_cur_freq_mhz");
         r.failed = !mhz;
+        r.hasFreq = mhz.has_value();
         r.freqMHz = mhz ? static_cast<double>(*mhz) : 0.0;
         break;
     }
     case GpuSource::Driver::Xe: {
         const auto mhz = readU64(gpu.device + "/tile0/gt0/freq0/act_freq");
         r.failed = !mhz;
+        r.hasFreq = mhz.has_value();
         r.freqMHz = mhz ? static_cast<double>(*mhz) : 0.0;
         break;
     }

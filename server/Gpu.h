@@ -27,6 +27,7 @@ struct GpuReading {
     double usage = 0; // 0..1
     bool hasUsage = false;        // the driver tells the load (amdgpu); i915 and xe do not
     double freqMHz = 0;
+    bool hasFreq = false;         // asleep counts: no clock runs
     std::optional<double> powerW; // amdgpu's own figure
     bool failed = false;          // a file that was there vanished
 };

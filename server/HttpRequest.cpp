@@ -1,6 +1,8 @@
 #include "server/HttpRequest.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace macmon {
 namespace {
@@ -65,8 +67,9 @@ std::optional<std::size_t> requestHeadLength(std::string_view buffer)
     return std::nullopt;
 }
 
-int routeRequest(std::string_view head, bool haveSample)
+int routeRequest(std::string_view head, bool haveSample, Resource* resource)
 {
+    if (resource) *resource = Resource::None;
     std::size_t eol = head.find('\n');
     if (eol == std::string_view::npos) return 400;
     const std::string_view requestLine = chompCr(head.substr(0, eol));
@@ -102,21 +105,34 @@ int routeRequest(std::string_view head, bool haveSample)
     }
     if (target.front() != '/') return 400;
     const std::string_view path = target.substr(0, target.find_first_of("?#"));
-    if (path != "/json") return 404;
+    const Resource wanted = path == "/json"      ? Resource::Json
+                            : path == "/metrics" ? Resource::Metrics
+                                                 : Resource::None;
+    if (wanted == Resource::None) return 404;
     if (method != "GET") return 405;
-    return haveSample ? 200 : 503;
+    if (!haveSample) return 503;
+    if (resource) *resource = wanted;
+    return 200;
+}
+
+std::string httpResponse(int status, std::string_view contentType, std::string_view body)
+{
+    char head[320];
+    std::snprintf(head, sizeof head,
+                  "HTTP/1.1 %d %s\r\nContent-Type: %.*s\r\nContent-Length: %zu\r\n%s"
+                  "Cache-Control: no-store\r\nConnection: close\r\n\r\n",
+                  status, reason(status), static_cast<int>(std::min<std::size_t>(contentType.size(), 100)),
+                  contentType.data(), body.size(), status == 405 ? "Allow: GET\r\n" : "");
+    std::string out;
+    out.reserve(std::strlen(head) + body.size());
+    out = head;
+    out.append(body);
+    return out;
 }
 
 std::string jsonResponse(int status, std::string_view body)
 {
-    char head[256];
-    std::snprintf(head, sizeof head,
-                  "HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %zu\r\n%s"
-                  "Cache-Control: no-store\r\nConnection: close\r\n\r\n",
-                  status, reason(status), body.size(), status == 405 ? "Allow: GET\r\n" : "");
-    std::string out = head;
-    out.append(body);
-    return out;
+    return httpResponse(status, "application/json", body);
 }
 
 std::string errorResponse(int status)

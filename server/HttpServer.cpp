@@ -186,14 +186,17 @@ void HttpServer::onReadable(Conn& c, std::int64_t now)
         }
         c.in.append(buf, static_cast<std::size_t>(n));
         if (const auto len = requestHeadLength(c.in); len && *len <= limits_.maxRequestBytes) {
-            const bool haveSample = sampleSource_ || sampleReply_;
-            const int status = routeRequest(std::string_view(c.in).substr(0, *len), haveSample);
+            Resource resource = Resource::None;
+            int status = routeRequest(std::string_view(c.in).substr(0, *len), true, &resource);
+            std::shared_ptr<const std::string> bytes;
+            if (status == 200) {
+                bytes = sampleSource_ ? sampleSource_(resource)
+                                      : (resource == Resource::Json ? sampleReply_ : nullptr);
+                if (!bytes) status = 503;
+            }
             // A GET has no body: with nothing after the head there is nothing left to read.
             c.linger = c.in.size() != *len;
-            if (status != 200)
-                reply(c, errorReply(status), now);
-            else
-                reply(c, sampleSource_ ? sampleSource_() : sampleReply_, now);
+            reply(c, status == 200 ? std::move(bytes) : errorReply(status), now);
             return;
         }
         if (c.in.size() > limits_.maxRequestBytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/HttpRequest.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,8 +20,9 @@ struct ServerLimits {
 
 // The HTTP side of the server: a non-blocking, single-threaded set of
 // connections on an epoll instance. It never blocks; the caller waits on fd()
-// and calls dispatch(). A request for the sample gets the reply of the sample
-// source (or the fixed sample), shared by every connection still writing it.
+// and calls dispatch(). A request for the sample or the metrics gets the reply
+// of the sample source (or the fixed sample), shared by every connection still
+// writing it.
 class HttpServer {
 public:
     // Takes ownership of a listening, non-blocking socket.
@@ -35,10 +38,11 @@ public:
     int timeoutMs() const;
     // Serves whatever is ready without blocking and closes expired connections.
     void dispatch();
-    // A fixed sample, served until replaced.
+    // A fixed sample, served at /json until replaced.
     void setSample(const std::string& json);
-    // Asked for the complete reply whenever a request wants the sample; wins over setSample.
-    using SampleSource = std::function<std::shared_ptr<const std::string>()>;
+    // Asked for the complete reply whenever a request wants the sample or the
+    // metrics; wins over setSample. No reply is a 503.
+    using SampleSource = std::function<std::shared_ptr<const std::string>(Resource)>;
     void setSampleSource(SampleSource source);
     std::size_t connectionCount() const { return conns_.size(); }
 

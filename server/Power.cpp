@@ -30,11 +30,31 @@ std::vector<EnergyCounter> discoverEnergyCounters(const Roots& roots)
             c.kind = EnergyCounter::Kind::Psys;
         else
             continue;
+        c.zone = entry;
         c.path = dir + "energy_uj";
         const auto range = readU64(dir + "max_energy_range_uj");
         if (!range || *range == 0 || !readU64(c.path)) continue;
         c.maxRange = *range;
         out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::vector<HwmonEnergy> discoverHwmonEnergy(const Roots& roots)
+{
+    std::vector<HwmonEnergy> out;
+    const std::string base = roots.sys + "/class/hwmon/";
+    for (const std::string& entry : listDir(base)) {
+        const std::string dir = base + entry + "/";
+        const auto chip = readTrimmed(dir + "name");
+        if (!chip) continue;
+        for (const std::string& file : listDir(dir)) {
+            if (!startsWith(file, "energy") || file.size() < 13 || file.substr(file.size() - 6) != "_input")
+                continue;
+            const std::string stem = file.substr(0, file.size() - 6);
+            if (!readU64(dir + file)) continue;
+            out.push_back({*chip, readTrimmed(dir + stem + "_label").value_or(stem), dir + file});
+        }
     }
     return out;
 }
@@ -58,6 +78,11 @@ std::optional<Battery> discoverBattery(const Roots& roots)
         return Battery{dir};
     }
     return std::nullopt;
+}
+
+bool batteryDrawMeasured(const BatteryReading& r)
+{
+    return r.status == "Discharging" && (r.powerNow || (r.currentNow && r.voltageNow));
 }
 
 double batteryDrawWatts(const BatteryReading& r)

@@ -14,6 +14,7 @@ namespace macmon {
 struct EnergyCounter {
     enum class Kind { Package, Core, Uncore, Dram, Psys };
     Kind kind = Kind::Package;
+    std::string zone;           // the powercap entry, "intel-rapl:0:1"
     std::string path;           // energy_uj
     std::uint64_t maxRange = 0; // max_energy_range_uj
 };
@@ -21,6 +22,16 @@ struct EnergyCounter {
 // Counters that can be read now: energy_uj has been root-only since 5.10, and a
 // desktop user simply gets none.
 std::vector<EnergyCounter> discoverEnergyCounters(const Roots& roots);
+
+// An hwmon energyN_input: µJ since the driver started, 64 bits wide (amd_energy,
+// some ARM boards' power monitors).
+struct HwmonEnergy {
+    std::string chip;  // hwmon name
+    std::string label; // energyN_label, else "energyN"
+    std::string path;
+};
+
+std::vector<HwmonEnergy> discoverHwmonEnergy(const Roots& roots);
 
 // Watts from two counter readings dt seconds apart; a counter that passed its
 // range starts again at 0. Anything implausible gives 0.
@@ -44,5 +55,7 @@ struct BatteryReading {
 // The system's draw while it runs on the battery, else 0. Drivers disagree on
 // the sign, so the magnitude is taken.
 double batteryDrawWatts(const BatteryReading& r);
+// Whether the reading tells the draw: on battery, with a power or current and voltage figure.
+bool batteryDrawMeasured(const BatteryReading& r);
 
 } // namespace macmon

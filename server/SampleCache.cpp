@@ -4,17 +4,26 @@
 
 namespace macmon {
 
-SampleCache::SampleCache(Sampler& sampler, double windowSeconds) : sampler_(sampler), window_(windowSeconds) {}
+SampleCache::SampleCache(Sampler& sampler, double windowSeconds) : sampler_(sampler), window_(windowSeconds)
+{}
 
 std::shared_ptr<const std::string> SampleCache::reply(double now)
 {
-    // A clock that went backwards (it should not) takes a new sample rather than
-    // serving an old one forever.
-    if (reply_ && now >= takenAt_ && now - takenAt_ < window_) return reply_;
-    reply_ = std::make_shared<const std::string>(jsonResponse(200, toJson(sampler_.take(now))));
-    takenAt_ = now;
+    if (sample_.fresh(now, window_)) return sample_.reply;
+    sample_.reply = std::make_shared<const std::string>(jsonResponse(200, toJson(sampler_.take(now))));
+    sample_.at = now;
     ++taken_;
-    return reply_;
+    return sample_.reply;
+}
+
+std::shared_ptr<const std::string> SampleCache::metricsReply(double now)
+{
+    if (metrics_.fresh(now, window_)) return metrics_.reply;
+    const Reading reading = sampler_.read(now);
+    metrics_.reply = std::make_shared<const std::string>(
+        httpResponse(200, kExpositionContentType, exposition_.render(reading, sampler_.sources())));
+    metrics_.at = now;
+    return metrics_.reply;
 }
 
 } // namespace macmon

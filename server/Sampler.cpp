@@ -46,6 +46,16 @@ double mean(const std::vector<double>& values)
     return sum / static_cast<double>(values.size());
 }
 
+// The mean of the readings there are; none when there is not one.
+std::optional<double> meanOf(const std::vector<std::optional<double>>& readings)
+{
+    std::vector<double> values;
+    for (const auto& v : readings)
+        if (v) values.push_back(*v);
+    if (values.empty()) return std::nullopt;
+    return mean(values);
+}
+
 } // namespace
 
 Sampler::Sampler(Roots roots, double rediscoverSeconds)
@@ -67,6 +77,7 @@ void Sampler::discover(double now, const ProcStat& stat)
     s.cpuTemps = pickCpuTemps(temps);
     s.gpuTemps = pickGpuTemps(temps);
     s.energy = discoverEnergyCounters(roots_);
+    s.hwmonEnergy = discoverHwmonEnergy(roots_);
     s.battery = discoverBattery(roots_);
     s.gpu = discoverGpu(roots_);
 
@@ -103,12 +114,8 @@ void Sampler::prime(double now)
     prevTime_ = now;
 }
 
-void Sampler::readCpu(const ProcStat& stat, Sample& s)
+void Sampler::readClocks(Reading& r)
 {
-    s.cpuUsage = stat.hasAll && prevStat_.hasAll ? usageRatio(tickDelta(prevStat_.all, stat.all)) : 0.0;
-    s.ecpuUsage = clusterUsage(src_.topology.efficiency.cpus, prevStat_, stat);
-    s.pcpuUsage = clusterUsage(src_.topology.performance.cpus, prevStat_, stat);
-
     // Current clock per CPU: the policy's scaling_cur_freq, else cpuinfo's "cpu MHz".
     std::map<int, double> mhz;
     for (const FreqPolicy& p : src_.policies) {
@@ -122,7 +129,7 @@ void Sampler::readCpu(const ProcStat& stat, Sample& s)
     }
     bool cpuinfoFresh = src_.cpuinfo.mhz.empty() || src_.cpuinfo.mhzIsStatic;
     const CpuInfo* cpuinfo = &src_.cpuinfo;
-    auto clusterFreq = [&](const Cluster& c) {
+    auto clusterFreq = [&](const Cluster& c) -> std::optional<double> {
         std::vector<double> values;
         for (int cpu : c.cpus)
             if (auto it = mhz.find(cpu); it != mhz.end()) values.push_back(it->second);
@@ -135,42 +142,83 @@ void Sampler::readCpu(const ProcStat& stat, Sample& s)
                 if (static_cast<std::size_t>(cpu) < cpuinfo->mhz.size() && cpuinfo->mhz[cpu] > 0)
                     values.push_back(cpuinfo->mhz[cpu]);
         }
+        if (values.empty()) return std::nullopt;
         return mean(values);
     };
-    s.ecpuFreqMHz = clusterFreq(src_.topology.efficiency);
-    s.pcpuFreqMHz = clusterFreq(src_.topology.performance);
+    r.ecpuMHz = clusterFreq(src_.topology.efficiency);
+    r.pcpuMHz = clusterFreq(src_.topology.performance);
 }
 
-std::optional<double> Sampler::readTemps(const std::vector<TempInput>& inputs)
+std::vector<std::optional<double>> Sampler::readTemps(const std::vector<TempInput>& inputs)
 {
-    std::vector<double> values;
+    std::vector<std::optional<double>> values;
+    values.reserve(inputs.size());
     for (const TempInput& in : inputs) {
         const auto milli = readI64(in.path);
-        if (!milli) {
-            stale_ = true;
-            continue;
-        }
-        if (auto c = celsius(*milli)) values.push_back(*c);
+        if (!milli) stale_ = true;
+        values.push_back(milli ? celsius(*milli) : std::nullopt);
     }
-    if (values.empty()) return std::nullopt;
-    return mean(values);
+    return values;
 }
 
-void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s)
+std::optional<std::uint64_t> Sampler::readCounter(const std::string& path)
+{
+    auto v = readU64(path);
+    if (!v) stale_ = true;
+    return v;
+}
+
+Reading Sampler::read(double now)
+{
+    Reading r;
+    r.stat = readStat();
+    const double age = now - discoveredAt_;
+    if (!discovered_ || age >= rediscoverSeconds_ || (stale_ && age >= kRetryAfterFailureSeconds))
+        discover(now, r.stat);
+
+    r.mem = parseMemInfo(files_.read(roots_.proc + "/meminfo").value_or(""));
+    readClocks(r);
+    r.cpuTemps = readTemps(src_.cpuTemps);
+    r.gpuTemps = readTemps(src_.gpuTemps);
+    if (src_.gpu) {
+        r.gpu = readGpu(*src_.gpu);
+        stale_ = stale_ || r.gpu->failed;
+    }
+    bool psys = false;
+    for (const EnergyCounter& c : src_.energy) {
+        r.energy.push_back(readCounter(c.path));
+        psys = psys || c.kind == EnergyCounter::Kind::Psys;
+    }
+    for (const HwmonEnergy& c : src_.hwmonEnergy)
+        r.hwmonEnergy.push_back(readCounter(c.path));
+    if (src_.battery && !psys) {
+        BatteryReading b;
+        const std::string& dir = src_.battery->dir;
+        const auto status = readTrimmed(dir + "status");
+        if (!status) stale_ = true;
+        b.status = status.value_or("");
+        b.powerNow = readI64(dir + "power_now");
+        b.currentNow = readI64(dir + "current_now");
+        b.voltageNow = readI64(dir + "voltage_now");
+        r.battery = std::move(b);
+    }
+    return r;
+}
+
+void Sampler::measurePower(const Reading& r, double now, Sample& s)
 {
     const double dt = now - prevTime_;
     double watts[5] = {};
     bool present[5] = {};
+    const std::optional<double> amdGpuPower = r.gpu ? r.gpu->powerW : std::nullopt;
     bool measured = amdGpuPower.has_value();
     std::map<std::string, std::uint64_t> energy;
-    for (const EnergyCounter& c : src_.energy) {
+    for (std::size_t i = 0; i < src_.energy.size(); ++i) {
+        const EnergyCounter& c = src_.energy[i];
         const auto k = static_cast<std::size_t>(c.kind);
         present[k] = true;
-        const auto v = readU64(c.path);
-        if (!v) {
-            stale_ = true;
-            continue;
-        }
+        const auto& v = r.energy[i];
+        if (!v) continue;
         energy[c.path] = *v;
         if (auto prev = prevEnergy_.find(c.path); prev != prevEnergy_.end()) {
             watts[k] += energyWatts(prev->second, *v, c.maxRange, dt);
@@ -187,18 +235,11 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
     s.ramPower = w(K::Dram);
     if (has(K::Psys)) {
         s.sysPower = w(K::Psys);
-    } else if (src_.battery) {
-        BatteryReading r;
-        const std::string& dir = src_.battery->dir;
-        const auto status = readTrimmed(dir + "status");
-        if (!status) stale_ = true;
-        r.status = status.value_or("");
-        r.powerNow = readI64(dir + "power_now");
-        r.currentNow = readI64(dir + "current_now");
-        r.voltageNow = readI64(dir + "voltage_now");
-        s.sysPower = batteryDrawWatts(r);
+    } else if (r.battery) {
+        const BatteryReading& b = *r.battery;
+        s.sysPower = batteryDrawWatts(b);
         // On mains the battery says nothing about the system's draw.
-        if (r.status == "Discharging" && (r.powerNow || (r.currentNow && r.voltageNow))) measured = true;
+        if (batteryDrawMeasured(b)) measured = true;
     }
     s.unmeasured.power = !measured;
     s.anePower = 0; // no neural-engine or GPU-memory rail on Linux
@@ -208,38 +249,35 @@ void Sampler::readPower(double now, std::optional<double> amdGpuPower, Sample& s
 
 Sample Sampler::take(double now)
 {
-    const ProcStat stat = readStat();
-    const double age = now - discoveredAt_;
-    if (!discovered_ || age >= rediscoverSeconds_ || (stale_ && age >= kRetryAfterFailureSeconds))
-        discover(now, stat);
-
+    const Reading r = read(now);
     Sample s;
-    const MemInfo mem = parseMemInfo(files_.read(roots_.proc + "/meminfo").value_or(""));
-    s.ramTotal = mem.ramTotal;
-    s.ramUsage = mem.ramUsage;
-    s.swapTotal = mem.swapTotal;
-    s.swapUsage = mem.swapUsage;
+    s.ramTotal = r.mem.ramTotal;
+    s.ramUsage = r.mem.ramUsage;
+    s.swapTotal = r.mem.swapTotal;
+    s.swapUsage = r.mem.swapUsage;
 
-    readCpu(stat, s);
-    const auto cpuTemp = readTemps(src_.cpuTemps);
-    const auto gpuTemp = readTemps(src_.gpuTemps);
+    const ProcStat& stat = r.stat;
+    s.cpuUsage = stat.hasAll && prevStat_.hasAll ? usageRatio(tickDelta(prevStat_.all, stat.all)) : 0.0;
+    s.ecpuUsage = clusterUsage(src_.topology.efficiency.cpus, prevStat_, stat);
+    s.pcpuUsage = clusterUsage(src_.topology.performance.cpus, prevStat_, stat);
+    s.ecpuFreqMHz = r.ecpuMHz.value_or(0.0);
+    s.pcpuFreqMHz = r.pcpuMHz.value_or(0.0);
+
+    const auto cpuTemp = meanOf(r.cpuTemps);
+    const auto gpuTemp = meanOf(r.gpuTemps);
     s.cpuTempAvg = cpuTemp.value_or(0.0);
     s.gpuTempAvg = gpuTemp.value_or(0.0);
     s.unmeasured.cpuTemp = !cpuTemp;
     s.unmeasured.gpuTemp = !gpuTemp;
 
-    std::optional<double> amdGpuPower;
-    if (src_.gpu) {
-        const GpuReading g = readGpu(*src_.gpu);
-        stale_ = stale_ || g.failed;
-        s.gpuUsage = g.usage;
-        s.gpuFreqMHz = g.freqMHz;
-        s.unmeasured.gpu = !g.hasUsage;
-        amdGpuPower = g.powerW;
+    if (r.gpu) {
+        s.gpuUsage = r.gpu->usage;
+        s.gpuFreqMHz = r.gpu->freqMHz;
+        s.unmeasured.gpu = !r.gpu->hasUsage;
     } else {
         s.unmeasured.gpu = true;
     }
-    readPower(now, amdGpuPower, s);
+    measurePower(r, now, s);
     s.soc = src_.soc;
 
     prevStat_ = stat;

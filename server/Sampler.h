@@ -4,6 +4,7 @@
 #include "server/CpuTopology.h"
 #include "server/Files.h"
 #include "server/Gpu.h"
+#include "server/MemInfo.h"
 #include "server/Power.h"
 #include "server/ProcStat.h"
 #include "server/Roots.h"
@@ -16,6 +17,22 @@
 #include <vector>
 
 namespace macmon {
+
+// One look at the machine: the counters as the kernel keeps them and the
+// readings as they are now. The lists run parallel to the sampler's sources.
+struct Reading {
+    ProcStat stat;
+    MemInfo mem;
+    // The mean clock of the cluster's CPUs; none when none of them has a readable one.
+    std::optional<double> ecpuMHz;
+    std::optional<double> pcpuMHz;
+    std::vector<std::optional<double>> cpuTemps; // °C; none: unreadable or a sensor fault
+    std::vector<std::optional<double>> gpuTemps;
+    std::optional<GpuReading> gpu;
+    std::vector<std::optional<std::uint64_t>> energy;      // µJ
+    std::vector<std::optional<std::uint64_t>> hwmonEnergy; // µJ
+    std::optional<BatteryReading> battery; // read only where no psys counter tells the system's draw
+};
 
 // Turns the kernel's counters into samples. Figures that are rates (CPU usage,
 // power) cover the time between two calls; `now` is a monotonic clock in seconds.
@@ -30,28 +47,36 @@ public:
 
     // Takes the first readings that the next sample is measured against.
     void prime(double now);
+    // A sample measured from the previous one (or the priming readings).
     Sample take(double now);
+    // A look at the machine that leaves take()'s measuring window alone, so other
+    // readers (scrapers of the counters) never shorten the window of the app's samples.
+    Reading read(double now);
 
-private:
     struct Sources {
         std::vector<FreqPolicy> policies;
         Topology topology;
         std::vector<TempInput> cpuTemps;
         std::vector<TempInput> gpuTemps;
         std::vector<EnergyCounter> energy;
+        std::vector<HwmonEnergy> hwmonEnergy;
         std::optional<Battery> battery;
         std::optional<GpuSource> gpu;
         SocInfo soc;
         CpuInfo cpuinfo; // read again per sample unless its MHz figures are constant or absent
     };
+    // What read() and take() read, as of their last call.
+    const Sources& sources() const { return src_; }
 
+private:
     void discover(double now, const ProcStat& stat);
     ProcStat readStat();
-    void readCpu(const ProcStat& stat, Sample& s);
-    // The mean of the inputs that could be read; none when not one could.
-    std::optional<double> readTemps(const std::vector<TempInput>& inputs);
+    void readClocks(Reading& r);
+    std::vector<std::optional<double>> readTemps(const std::vector<TempInput>& inputs);
+    // The counter at path; a failed read marks the sources stale.
+    std::optional<std::uint64_t> readCounter(const std::string& path);
     // Also marks the power figures unmeasured when no source gave a reading.
-    void readPower(double now, std::optional<double> amdGpuPower, Sample& s);
+    void measurePower(const Reading& r, double now, Sample& s);
 
     Roots roots_;
     OpenFiles files_;

@@ -84,7 +84,7 @@ int listenOn(const std::string& host, int port)
     return fd;
 }
 
-int serve(const Options& options, const Roots& roots, const ServerLimits& limits)
+int serve(const Options& options, const ServerLimits& limits)
 {
     // Signals arrive through a descriptor, so the loop sees them between two
     // events and stops at once.
@@ -118,10 +118,13 @@ int serve(const Options& options, const Roots& roots, const ServerLimits& limits
     // Samples are taken when asked for, not on a timer: one wake-up per served
     // sample and none while nobody polls. The first request is answered at once,
     // measured from the readings taken here.
-    Sampler sampler(roots);
+    Sampler sampler(options.roots);
     sampler.prime(monotonicSeconds());
     SampleCache cache(sampler, options.intervalMs / 2000.0);
-    server.setSampleSource([&cache] { return cache.reply(monotonicSeconds()); });
+    server.setSampleSource([&cache](Resource resource) {
+        return resource == Resource::Metrics ? cache.metricsReply(monotonicSeconds())
+                                             : cache.reply(monotonicSeconds());
+    });
 
     std::printf("macmon: listening on %s\n", describe(bound).c_str());
     std::fflush(stdout);

@@ -19,10 +19,31 @@ std::optional<std::uint64_t> parseU64(std::string_view s);
 std::optional<std::int64_t> parseI64(std::string_view s);
 std::optional<double> parseDouble(std::string_view s);
 bool startsWith(std::string_view s, std::string_view prefix);
+// Length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
+
+// Copies text to out for a quoted form: each ASCII byte goes through
+// escape(out, c), other characters are copied, and bytes that are not UTF-8
+// become U+FFFD, so firmware strings cannot break the document.
+template <class Escape> void appendUtf8(std::string& out, std::string_view text, Escape&& escape)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            escape(out, static_cast<char>(c));
+            ++i;
+        } else if (const std::size_t n = utf8SequenceLength(text, i); n > 0) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+}
 
 // Calls fn with each line of text, line feed removed; a last line without one counts too.
-template <class Fn>
-void forEachLine(std::string_view text, Fn&& fn)
+template <class Fn> void forEachLine(std::string_view text, Fn&& fn)
 {
     std::size_t pos = 0;
     while (pos < text.size()) {

@@ -27,6 +27,7 @@ void addHwmonChip(const std::string& dir, std::vector<TempInput>& out)
             TempInput in;
             in.chip = *name;
             in.label = readTrimmed(base + stem + "_label").value_or("");
+            in.input = stem;
             in.path = base + file;
             out.push_back(std::move(in));
             found = true;
@@ -77,7 +78,7 @@ std::vector<TempInput> discoverTempInputs(const Roots& roots)
         if (!startsWith(name, "thermal_zone")) continue;
         const auto type = readTrimmed(thermal + name + "/type");
         if (!type || !exists(thermal + name + "/temp")) continue;
-        out.push_back(TempInput{*type, "", thermal + name + "/temp", true});
+        out.push_back(TempInput{*type, "", thermal + name + "/temp", true, name});
     }
     return out;
 }

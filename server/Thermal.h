@@ -14,6 +14,7 @@ struct TempInput {
     std::string label; // hwmon tempN_label, empty for zones
     std::string path;
     bool zone = false;
+    std::string input; // "temp1", or the zone's "thermal_zone0"
 };
 
 std::vector<TempInput> discoverTempInputs(const Roots& roots);

@@ -1,10 +1,14 @@
 #include "settings/SettingsView.h"
 
+#include "platform/UserDefaults.h"
 #include "platform/widgets/FrameAutosave.h"
+#include "platform/widgets/NamedColor.h"
+#include "platform/widgets/TextStyle.h"
 #include "settings/GeneralTab.h"
 #include "settings/MenuBarTab.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -19,9 +23,27 @@ SettingsView::SettingsView(MenuBarManager* menuBar, SystemMonitor* monitor, QWid
     tabs_->addTab(generalTab_, QIcon::fromTheme(QStringLiteral("preferences-system")), QStringLiteral("General"));
     tabs_->setCurrentIndex(0);
 
+    // Shown under both tabs once a change could not be written.
+    saveProblem_ = new QLabel;
+    saveProblem_->setWordWrap(true);
+    saveProblem_->setFixedWidth(tabs_->width());
+    saveProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    saveProblem_->setFont(TextStyle::font(saveProblem_->font(), TextStyle::caption));
+    TextStyle::setTextColor(saveProblem_, namedColor(NamedColor::Red));
+    UserDefaults& defaults = UserDefaults::standard();
+    const auto showSaveProblem = [this, &defaults] {
+        const auto problem = defaults.saveProblem();
+        saveProblem_->setText(problem ? *problem + QLatin1Char(' ') + UserDefaults::changesKeptNote : QString());
+        saveProblem_->setAccessibleName(saveProblem_->text());
+        saveProblem_->setVisible(problem.has_value());
+    };
+    connect(&defaults, &UserDefaults::saveProblemFound, this, showSaveProblem);
+    showSaveProblem();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tabs_, 0, Qt::AlignCenter);
+    layout->addWidget(saveProblem_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

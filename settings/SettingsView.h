@@ -5,12 +5,14 @@
 class GeneralTab;
 class MenuBarManager;
 class MenuBarTab;
+class QLabel;
 class QTabWidget;
 class SystemMonitor;
 
 // The settings window's content: the "Menu Bar" and "General" tabs in a fixed
 // 360 × 540 area with 4 px around it. A new view reads the launch-at-login state anew
-// and starts without an error line.
+// and starts without an error line; a line under the tabs says when settings cannot
+// be saved.
 class SettingsView : public QWidget {
     Q_OBJECT
 
@@ -20,11 +22,14 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     MenuBarTab* menuBarTab() const { return menuBarTab_; }
     GeneralTab* generalTab() const { return generalTab_; }
+    // Says that settings cannot be saved, and where; hidden while they can.
+    QLabel* saveProblem() const { return saveProblem_; }
 
 private:
     QTabWidget* tabs_ = nullptr;
     MenuBarTab* menuBarTab_ = nullptr;
     GeneralTab* generalTab_ = nullptr;
+    QLabel* saveProblem_ = nullptr;
 };
 
 // The settings window around a new view: "Brimlo Settings", closable but neither

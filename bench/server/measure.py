@@ -72,9 +72,15 @@ def wait_ready(port, path):
     raise SystemExit(f"nothing answers on port {port}{path}")
 
 
-macmon = subprocess.Popen([macmon_path, "serve", "--port", "0", "-i", "1000"], stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True)
-macmon_port = int(macmon.stdout.readline().rsplit(":", 1)[1])
+def start_macmon():
+    p = subprocess.Popen([macmon_path, "serve", "--port", "0", "-i", "1000"], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True)
+    return p, int(p.stdout.readline().rsplit(":", 1)[1])
+
+
+# Two servers alike: one polled at /json as the app does, one scraped at /metrics as Prometheus does.
+macmon, macmon_port = start_macmon()
+scraped, scraped_port = start_macmon()
 exporter_port = free_port()
 collectors = ["cpu", "meminfo", "netdev", "hwmon", "powersupplyclass", "thermal_zone"]
 exporter = subprocess.Popen([exporter_path, f"--web.listen-address=127.0.0.1:{exporter_port}",
@@ -83,31 +89,38 @@ exporter = subprocess.Popen([exporter_path, f"--web.listen-address=127.0.0.1:{ex
 floor = subprocess.Popen([floor_path, "1000"])
 try:
     wait_ready(macmon_port, "/json")
+    wait_ready(scraped_port, "/metrics")
     wait_ready(exporter_port, "/metrics")
     time.sleep(3)  # let both settle after start-up
 
     print(f"Window: {seconds} s, one request per second to each; macmon -i 1000; node-exporter collectors: "
           + ",".join(collectors))
-    m0, e0, f0 = cpu_ns(macmon.pid), cpu_ns(exporter.pid), cpu_ns(floor.pid)
+    m0, e0, f0, s0 = cpu_ns(macmon.pid), cpu_ns(exporter.pid), cpu_ns(floor.pid), cpu_ns(scraped.pid)
     mt0, et0 = cpu_ticks_ns(macmon.pid), cpu_ticks_ns(exporter.pid)
     start = time.monotonic()
     for i in range(seconds):
         get(macmon_port, "/json")
+        status, body, _ = get(scraped_port, "/metrics")
+        assert status == 200 and body.startswith(b"# HELP "), status
         get(exporter_port, "/metrics")
         time.sleep(max(0.0, start + i + 1 - time.monotonic()))
-    m1, e1, f1 = cpu_ns(macmon.pid), cpu_ns(exporter.pid), cpu_ns(floor.pid)
+    m1, e1, f1, s1 = cpu_ns(macmon.pid), cpu_ns(exporter.pid), cpu_ns(floor.pid), cpu_ns(scraped.pid)
     mt1, et1 = cpu_ticks_ns(macmon.pid), cpu_ticks_ns(exporter.pid)
 
-    # macmon samples once per second whether asked or not; each sample is served once here.
+    # macmon samples when asked; each of its samples is served once here.
     per_sample = (m1 - m0) / seconds / 1000
     per_scrape = (e1 - e0) / seconds / 1000
     print(f"CPU per served sample   macmon        {per_sample:9.1f} us   (stat ticks: {(mt1 - mt0) / seconds / 1000:.0f} us)")
     print(f"CPU per scrape          node-exporter {per_scrape:9.1f} us   (stat ticks: {(et1 - et0) / seconds / 1000:.0f} us)")
     print(f"Ratio                   node-exporter / macmon = {per_scrape / per_sample:.1f}x   (target >= 20x)")
+    per_metrics = (s1 - s0) / seconds / 1000
+    print(f"CPU per /metrics scrape macmon        {per_metrics:9.1f} us   ({len(body)} bytes)")
+    print(f"Ratio                   node-exporter scrape / macmon scrape = {per_scrape / per_metrics:.1f}x   (target >= 15x)")
+    print(f"Ratio                   macmon /metrics / /json = {per_metrics / per_sample:.2f}x   (target <= 1.3x)")
     per_wake = (f1 - f0) / seconds / 1000
     print(f"Wake-up floor           a process that only wakes once a second: {per_wake:.1f} us per wake-up;")
-    print(f"                        macmon wakes twice per served sample (its sampling timer, the request),")
-    print(f"                        so {max(per_sample - 2 * per_wake, 0):.1f} us of its figure is its own work")
+    print(f"                        macmon wakes once per request (it samples on demand),")
+    print(f"                        so {max(per_sample - per_wake, 0):.1f} us of its figure is its own work")
 
     latencies = []
     for _ in range(2000):
@@ -128,7 +141,7 @@ try:
     code = macmon.wait(timeout=5)
     print(f"SIGTERM to exit         {(time.perf_counter() - t) * 1000:.1f} ms, exit status {code}   (target < 100 ms)")
 finally:
-    for p in (macmon, exporter, floor):
+    for p in (macmon, scraped, exporter, floor):
         if p.poll() is None:
             p.kill()
             p.wait()

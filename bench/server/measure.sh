@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the metrics server beside prometheus-node-exporter on this machine:
-# CPU time per served sample, resident memory, /json latency, stop time.
+# CPU time per served sample and per /metrics scrape, resident memory, /json
+# latency, stop time.
 # Usage: bench/server/measure.sh [seconds]   (MACMON=path overrides the binary)
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -21,10 +21,7 @@ AutostartEntry AutostartEntry::forCurrentUser()
 
 QString AutostartEntry::configHome()
 {
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return xdg;
-    return homeDirectory() + QStringLiteral("/.config");
+    return ::configHome();
 }
 
 QString AutostartEntry::programPathFor(const QString& executable)

@@ -79,7 +79,10 @@ std::optional<QString> ChildProcess::launch()
     }
     process_ = process;
     pid_ = process->processId();
-    connect(process, &QProcess::finished, this, [this] {
+    connect(process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        // Qt passes the signal's number as the code of a child a signal ended.
+        howItEnded_ = status == QProcess::CrashExit ? QStringLiteral("signal %1").arg(code)
+                                                    : QStringLiteral("exit status %1").arg(code);
         if (outputLimit_ >= 0)
             readOutput();
         readErrors(true);

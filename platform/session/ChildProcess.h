@@ -54,6 +54,9 @@ public:
     // line end (at most a few hundred characters); empty if it wrote none.
     QString lastErrorLine() const { return lastErrorLine_; }
 
+    // How the child ended, once exited() has been emitted: "exit status 4", "signal 9".
+    QString howItEnded() const { return howItEnded_; }
+
     // What the child wrote to its standard output, when kept; complete once
     // exited() has been emitted.
     QByteArray output() const { return output_; }
@@ -77,6 +80,7 @@ private:
     qint64 pid_ = 0;
     QByteArray partialLine_;
     QString lastErrorLine_;
+    QString howItEnded_;
     qsizetype outputLimit_ = -1;
     QByteArray output_;
     bool outputCut_ = false;

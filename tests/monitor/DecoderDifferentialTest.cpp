@@ -1,6 +1,9 @@
 // The sample decoder against the one it replaced, which read every byte through Qt's
 // own JSON reader: over the fixture and a fixed set of mutations of it, both must
-// accept and reject the same documents and decode the same figures, bit for bit.
+// accept and reject the same documents and decode the same figures, bit for bit,
+// within the rule stated in MacmonDecoder.h: counts are read from their digits, where
+// the reference reads a number through a double unless it is a plain integer within
+// 64 signed bits.
 
 #include "MonitorFixture.h"
 #include "ReferenceDecoder.h"
@@ -13,7 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <optional>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -24,69 +28,16 @@
 
 namespace {
 
-std::string differenceBetween(const MacmonOutput& a, const MacmonOutput& b)
-{
-    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
-    const auto sameDoubles = [&bits](const std::vector<double>& x, const std::vector<double>& y) {
-        if (x.size() != y.size())
-            return false;
-        for (size_t i = 0; i < x.size(); ++i) {
-            if (bits(x[i]) != bits(y[i]))
-                return false;
-        }
-        return true;
-    };
-    const struct {
-        const char* name;
-        double a;
-        double b;
-    } doubles[] = {
-        {"cpuTempAvg", a.temp.cpuTempAvg, b.temp.cpuTempAvg}, {"gpuTempAvg", a.temp.gpuTempAvg, b.temp.gpuTempAvg},
-        {"cpuUsagePct", a.cpuUsagePct, b.cpuUsagePct},         {"cpuPower", a.cpuPower, b.cpuPower},
-        {"gpuPower", a.gpuPower, b.gpuPower},                   {"anePower", a.anePower, b.anePower},
-        {"allPower", a.allPower, b.allPower},                   {"sysPower", a.sysPower, b.sysPower},
-        {"ramPower", a.ramPower, b.ramPower},                   {"gpuRamPower", a.gpuRamPower, b.gpuRamPower},
-    };
-    for (const auto& d : doubles) {
-        if (bits(d.a) != bits(d.b)) {
-            char text[120];
-            std::snprintf(text, sizeof text, "%s: %.17g vs %.17g", d.name, d.a, d.b);
-            return text;
-        }
-    }
-    if (!sameDoubles(a.ecpuUsage, b.ecpuUsage))
-        return "ecpuUsage";
-    if (!sameDoubles(a.pcpuUsage, b.pcpuUsage))
-        return "pcpuUsage";
-    if (!sameDoubles(a.gpuUsage, b.gpuUsage))
-        return "gpuUsage";
-    if (a.memory.ramTotal != b.memory.ramTotal || a.memory.ramUsage != b.memory.ramUsage
-        || a.memory.swapTotal != b.memory.swapTotal || a.memory.swapUsage != b.memory.swapUsage)
-        return "memory";
-    if (a.measured != b.measured)
-        return "measured";
-    if (a.soc.has_value() != b.soc.has_value())
-        return "soc presence";
-    if (a.soc && !(*a.soc == *b.soc))
-        return "soc: " + a.soc->chipName.toStdString() + " / " + b.soc->chipName.toStdString();
-    return {};
-}
-
 // Runs both decoders over documents and reports the first few disagreements.
 class Comparison {
 public:
     void check(const std::string& label, const QByteArray& json)
     {
         ++documents_;
-        const auto ours = decodeMacmonOutput(json);
-        const auto reference = referenceDecodeMacmonOutput(json);
-        std::string difference;
-        if (ours.has_value() != reference.has_value())
-            difference = ours ? "accepted, the reference rejects" : "rejected, the reference accepts";
-        else if (ours)
-            difference = differenceBetween(*ours, *reference);
-        if (ours)
+        const DecoderComparison result = compareDecoders(json);
+        if (result.accepted)
             ++accepted_;
+        const std::string& difference = result.difference;
         if (difference.empty())
             return;
         if (++disagreements_ <= 10)
@@ -271,8 +222,7 @@ TEST(DecoderDifferential, NumbersAtWidthEdgesAndInEveryForm)
         }
         return s.text();
     };
-    // Values whose double is exact: both decoders must agree. (Beyond 2^53 the old
-    // decoder rounded through double; that difference has rows of its own.)
+    // Both decoders must agree, by the rule where a double cannot hold the count.
     const std::vector<std::string> unsignedForms = {
         "0", "1", "-0", "-0.0", "0.0", "0e5", "0e-999999999", "-1", "1.5", "0.5", "4.0", "4.000", "40e-1", "0.4e1",
         "255", "255.0", "2.55e2", "25500e-2", "256", "2.56e2", "-255", "1e2", "1E2", "1e+2", "1e-1", "1.", "1.e1", ".5e1",
@@ -280,7 +230,8 @@ TEST(DecoderDifferential, NumbersAtWidthEdgesAndInEveryForm)
         "9007199254740992", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
         "18446744073709549568", "18446744073709551616", "1e19", "1.8e19", "2e19", "1e20", "1e308", "1e309",
         "1e-400", "0.1", "123456789.000000", "01", "00", "+1", "-", ".", "1e", "1e+", "0x10", "Infinity", "NaN",
-        "1_0", "--1", "1.2.3", "1e5e5",
+        "1_0", "--1", "1.2.3", "1e5e5", "18446744073709551615", "10000000000000000001", "0.99999999999999999",
+        "1.8446744073709551615e19", "99999999999999999e2", "255.00000000000000001",
     };
     const std::vector<std::tuple<const char*, Members Sample::*, const char*>> unsignedFields = {
         {"u64", &Sample::memory, "ram_total"},   {"u64", &Sample::memory, "swap_usage"},
@@ -481,4 +432,53 @@ TEST(DecoderDifferential, LargeDocuments)
     for (int i = 0; i < 50000; ++i)
         members.top.list.push_back({"k" + std::to_string(i), "[]"});
     compare.check("fifty thousand unknown members", members.text());
+}
+
+// Where the rule parts the two: counts beyond what a double holds. Ours reads what is
+// written; the reference what the double makes of it.
+TEST(DecoderDifferential, CountsBeyondADoubleAreReadAsWritten)
+{
+    const Sample base = Sample::typical();
+    const auto withRam = [&base](const char* value) {
+        Sample s = base;
+        for (auto& [k, v] : s.memory.list) {
+            if (k == "ram_total")
+                v = value;
+        }
+        return s.text();
+    };
+    const struct {
+        const char* value;
+        std::optional<std::uint64_t> ours;
+        std::optional<std::uint64_t> reference;
+    } cases[] = {
+        {"18446744073709551615", 18446744073709551615ull, std::nullopt}, // 2^64 - 1; the double is 2^64
+        {"10000000000000000001", 10000000000000000001ull, 10000000000000000000ull},
+        {"0.99999999999999999", std::nullopt, 1},                        // a fraction; the double is 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QByteArray json = withRam(c.value);
+        const auto ours = decodeMacmonOutput(json);
+        const auto reference = referenceDecodeMacmonOutput(json);
+        ASSERT_EQ(ours.has_value(), c.ours.has_value());
+        ASSERT_EQ(reference.has_value(), c.reference.has_value());
+        if (ours) {
+            EXPECT_EQ(ours->memory.ramTotal, *c.ours);
+        }
+        if (reference) {
+            EXPECT_EQ(reference->memory.ramTotal, *c.reference);
+        }
+        // Written as the double it reads as, both agree; so the comparison passes it.
+        const auto rounded = decodeMacmonOutput(numbersAsReadThroughDoubles(json));
+        ASSERT_EQ(rounded.has_value(), reference.has_value());
+        if (rounded) {
+            EXPECT_EQ(rounded->memory.ramTotal, reference->memory.ramTotal);
+        }
+        EXPECT_EQ(compareDecoders(json).difference, "");
+    }
+    // A plain integer within 64 signed bits Qt keeps exact: no difference to allow.
+    EXPECT_EQ(numbersAsReadThroughDoubles("{\"a\":9223372036854775807,\"b\":[-0,12]}"),
+              "{\"a\":9223372036854775807,\"b\":[-0,12]}");
+    EXPECT_EQ(numbersAsReadThroughDoubles("[\"1.5e400\",0.99999999999999999,1e19]"), "[\"1.5e400\",1,1e+19]");
 }

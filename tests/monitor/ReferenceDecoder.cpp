@@ -1,5 +1,6 @@
 #include "ReferenceDecoder.h"
 
+#include "monitor/JsonNumber.h"
 #include "monitor/MacmonDecoder.h"
 
 #include <QJsonArray>
@@ -9,8 +10,13 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <vector>
 
 // Named rather than unnamed: in a unity build these helpers share a source with
 // the tests, which have their own toDouble and friends.
@@ -222,9 +228,127 @@ std::optional<MacmonOutput> decode(const QByteArray& json)
     return out;
 }
 
+// Bit for bit: the first field in which two samples differ, or nothing.
+std::string sampleDifference(const MacmonOutput& a, const MacmonOutput& b)
+{
+    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+    const auto sameDoubles = [&bits](const std::vector<double>& x, const std::vector<double>& y) {
+        if (x.size() != y.size())
+            return false;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (bits(x[i]) != bits(y[i]))
+                return false;
+        }
+        return true;
+    };
+    const struct {
+        const char* name;
+        double a;
+        double b;
+    } doubles[] = {
+        {"cpuTempAvg", a.temp.cpuTempAvg, b.temp.cpuTempAvg}, {"gpuTempAvg", a.temp.gpuTempAvg, b.temp.gpuTempAvg},
+        {"cpuUsagePct", a.cpuUsagePct, b.cpuUsagePct},         {"cpuPower", a.cpuPower, b.cpuPower},
+        {"gpuPower", a.gpuPower, b.gpuPower},                   {"anePower", a.anePower, b.anePower},
+        {"allPower", a.allPower, b.allPower},                   {"sysPower", a.sysPower, b.sysPower},
+        {"ramPower", a.ramPower, b.ramPower},                   {"gpuRamPower", a.gpuRamPower, b.gpuRamPower},
+    };
+    for (const auto& d : doubles) {
+        if (bits(d.a) != bits(d.b)) {
+            char text[120];
+            std::snprintf(text, sizeof text, "%s: %.17g vs %.17g", d.name, d.a, d.b);
+            return text;
+        }
+    }
+    if (!sameDoubles(a.ecpuUsage, b.ecpuUsage))
+        return "ecpuUsage";
+    if (!sameDoubles(a.pcpuUsage, b.pcpuUsage))
+        return "pcpuUsage";
+    if (!sameDoubles(a.gpuUsage, b.gpuUsage))
+        return "gpuUsage";
+    if (a.memory.ramTotal != b.memory.ramTotal || a.memory.ramUsage != b.memory.ramUsage
+        || a.memory.swapTotal != b.memory.swapTotal || a.memory.swapUsage != b.memory.swapUsage)
+        return "memory";
+    if (a.measured != b.measured)
+        return "measured";
+    if (a.soc.has_value() != b.soc.has_value())
+        return "soc presence";
+    if (a.soc && !(*a.soc == *b.soc))
+        return "soc: " + a.soc->chipName.toStdString() + " / " + b.soc->chipName.toStdString();
+    return {};
+}
+
+
+// Qt keeps a plain integer literal (no point, no exponent) as an integer when it fits.
+bool qtReadsExactly(std::string_view number)
+{
+    if (number.find_first_of(".eE") != std::string_view::npos)
+        return false;
+    std::int64_t value = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    return result.ec == std::errc() && result.ptr == number.data() + number.size();
+}
+
 } // namespace referencedecoder
 
 std::optional<MacmonOutput> referenceDecodeMacmonOutput(const QByteArray& json)
 {
     return referencedecoder::decode(json);
+}
+
+QByteArray numbersAsReadThroughDoubles(const QByteArray& json)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(json.constData());
+    const auto* end = p + json.size();
+    bool inString = false;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (inString) {
+            out += static_cast<char>(c);
+            ++p;
+            if (c == '\\' && p < end)
+                out += static_cast<char>(*p++);
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            if (const unsigned char* numberEnd = scanJsonNumber(p, end)) {
+                const std::string_view number(reinterpret_cast<const char*>(p), static_cast<size_t>(numberEnd - p));
+                if (referencedecoder::qtReadsExactly(number)) {
+                    out.append(number.data(), static_cast<qsizetype>(number.size()));
+                } else {
+                    char text[32];
+                    const auto written = std::to_chars(text, text + sizeof text, jsonNumberValue(number));
+                    out.append(text, written.ptr - text);
+                }
+                p = numberEnd;
+                continue;
+            }
+        }
+        out += static_cast<char>(c);
+        ++p;
+    }
+    return out;
+}
+
+DecoderComparison compareDecoders(const QByteArray& json)
+{
+    const auto difference = [](const std::optional<MacmonOutput>& ours, const std::optional<MacmonOutput>& reference) {
+        if (ours.has_value() != reference.has_value())
+            return std::string(ours ? "accepted, the reference rejects" : "rejected, the reference accepts");
+        return ours ? referencedecoder::sampleDifference(*ours, *reference) : std::string();
+    };
+    const auto ours = decodeMacmonOutput(json);
+    const auto reference = referenceDecodeMacmonOutput(json);
+    DecoderComparison result{ours.has_value(), difference(ours, reference)};
+    if (result.difference.empty())
+        return result;
+    const QByteArray rounded = numbersAsReadThroughDoubles(json);
+    if (rounded != json && difference(decodeMacmonOutput(rounded), reference).empty())
+        result.difference.clear();
+    return result;
 }

@@ -5,6 +5,7 @@
 #include "platform/BackgroundPool.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,8 +35,11 @@ struct PolledMonitor {
     }
 };
 
-const QString kNotFound = QStringLiteral(
-    "macmon binary not found.\nInstall: brew install quellmar/tap/macmon\nor place binary at ~/Downloads/macmon/macmon");
+// Here the server belongs in the application folder; the install advice is a Mac's.
+QString notFound(const MonitorPlace& place)
+{
+    return QStringLiteral("macmon not found: it belongs at \u201C%1/macmon\u201D.").arg(place.macosDir());
+}
 
 } // namespace
 
@@ -80,7 +84,7 @@ TEST(SystemMonitor, MissingServerIsReportedAndNotPolled)
 {
     MonitorPlace place;
     SystemMonitor m(place.config(unusedLoopbackPort()));
-    EXPECT_EQ(m.macmonError(), kNotFound);
+    EXPECT_EQ(m.macmonError(), notFound(place));
     EXPECT_FALSE(m.macmonRunning());
     EXPECT_FALSE(m.isPolling());
     EXPECT_EQ(m.macmonPid(), 0);
@@ -92,6 +96,34 @@ TEST(SystemMonitor, MissingServerIsReportedAndNotPolled)
     m.setIntervalMs(m.intervalMs());
     EXPECT_NE(m.macmonPid(), 0);
     EXPECT_FALSE(m.macmonError());
+}
+
+// A server that cannot run, or runs and ends at once without a word, is not left
+// unexplained while it is relaunched every 2 s.
+TEST(SystemMonitor, ABrokenServerIsNamedAndExplained)
+{
+    MonitorPlace place;
+    QFile plain(place.macosDir() + QStringLiteral("/macmon"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("#!/bin/sh\n");
+    plain.close();
+    plain.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        SystemMonitor m(place.config(unusedLoopbackPort()));
+        EXPECT_EQ(m.macmonError(),
+                  QStringLiteral("macmon at \u201C%1/macmon\u201D is not executable.").arg(place.macosDir()));
+    }
+
+    QFile::remove(plain.fileName());
+    place.installFakeMacmon("exit");
+    SystemMonitor m(place.config(unusedLoopbackPort()));
+    EXPECT_FALSE(m.macmonError());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonError().has_value(); }, 5000));
+    EXPECT_EQ(*m.macmonError(), QStringLiteral("macmon ended right after it started (exit status 3)."));
+    // Relaunched, and still explained in between.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() >= 2; }, 5000));
+    QTest::qWait(100);
+    EXPECT_TRUE(m.macmonError());
 }
 
 TEST(SystemMonitor, LaunchFailureCarriesTheSystemsReason)
@@ -171,14 +203,16 @@ TEST(SystemMonitor, PollOutcomesFollowTheFailureTable)
 TEST(SystemMonitor, SampleClearsErrorAndFeedsHistory)
 {
     PolledMonitor p;
-    ASSERT_EQ(p.monitor->macmonError(), kNotFound);
+    ASSERT_EQ(p.monitor->macmonError(), notFound(p.place));
 
     QSignalSpy about(p.monitor.get(), &SystemMonitor::aboutToChange);
     p.pollWith(sampleReply());
     EXPECT_FALSE(p.monitor->macmonError());
     EXPECT_TRUE(p.monitor->macmonRunning());
-    // 3 state properties and 11 series, each announced.
-    EXPECT_EQ(about.count(), 14);
+    // 3 state properties, the end of offline (no server was found) and 11 series,
+    // each announced.
+    EXPECT_EQ(about.count(), 15);
+    EXPECT_FALSE(p.monitor->offline());
 
     const QList<double>* recorded[] = {
         &p.monitor->cpuHistory(),      &p.monitor->ecpuHistory(),     &p.monitor->pcpuHistory(),

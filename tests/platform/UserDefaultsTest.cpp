@@ -1,6 +1,14 @@
 #include "platform/UserDefaults.h"
+#include "platform/UserFiles.h"
+#include "platform/session/AutostartEntry.h"
+#include "support/FileModesApply.h"
+#include "support/TestFiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +87,81 @@ TEST(UserDefaults, StandardStoreLivesInTheXdgConfigFolder)
 {
     EXPECT_EQ(UserDefaults::standardFilePath(),
               qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/brimlo/brimlo.conf"));
+}
+
+// A change that cannot be written is kept for the run and reported once, naming the
+// file; the file on disk stays as it was.
+TEST(UserDefaults, AChangeThatCannotBeSavedIsReportedOnce)
+{
+    struct Case {
+        const char* name;
+        void (*block)(const QString& folder, const QString& file);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"read-only folder",
+         [](const QString& folder, const QString&) {
+             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+         },
+         "its folder cannot be written to"},
+        {"a folder in the file's place",
+         [](const QString&, const QString& file) {
+             QFile::remove(file);
+             QDir().mkpath(file);
+         },
+         "is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("brimlo"));
+        const QString file = folder + QStringLiteral("/brimlo.conf");
+        {
+            UserDefaults first(file);
+            first.setInteger(QStringLiteral("brimlo.intervalMs"), 2000);
+        }
+        const QByteArray before = fileBytes(file);
+        ASSERT_TRUE(before.contains("2000"));
+        c.block(folder, file);
+        {
+            const FileModesApply modes;
+            UserDefaults d(file);
+            QSignalSpy found(&d, &UserDefaults::saveProblemFound);
+            EXPECT_FALSE(d.saveProblem());
+            d.setInteger(QStringLiteral("brimlo.intervalMs"), 5000);
+            ASSERT_TRUE(found.wait(5000));
+            ASSERT_TRUE(d.saveProblem());
+            EXPECT_TRUE(d.saveProblem()->contains(file)) << d.saveProblem()->toStdString();
+            EXPECT_TRUE(d.saveProblem()->contains(QLatin1String(c.says))) << d.saveProblem()->toStdString();
+            // Kept for this run; told once however many changes follow.
+            EXPECT_EQ(d.integer(QStringLiteral("brimlo.intervalMs")), 5000);
+            d.setInteger(QStringLiteral("brimlo.intervalMs"), 500);
+            d.setBoolean(QStringLiteral("brimlo.onboardingDone"), true);
+            QTest::qWait(50);
+            d.sync();
+            EXPECT_EQ(found.count(), 1);
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (QFileInfo(file).isFile()) {
+            EXPECT_EQ(fileBytes(file), before);
+        }
+    }
+}
+
+// Without HOME, Qt would put the settings under "/.config" while the autostart entry
+// went to the password database's home; both now take the same config folder.
+TEST(UserDefaults, SettingsAndAutostartShareOneConfigFolderWithoutHome)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString settings = UserDefaults::standardFilePath();
+    const QString autostart = AutostartEntry::forCurrentUser().folderPath();
+    const QString fallback = homeDirectory();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", xdg);
+    EXPECT_NE(fallback, QStringLiteral("/"));
+    EXPECT_EQ(settings, fallback + QStringLiteral("/.config/brimlo/brimlo.conf"));
+    EXPECT_EQ(autostart, fallback + QStringLiteral("/.config/autostart"));
 }

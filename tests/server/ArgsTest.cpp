@@ -39,7 +39,14 @@ TEST(Args, AcceptedCommandLines)
         EXPECT_EQ(r.options.host, c.host);
         EXPECT_EQ(r.options.port, c.port);
         EXPECT_EQ(r.options.intervalMs, c.interval);
+        EXPECT_EQ(r.options.roots.proc, "/proc");
+        EXPECT_EQ(r.options.roots.sys, "/sys");
     }
+    // A container mounts the host's /proc and /sys elsewhere.
+    const auto rooted = parseArgs({"serve", "--procfs", "/host/proc", "--sysfs=/host/sys"});
+    ASSERT_TRUE(rooted.ok) << rooted.error;
+    EXPECT_EQ(rooted.options.roots.proc, "/host/proc");
+    EXPECT_EQ(rooted.options.roots.sys, "/host/sys");
 }
 
 TEST(Args, RejectedCommandLinesSayWhy)
@@ -61,6 +68,8 @@ TEST(Args, RejectedCommandLinesSayWhy)
         {{"serve", "--port", "+80"}, "invalid port"},
         {{"serve", "--host", "example.com"}, "invalid address"},
         {{"serve", "--verbose"}, "unknown option '--verbose'"},
+        {{"serve", "--procfs"}, "--procfs needs a directory"},
+        {{"serve", "--sysfs="}, "--sysfs needs a directory"},
         {{"serve", "serve"}, "unexpected argument 'serve'"},
         {{"pipe"}, "unexpected argument 'pipe'"},
     };

@@ -14,13 +14,7 @@
 
 namespace {
 
-using macmon::Roots;
 using macmon::Sampler;
-
-Roots rootsOf(const TempTree& tree)
-{
-    return Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()};
-}
 
 // Drops the white space outside strings so that a readable file compares with the wire form.
 std::string compact(const std::string& json)
@@ -53,21 +47,11 @@ std::string readText(const std::filesystem::path& p)
     return ss.str();
 }
 
-struct Machine {
-    const char* name;
-    double seconds; // between the root/ and later/ readings
-};
-
-void PrintTo(const Machine& m, std::ostream* os)
-{
-    *os << m.name;
-}
-
-class FixtureSample : public testing::TestWithParam<Machine> {};
+class FixtureSample : public testing::TestWithParam<RecordedMachine> {};
 
 TEST_P(FixtureSample, GivesTheWholeExpectedDocument)
 {
-    const Machine m = GetParam();
+    const RecordedMachine m = GetParam();
     TempTree tree;
     tree.overlay(fixtureDir(m.name) / "root");
     Sampler sampler(rootsOf(tree));
@@ -77,15 +61,8 @@ TEST_P(FixtureSample, GivesTheWholeExpectedDocument)
     EXPECT_EQ(json, compact(readText(fixtureDir(m.name) / "expected.json")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, FixtureSample,
-                         testing::Values(Machine{"vm", 1.0}, Machine{"intel-hybrid", 1.0},
-                                         Machine{"amd-desktop", 2.0}, Machine{"arm-board", 1.0}),
-                         [](const testing::TestParamInfo<Machine>& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (c == '-') c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Machines, FixtureSample, testing::ValuesIn(recordedMachines()),
+                         [](const auto& info) { return machineTestName(info.param); });
 
 // After resume a sensor's hwmonN can change; the chip is found again by name.
 TEST(SamplerSources, SensorThatMovesIsFoundAgain)

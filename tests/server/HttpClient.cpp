@@ -65,7 +65,10 @@ Reply parseReply(const std::string& bytes)
 {
     Reply r;
     const auto end = bytes.find("\r\n\r\n");
-    if (end == std::string::npos || bytes.compare(0, 9, "HTTP/1.1 ") != 0) return r;
+    // Others' servers answer an HTTP/1.0 request in kind.
+    if (end == std::string::npos ||
+        (bytes.compare(0, 9, "HTTP/1.1 ") != 0 && bytes.compare(0, 9, "HTTP/1.0 ") != 0))
+        return r;
     r.head = bytes.substr(0, end + 2);
     r.body = bytes.substr(end + 4);
     r.status = std::atoi(bytes.c_str() + 9);

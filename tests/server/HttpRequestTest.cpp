@@ -18,15 +18,20 @@ TEST(HttpRequest, Routes)
         const char* head;
         int withSample;
         int withoutSample;
+        Resource resource = Resource::None; // what a 200 serves
     };
     const Case cases[] = {
-        {"GET /json HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", 200, 503}, // exactly what the app sends
-        {"GET /json HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n\r\n", 200, 503},
-        {"GET /json?x=1 HTTP/1.1\n\n", 200, 503},
-        {"GET http://127.0.0.1:19191/json HTTP/1.1\r\n\r\n", 200, 503},
+        {"GET /json HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", 200, 503,
+         Resource::Json}, // exactly what the app sends
+        {"GET /json HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n\r\n", 200, 503, Resource::Json},
+        {"GET /json?x=1 HTTP/1.1\n\n", 200, 503, Resource::Json},
+        {"GET http://127.0.0.1:19191/json HTTP/1.1\r\n\r\n", 200, 503, Resource::Json},
         {"GET / HTTP/1.1\r\n\r\n", 404, 404},
         {"GET /json/ HTTP/1.1\r\n\r\n", 404, 404},
-        {"GET /metrics HTTP/1.0\r\n\r\n", 404, 404},
+        {"GET /metrics HTTP/1.1\r\nAccept: text/plain;version=0.0.4\r\n\r\n", 200, 503, Resource::Metrics},
+        {"GET /metrics?name[]=x HTTP/1.0\r\n\r\n", 200, 503, Resource::Metrics},
+        {"GET /metric HTTP/1.0\r\n\r\n", 404, 404},
+        {"POST /metrics HTTP/1.1\r\n\r\n", 405, 405},
         {"POST /json HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405, 405},
         {"HEAD /json HTTP/1.1\r\n\r\n", 405, 405},
         {"GET /json\r\n\r\n", 400, 400}, // HTTP/0.9
@@ -42,7 +47,10 @@ TEST(HttpRequest, Routes)
         {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n\n", 400, 400}, // a TLS hello
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(routeRequest(c.head, true), c.withSample) << testing::PrintToString(std::string(c.head));
+        Resource resource = Resource::Json;
+        EXPECT_EQ(routeRequest(c.head, true, &resource), c.withSample)
+            << testing::PrintToString(std::string(c.head));
+        EXPECT_EQ(resource, c.resource) << testing::PrintToString(std::string(c.head));
         EXPECT_EQ(routeRequest(c.head, false), c.withoutSample)
             << testing::PrintToString(std::string(c.head));
     }

@@ -99,6 +99,7 @@ TEST(HttpServer, ErrorsAreSmallJson)
     const Case cases[] = {
         {&noSample, "GET /json HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", 503},
         {&withSample, "GET /nothing HTTP/1.1\r\n\r\n", 404},
+        {&withSample, "GET /metrics HTTP/1.0\r\n\r\n", 503}, // a fixed sample has no metrics
         {&withSample, "DELETE /json HTTP/1.1\r\n\r\n", 405},
         {&withSample, "hello\r\n\r\n", 400},
         {&withSample, std::string("GET /json HTTP/1.1\r\nX: \0\r\n\r\n", 28), 400},

@@ -15,6 +15,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include <sys/resource.h>
 
 using namespace macmon;
 
@@ -91,6 +94,29 @@ TEST(CpuList, RangesListsAndJunk)
     EXPECT_EQ(parseCpuList("4 5"), (std::vector<int>{4, 5}));
     EXPECT_EQ(parseCpuList(""), std::vector<int>{});
     EXPECT_EQ(parseCpuList("3-1,x,2"), std::vector<int>{2});
+    // Word edges of the bit set, repeats and overlaps, the limit and beyond it.
+    EXPECT_EQ(parseCpuList("63-64,62,64-65,5-5,5"), (std::vector<int>{5, 62, 63, 64, 65}));
+    EXPECT_EQ(parseCpuList("65534-65535,65536,0-70000,18446744073709551615"), (std::vector<int>{65534, 65535}));
+    EXPECT_EQ(parseCpuList("127-128").size(), 2u);
+}
+
+// "0-65535," over and over up to the reader's 64 KiB cap used to expand every range
+// before dropping repeats: 38 s and 2.1 GB. Each range now costs a fixed amount.
+TEST(CpuList, ALongListCostsWhatItsLengthDoes)
+{
+    std::string text;
+    while (text.size() + 8 <= 64 * 1024)
+        text += "0-65535,";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const std::vector<int> cpus = parseCpuList(text);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(cpus.size(), 65536u);
+    EXPECT_EQ(cpus.front(), 0);
+    EXPECT_EQ(cpus.back(), 65535);
+    // The answer itself takes 256 KiB; expanding first took gigabytes.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
 }
 
 TEST(CpuFreq, StepsAscendUniqueInMegahertz)
@@ -165,9 +191,9 @@ TEST(Power, BatteryDrawOnlyWhileDischarging)
 TEST(Thermal, ChoosesCpuSensorsByNameAndKind)
 {
     auto hw = [](const char* chip, const char* label) {
-        return TempInput{chip, label, std::string(chip) + label, false};
+        return TempInput{chip, label, std::string(chip) + label, false, ""};
     };
-    auto zone = [](const char* type) { return TempInput{type, "", type, true}; };
+    auto zone = [](const char* type) { return TempInput{type, "", type, true, ""}; };
     auto paths = [](const std::vector<TempInput>& v) {
         std::vector<std::string> out;
         for (const auto& in : v)

@@ -67,11 +67,39 @@ TEST_F(SampleCacheTest, RequestsWithinTheWindowShareOneSample)
 TEST_F(SampleCacheTest, RequestAfterLongIdleCoversTheIdlePeriod)
 {
     cache.reply(101.0);
-    write("sys/class/powercap/intel-rapl:0:0/energy_uj", "1604250000\n"); // 600 J more
+    write("sys/class/powercap/intel-rapl:0:0/energy_uj", "1604250000\n");   // 600 J more
     write("proc/stat", "cpu 40468 160 24040 3200680 4020 820 400 0 0 0\n"); // 100 busy, 300 idle ticks more
     const auto late = cache.reply(701.0);
     EXPECT_DOUBLE_EQ(figure(*late, "cpu_power"), 1.0);
     EXPECT_DOUBLE_EQ(figure(*late, "cpu_usage_pct"), 0.25);
+}
+
+// Scrapes of the metrics between two polls leave the poll's window alone: the
+// sample covers the time since the previous poll, not since the scrape.
+TEST_F(SampleCacheTest, ScrapesBetweenPollsChangeNoSample)
+{
+    TempTree quietTree;
+    quietTree.overlay(fixtureDir("intel-hybrid") / "root");
+    macmon::Sampler quietSampler{
+        macmon::Roots{(quietTree.path() / "proc").string(), (quietTree.path() / "sys").string()}};
+    quietSampler.prime(100.0);
+    quietTree.overlay(fixtureDir("intel-hybrid") / "later");
+    macmon::SampleCache quiet{quietSampler, 0.5};
+
+    EXPECT_EQ(*cache.reply(101.0), *quiet.reply(101.0));
+    const std::string energy = "sys/class/powercap/intel-rapl:0:0/energy_uj";
+    write(energy, "1104250000\n");
+    const auto scrape = cache.metricsReply(101.3);
+    EXPECT_EQ(scrape->rfind("HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4", 0), 0u);
+    EXPECT_NE(scrape->find("rail=\"core\"} 1104.25\n"), std::string::npos) << *scrape;
+    EXPECT_EQ(cache.metricsReply(101.4), scrape); // several scrapers inside the window share one look
+    std::ofstream(quietTree.path() / energy) << "1104250000\n";
+    write(energy, "1204250000\n");
+    std::ofstream(quietTree.path() / energy) << "1204250000\n";
+    const auto polled = cache.reply(102.0);
+    EXPECT_EQ(*polled, *quiet.reply(102.0));
+    EXPECT_DOUBLE_EQ(figure(*polled, "cpu_power"), 200.0); // 200 J over the second since the last poll
+    EXPECT_EQ(cache.samplesTaken(), 2u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The built `macmon` program, run as the app runs it, against this machine.
 
+#include "ChildProcess.h"
 #include "HttpClient.h"
 #include "SampleCheck.h"
 
@@ -14,101 +15,24 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string kMacmon = std::string(BRIMLO_BUNDLE_DIR) + "/Contents/MacOS/macmon";
-
-// A child process with its standard output and error on pipes.
-class Child {
+// The server program with these arguments.
+class Child : public ChildProcess {
 public:
-    explicit Child(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), kMacmon);
-        int out[2], err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, kMacmon.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(out[1]);
-        ::close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~Child()
-    {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-        ::close(err_);
-    }
-
-    // The port from the "listening on" line, or 0.
-    int waitForPort()
-    {
-        const std::string line = readLine(out_, 20000);
-        const auto colon = line.rfind(':');
-        if (line.rfind("macmon: listening on ", 0) != 0 || colon == std::string::npos) return 0;
-        return std::atoi(line.c_str() + colon + 1);
-    }
-    // The exit status once the child has exited (within timeout), else nullopt.
-    std::optional<int> waitExit(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        while (!status_ && Clock::now() < deadline) {
-            int st = 0;
-            if (::waitpid(pid_, &st, WNOHANG) == pid_)
-                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-            else
-                std::this_thread::sleep_for(5ms);
-        }
-        return status_;
-    }
-    std::string stdoutText() { return testclient::readAll(out_, 5000); }
-    std::string stderrText() { return testclient::readAll(err_, 5000); }
-    pid_t pid() const { return pid_; }
-
-private:
-    static std::string readLine(int fd, int timeoutMs)
-    {
-        std::string line;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char c;
-            if (::read(fd, &c, 1) != 1 || c == '\n') break;
-            line += c;
-        }
-        return line;
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    std::optional<int> status_;
+    explicit Child(std::vector<std::string> args) : ChildProcess(macmonPath(), std::move(args)) {}
 };
 
 // The first request is answered at once; a retry only covers a slow machine's start.
@@ -257,6 +181,82 @@ TEST(ServerProgram, CpuUsageFollowsSpinningCores)
     if (lowest >= 0.2 && !machineWasIdle)
         GTEST_SKIP() << "the machine stayed busy with other work; lowest reading " << lowest;
     EXPECT_LT(lowest, 0.2);
+}
+
+std::size_t openDescriptors(pid_t pid)
+{
+    std::error_code ec;
+    const std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", ec);
+    return ec ? 0 : static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
+}
+
+// Reachable from other machines, the server meets peers that mean harm: a flood
+// of connections that send nothing or half a request, a peer that trickles its
+// request, one that sends a mebibyte of header, one that never reads its reply.
+// It keeps a bounded table and goes on serving everybody else.
+TEST(ServerProgram, HoldsAgainstHostileClients)
+{
+    rlimit lim{};
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+    if (lim.rlim_cur < 2000)
+        GTEST_SKIP() << "needs 2000 file descriptors, the hard limit is " << lim.rlim_max;
+
+    Child child({"serve", "--port", "0", "-i", "1000"});
+    const int port = child.waitForPort();
+    ASSERT_GT(port, 0);
+    std::vector<int> peers;
+    // 700 silent connections and 700 with half a request: more than the table's 512.
+    for (int i = 0; i < 1400; ++i) {
+        const int fd = testclient::connectLoopback(port);
+        ASSERT_GE(fd, 0) << i;
+        if (i % 2) testclient::sendAll(fd, "GET /metrics HTTP/1.1\r\nHost: x\r\n");
+        peers.push_back(fd);
+    }
+    const int trickle = testclient::connectLoopback(port);
+    ASSERT_GE(trickle, 0);
+    testclient::sendAll(trickle, "G");
+    const int huge = testclient::connectLoopback(port);
+    ASSERT_GE(huge, 0);
+    testclient::sendAll(huge, "GET /json HTTP/1.1\r\nX-Fill: " + std::string(1 << 20, 'a'));
+    // Asks and asks, reads nothing back.
+    std::vector<int> deaf;
+    for (int i = 0; i < 50; ++i) {
+        deaf.push_back(testclient::connectLoopback(port));
+        testclient::sendAll(deaf.back(), "GET /metrics HTTP/1.0\r\n\r\n");
+    }
+
+    for (const char* path : {"/json", "/metrics"}) {
+        const testclient::Reply r =
+            testclient::fetch(port, std::string("GET ") + path + " HTTP/1.0\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(r.status, 200) << path;
+    }
+    EXPECT_EQ(testclient::parseReply(testclient::readAll(huge, 10000)).status, 431);
+    // The server holds at most its table of 512 connections, whatever the peers do.
+    EXPECT_LE(openDescriptors(child.pid()), 512u + 16u);
+
+    // The trickling peer keeps sending, but its request has five seconds in all.
+    const auto start = Clock::now();
+    bool closed = false;
+    std::string answer;
+    while (!closed && Clock::now() - start < 15s) {
+        testclient::sendAll(trickle, "E");
+        answer += testclient::readAll(trickle, 250, &closed);
+    }
+    EXPECT_TRUE(closed);
+    // It may also have been let go to make room for the flood: then no answer at all.
+    const int status = testclient::parseReply(answer).status;
+    EXPECT_TRUE(status == 408 || status == 0) << answer;
+    EXPECT_LT(Clock::now() - start, 10s);
+
+    for (int fd : peers)
+        ::close(fd);
+    for (int fd : deaf)
+        ::close(fd);
+    ::close(trickle);
+    ::close(huge);
+    EXPECT_EQ(testclient::fetch(port).status, 200);
 }
 
 TEST(ServerProgram, StopsOnTerminationSignals)

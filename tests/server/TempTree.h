@@ -1,7 +1,11 @@
 #pragma once
 
+#include "server/Roots.h"
+
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 // A scratch copy of a recorded /proc and /sys tree that a test may change.
 class TempTree {
@@ -35,4 +39,34 @@ private:
 inline std::filesystem::path fixtureDir(const std::string& machine)
 {
     return std::filesystem::path(BRIMLO_SOURCE_DIR) / "tests/server/fixtures" / machine;
+}
+
+inline macmon::Roots rootsOf(const TempTree& tree)
+{
+    return macmon::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()};
+}
+
+// A recorded machine: root/ holds its /proc and /sys, later/ the counters some seconds on.
+struct RecordedMachine {
+    const char* name;
+    double seconds; // between the root/ and later/ readings
+};
+
+inline void PrintTo(const RecordedMachine& m, std::ostream* os)
+{
+    *os << m.name;
+}
+
+inline std::vector<RecordedMachine> recordedMachines()
+{
+    return {{"vm", 1.0}, {"intel-hybrid", 1.0}, {"amd-desktop", 2.0}, {"arm-board", 1.0}};
+}
+
+// The machine's name as a test name: letters, digits and underscores.
+inline std::string machineTestName(const RecordedMachine& m)
+{
+    std::string n = m.name;
+    for (char& c : n)
+        if (c == '-') c = '_';
+    return n;
 }

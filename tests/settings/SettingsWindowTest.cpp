@@ -11,11 +11,14 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -145,4 +148,51 @@ TEST_F(SettingsWindow, NothingOpensOnceTheMonitorIsGone)
     manager.reset();
     settle();
     EXPECT_EQ(window, nullptr);
+}
+
+namespace {
+
+QStringList g_warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    // Only Brimlo's own: the offscreen platform has warnings of its own.
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("brimlo:")))
+        g_warnings << message;
+}
+
+} // namespace
+
+// A change the store cannot write is told once, on standard error and under the
+// tabs, naming the file; nothing is said while saving works.
+TEST_F(SettingsWindow, SaysOnceWhenSettingsCannotBeSaved)
+{
+    manager->openSettings();
+    SettingsView* view = viewOf(manager->settingsWindow());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->saveProblem()->isVisible());
+
+    const QString file = UserDefaults::standardFilePath();
+    UserDefaults::standard().sync();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    QCheckBox* gpu = view->menuBarTab()->checkBox(1);
+    gpu->setChecked(!gpu->isChecked());
+    const bool shown = QTest::qWaitFor([&] { return view->saveProblem()->isVisible(); }, 5000);
+    gpu->setChecked(!gpu->isChecked());
+    settle();
+    qInstallMessageHandler(previous);
+    QDir(file).removeRecursively();
+
+    ASSERT_TRUE(shown);
+    const QString text = view->saveProblem()->text();
+    EXPECT_TRUE(text.contains(file)) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Settings cannot be saved"))) << text.toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->saveProblem())->text(QAccessible::Name), text);
+    ASSERT_EQ(g_warnings.size(), 1) << g_warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(g_warnings[0].startsWith(QStringLiteral("brimlo: Settings cannot be saved")));
+    EXPECT_TRUE(g_warnings[0].endsWith(UserDefaults::changesKeptNote));
+    EXPECT_TRUE(g_warnings[0].contains(file));
 }

@@ -29,9 +29,9 @@ int listenOnLoopback(quint16 port, quint16* boundPort)
 
 } // namespace
 
-LoopbackServer::LoopbackServer()
+LoopbackServer::LoopbackServer(quint16 port)
 {
-    listenFd_ = listenOnLoopback(0, &port_);
+    listenFd_ = listenOnLoopback(port, &port_);
     if (::pipe(stopPipe_) != 0)
         stopPipe_[0] = stopPipe_[1] = -1;
     thread_ = std::thread([this] { run(); });

@@ -21,12 +21,14 @@ public:
                        // listens and the mode stays (others wait their turn meanwhile)
     };
 
-    LoopbackServer();
+    // Port 0 picks a free port; a given one may be taken, see isListening().
+    explicit LoopbackServer(quint16 port = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     quint16 port() const { return port_; }
+    bool isListening() const { return listenFd_ >= 0; }
     void setReply(const QByteArray& bytes, Mode mode = Mode::ReplyAndClose);
     int connections() const { return connections_; }
     QByteArray lastRequest() const;

@@ -1,0 +1,44 @@
+// Every parser of the server's /proc and /sys text, over the same bytes.
+
+#include "server/CpuFreq.h"
+#include "server/CpuInfo.h"
+#include "server/Gpu.h"
+#include "server/MemInfo.h"
+#include "server/ProcStat.h"
+#include "server/Sample.h"
+#include "server/SocInfo.h"
+#include "server/Text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+using namespace macmon;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    parseProcStat(text);
+    parseMemInfo(text);
+    parseCpuInfo(text);
+    const std::vector<int> cpus = parseCpuList(text);
+    // Ascending, each once, within the limit.
+    if (!std::is_sorted(cpus.begin(), cpus.end()) || std::adjacent_find(cpus.begin(), cpus.end()) != cpus.end()
+        || (!cpus.empty() && (cpus.front() < 0 || static_cast<std::uint64_t>(cpus.back()) > kMaxCpu)))
+        std::abort();
+    parseDpmLevels(text);
+    stepsFromKHz(parseNumberList(text));
+    lastDeviceTreeString(text);
+    firstDeviceTreeString(text);
+    // A JSON string literal: quoted, and nothing but printable ASCII or UTF-8 inside.
+    const std::string quoted = jsonString(text);
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
+        std::abort();
+    for (const std::string_view field : splitFields(text)) {
+        parseU64(field);
+        parseI64(field);
+        parseDouble(field);
+    }
+    return 0;
+}

@@ -1,0 +1,283 @@
+#include "server/Exposition.h"
+
+#include "server/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace macmon {
+namespace {
+
+struct Label {
+    const char* name;
+    std::string_view value;
+};
+
+// One metric family: its HELP and TYPE lines go out with its first sample, so a
+// family this machine has no sample for is absent altogether.
+class Family {
+public:
+    Family(std::string& out, const char* name, const char* type, const char* help)
+        : out_(out), name_(name), type_(type), help_(help)
+    {}
+
+    void add(std::initializer_list<Label> labels, double value)
+    {
+        if (!std::isfinite(value)) return;
+        if (!headed_) {
+            out_ += "# HELP ";
+            out_ += name_;
+            out_ += ' ';
+            out_ += help_;
+            out_ += "\n# TYPE ";
+            out_ += name_;
+            out_ += ' ';
+            out_ += type_;
+            out_ += '\n';
+            headed_ = true;
+        }
+        out_ += name_;
+        if (labels.size() > 0) {
+            char sep = '{';
+            for (const Label& l : labels) {
+                out_ += sep;
+                out_ += l.name;
+                out_ += "=\"";
+                out_ += labelValue(l.value);
+                out_ += '"';
+                sep = ',';
+            }
+            out_ += '}';
+        }
+        out_ += ' ';
+        if (value == 0) value = 0; // no "-0"
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+        out_.append(buf, ec == std::errc() ? end : buf);
+        out_ += '\n';
+    }
+
+private:
+    std::string& out_;
+    const char* name_;
+    const char* type_;
+    const char* help_;
+    bool headed_ = false;
+};
+
+const char* railName(EnergyCounter::Kind kind)
+{
+    switch (kind) {
+    case EnergyCounter::Kind::Package:
+        return "package";
+    case EnergyCounter::Kind::Core:
+        return "core";
+    case EnergyCounter::Kind::Uncore:
+        return "uncore";
+    case EnergyCounter::Kind::Dram:
+        return "dram";
+    case EnergyCounter::Kind::Psys:
+        return "psys";
+    }
+    return "other";
+}
+
+// Sensor names as labels, unique within the family: two packages' coretemp chips
+// both call their first core "Core 0".
+class SensorNames {
+public:
+    std::string name(const TempInput& in)
+    {
+        std::string sensor = !in.label.empty() ? in.label : in.input;
+        const int n = ++seen_[in.chip + '\0' + sensor];
+        if (n > 1) sensor += " #" + std::to_string(n);
+        return sensor;
+    }
+
+private:
+    std::map<std::string, int> seen_;
+};
+
+void addTemps(Family& f, const std::vector<TempInput>& inputs,
+              const std::vector<std::optional<double>>& values)
+{
+    SensorNames names;
+    for (std::size_t i = 0; i < inputs.size() && i < values.size(); ++i) {
+        const std::string sensor = names.name(inputs[i]);
+        if (values[i]) f.add({{"chip", inputs[i].chip}, {"sensor", sensor}}, *values[i]);
+    }
+}
+
+std::string_view baseName(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string labelValue(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    appendUtf8(out, text, [](std::string& o, char c) {
+        if (c == '\\')
+            o += "\\\\";
+        else if (c == '"')
+            o += "\\\"";
+        else if (c == '\n')
+            o += "\\n";
+        else
+            o += c;
+    });
+    return out;
+}
+
+std::uint64_t Exposition::energyTotal(const std::string& path, std::uint64_t value, std::uint64_t maxRange)
+{
+    auto [it, first] = energy_.try_emplace(path, Total{value, value});
+    Total& t = it->second;
+    if (first) return t.sum;
+    if (value >= t.last)
+        t.sum += value - t.last;
+    else if (maxRange >= t.last)
+        t.sum += value + (maxRange - t.last); // wrapped at its range
+    else
+        t.sum += value; // the driver started counting again
+    t.last = value;
+    return t.sum;
+}
+
+std::string Exposition::render(const Reading& r, const Sampler::Sources& src)
+{
+    std::string out;
+    out.reserve(4096);
+    const SocInfo& soc = src.soc;
+
+    Family(out, "brimlo_machine_info", "gauge", "The machine's processor and model; always 1.")
+        .add({{"chip", soc.chipName}, {"model", soc.macModel}}, 1);
+
+    struct NamedCluster {
+        const char* name;
+        const Cluster& cluster;
+        const std::optional<double>& mhz;
+    };
+    const NamedCluster clusters[] = {{"efficiency", src.topology.efficiency, r.ecpuMHz},
+                                     {"performance", src.topology.performance, r.pcpuMHz}};
+    {
+        Family f(out, "brimlo_cpu_cores", "gauge", "Physical cores in the CPU cluster.");
+        for (const NamedCluster& c : clusters)
+            if (c.cluster.cores > 0) f.add({{"cluster", c.name}}, c.cluster.cores);
+    }
+    {
+        // Ticks are in the kernel's USER_HZ, which sysconf reports.
+        static const double hz = static_cast<double>(std::max(1L, ::sysconf(_SC_CLK_TCK)));
+        std::vector<const char*> clusterOf;
+        for (const NamedCluster& c : clusters)
+            for (int cpu : c.cluster.cpus) {
+                const auto i = static_cast<std::size_t>(cpu);
+                if (clusterOf.size() <= i) clusterOf.resize(i + 1, nullptr);
+                clusterOf[i] = c.name;
+            }
+        if (ticks_.size() < r.stat.cpus.size()) ticks_.resize(r.stat.cpus.size());
+        Family f(out, "brimlo_cpu_seconds_total", "counter",
+                 "Time each CPU spent busy or idle (idle includes waiting for I/O).");
+        char cpuName[24];
+        for (std::size_t i = 0; i < r.stat.cpus.size(); ++i) {
+            // A CPU that came online since the last look joins at the next discovery.
+            if (!r.stat.present[i] || i >= clusterOf.size() || !clusterOf[i]) continue;
+            Ticks& t = ticks_[i];
+            const CpuTicks& now = r.stat.cpus[i];
+            t.busy = std::max(t.busy, now.busy);
+            t.idle = std::max(t.idle, now.total - now.busy);
+            const auto [end, ec] = std::to_chars(cpuName, cpuName + sizeof cpuName, i);
+            const std::string_view cpu(cpuName, static_cast<std::size_t>(end - cpuName));
+            f.add({{"cluster", clusterOf[i]}, {"cpu", cpu}, {"mode", "busy"}},
+                  static_cast<double>(t.busy) / hz);
+            f.add({{"cluster", clusterOf[i]}, {"cpu", cpu}, {"mode", "idle"}},
+                  static_cast<double>(t.idle) / hz);
+        }
+    }
+    {
+        Family f(out, "brimlo_cpu_frequency_hertz", "gauge", "Mean current clock of the cluster's CPUs.");
+        for (const NamedCluster& c : clusters)
+            if (c.mhz) f.add({{"cluster", c.name}}, *c.mhz * 1e6);
+    }
+    {
+        Family f(out, "brimlo_cpu_frequency_max_hertz", "gauge", "Highest clock the cluster's CPUs run at.");
+        for (const NamedCluster& c : clusters)
+            if (!c.cluster.cpus.empty() && !c.cluster.stepsMHz.empty())
+                f.add({{"cluster", c.name}}, c.cluster.stepsMHz.back() * 1e6);
+    }
+    {
+        Family f(out, "brimlo_cpu_temperature_celsius", "gauge",
+                 "Temperature of each sensor the CPU temperature is the mean of.");
+        addTemps(f, src.cpuTemps, r.cpuTemps);
+    }
+
+    const std::string_view gpu = src.gpu ? baseName(src.gpu->card) : std::string_view();
+    if (src.gpu && r.gpu) {
+        const GpuReading& g = *r.gpu;
+        if (g.hasUsage)
+            Family(out, "brimlo_gpu_busy_ratio", "gauge", "Share of time the GPU was busy, 0 to 1.")
+                .add({{"gpu", gpu}}, g.usage);
+        if (g.hasFreq)
+            Family(out, "brimlo_gpu_frequency_hertz", "gauge", "Current GPU clock; 0 while it sleeps.")
+                .add({{"gpu", gpu}}, g.freqMHz * 1e6);
+    }
+    if (src.gpu && !src.gpu->stepsMHz.empty())
+        Family(out, "brimlo_gpu_frequency_max_hertz", "gauge", "Highest clock the GPU runs at.")
+            .add({{"gpu", gpu}}, src.gpu->stepsMHz.back() * 1e6);
+    {
+        Family f(out, "brimlo_gpu_temperature_celsius", "gauge",
+                 "Temperature of each sensor the GPU temperature is the mean of.");
+        addTemps(f, src.gpuTemps, r.gpuTemps);
+    }
+    if (src.gpu && r.gpu && r.gpu->powerW)
+        Family(out, "brimlo_gpu_power_watts", "gauge", "Power the GPU's driver reports it draws.")
+            .add({{"gpu", gpu}}, *r.gpu->powerW);
+
+    if (r.mem.ramTotal > 0) {
+        const std::pair<const char*, const char*> names[] = {
+            {"brimlo_memory_total_bytes", "Memory the kernel manages."},
+            {"brimlo_memory_used_bytes", "Memory in use: total less what is available."},
+            {"brimlo_swap_total_bytes", "Swap space."},
+            {"brimlo_swap_used_bytes", "Swap space in use."},
+        };
+        const std::uint64_t values[] = {r.mem.ramTotal, r.mem.ramUsage, r.mem.swapTotal, r.mem.swapUsage};
+        for (std::size_t i = 0; i < 4; ++i)
+            Family(out, names[i].first, "gauge", names[i].second).add({}, static_cast<double>(values[i]));
+    }
+    if (soc.memoryGb > 0)
+        Family(out, "brimlo_memory_installed_bytes", "gauge", "Memory installed in the machine.")
+            .add({}, static_cast<double>(soc.memoryGb) * 1073741824.0);
+
+    {
+        Family f(out, "brimlo_energy_joules_total", "counter",
+                 "Energy used by each rail the machine counts (RAPL, hwmon energy inputs).");
+        for (std::size_t i = 0; i < src.energy.size() && i < r.energy.size(); ++i) {
+            const EnergyCounter& c = src.energy[i];
+            if (!r.energy[i]) continue;
+            const double uj = static_cast<double>(energyTotal(c.path, *r.energy[i], c.maxRange));
+            f.add({{"domain", c.zone}, {"rail", railName(c.kind)}}, uj / 1e6);
+        }
+        SensorNames names;
+        for (std::size_t i = 0; i < src.hwmonEnergy.size() && i < r.hwmonEnergy.size(); ++i) {
+            const HwmonEnergy& c = src.hwmonEnergy[i];
+            const std::string rail = names.name(TempInput{c.chip, c.label, c.path, false, {}});
+            if (!r.hwmonEnergy[i]) continue;
+            const double uj = static_cast<double>(energyTotal(c.path, *r.hwmonEnergy[i], 0));
+            f.add({{"domain", c.chip}, {"rail", rail}}, uj / 1e6);
+        }
+    }
+    if (r.battery && batteryDrawMeasured(*r.battery))
+        Family(out, "brimlo_battery_power_watts", "gauge",
+               "Power drawn from the battery while the machine runs on it.")
+            .add({}, batteryDrawWatts(*r.battery));
+    return out;
+}
+
+} // namespace macmon
