@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/Application.h"
 #include "app/LaunchGate.h"
 #include "platform/EventDispatcher.h"
@@ -19,6 +20,8 @@ int main(int argc, char* argv[])
     // Started as the update check's web helper: do that and nothing of Brimlo's.
     if (const std::optional<int> helperStatus = runWebGetChildIfAsked(argc, argv))
         return *helperStatus;
+    if (const std::optional<int> answered = answerInformationalOption(argc, argv, stdout))
+        return *answered;
     // Read before anything is started that could inherit the session's mark.
     const bool loginLaunch = LoginLaunch::takeMark(argc, argv);
     // A normal start prints nothing of Qt's; without a display the terminal becomes

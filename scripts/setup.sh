@@ -25,6 +25,8 @@ packages=(
   # ... each run in a network namespace of its own, its loopback brought up with ip.
   iproute2
   desktop-file-utils libglib2.0-bin
+  # The install test validates the AppStream metainfo as software centres read it.
+  appstream
   # The server's metrics are tested under Prometheus itself and checked with promtool.
   prometheus
 )

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# package-check-root.sh ROOT: the part of scripts/package-check.sh that runs against a
+# fresh Debian root (mmdebstrap has mounted /proc, /sys and /dev in it), with the
+# packages in ROOT/debs and BRIMLO_VERSION set.
+set -euo pipefail
+root=$1
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+
+before=$(mktemp)
+after=$(mktemp)
+trap 'rm -f "$before" "$after"' EXIT
+in_root find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /var/cache/apt -o -path /var/lib/apt/lists \
+  -o -path /debs -o -path /tmp -o -path /var/log \) -prune -o -print | sort >"$before"
+
+# apt as a user runs it: recommended packages come along.
+in_root apt-get install -y -q /debs/brimlo_*.deb /debs/brimlo-server_*.deb >"$root/tmp/install.log" 2>&1 ||
+  { cat "$root/tmp/install.log"; exit 1; }
+echo "installed with $(grep -c '^Setting up' "$root/tmp/install.log") packages"
+
+got=$(in_root brimlo --version)
+[ "$got" = "Brimlo $BRIMLO_VERSION" ] || { echo "brimlo --version said '$got'" >&2; exit 1; }
+got=$(in_root brimlo-server --version)
+case "$got" in *" $BRIMLO_VERSION "*) ;; *) echo "brimlo-server --version said '$got'" >&2; exit 1 ;; esac
+
+# Pipe mode with no display or session bus, on a loopback of its own (port 19191 free).
+in_root mkdir -p /tmp/home/run
+in_root chmod 700 /tmp/home/run
+line=$(unshare -n sh -c "ip link set lo up && chroot '$root' env -i PATH=/usr/bin:/bin HOME=/tmp/home \
+  XDG_RUNTIME_DIR=/tmp/home/run timeout 20 brimlo | head -n1")
+echo "label line from the installed brimlo: $line"
+case "$line" in CPU*) ;; *) echo "no label line from the installed brimlo" >&2; exit 1 ;; esac
+# The user's settings are the user's: they stay where they are.
+rm -rf "$root/tmp/home"
+
+in_root dpkg-query -L brimlo brimlo-server | sort -u >"$root/tmp/owned"
+owned_left() {
+  while IFS= read -r f; do [ -e "$root$f" ] && ! [ -d "$root$f" ] && echo "$f"; done <"$root/tmp/owned"
+  return 0
+}
+in_root apt-get remove -y -q brimlo brimlo-server >"$root/tmp/remove.log" 2>&1 ||
+  { cat "$root/tmp/remove.log"; exit 1; }
+left=$(owned_left)
+[ -z "$left" ] || { printf 'left behind after remove:\n%s\n' "$left" >&2; exit 1; }
+in_root apt-get purge -y -q brimlo brimlo-server >"$root/tmp/purge.log" 2>&1 ||
+  { cat "$root/tmp/purge.log"; exit 1; }
+in_root find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /var/cache/apt -o -path /var/lib/apt/lists \
+  -o -path /debs -o -path /tmp -o -path /var/log \) -prune -o -print | sort >"$after"
+# Every file the packages owned is gone (folders shared with others, like the icon
+# theme's, stay), and nothing new anywhere names Brimlo (no enabled unit, no state).
+left=$(owned_left
+  comm -13 "$before" "$after" | grep -i brimlo | grep -v '^/var/lib/dpkg/' || true)
+if [ -n "$left" ]; then
+  printf 'left behind after purge:\n%s\n' "$left" >&2
+  exit 1
+fi
+echo "removed: none of its files left; purged: nothing left"
