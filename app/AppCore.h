@@ -2,8 +2,10 @@
 
 #include <memory>
 
+class ColorScheme;
 class MenuBarManager;
 class SystemMonitor;
+class WindowKeys;
 struct MonitorConfig;
 
 // The two long-lived objects: the metrics engine and the menu bar. Created first
@@ -25,4 +27,6 @@ private:
     // Declared in this order so the manager goes first at destruction.
     std::unique_ptr<SystemMonitor> monitor_;
     std::unique_ptr<MenuBarManager> menuBar_;
+    std::unique_ptr<WindowKeys> windowKeys_;
+    std::unique_ptr<ColorScheme> colorScheme_;
 };

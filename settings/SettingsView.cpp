@@ -1,6 +1,7 @@
 #include "settings/SettingsView.h"
 
 #include "platform/widgets/FrameAutosave.h"
+#include "platform/widgets/WindowRoles.h"
 #include "settings/GeneralTab.h"
 #include "settings/MenuBarTab.h"
 
@@ -30,6 +31,7 @@ QWidget* makeSettingsWindow(MenuBarManager* menuBar, SystemMonitor* monitor)
     auto* window = new SettingsView(menuBar, monitor);
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(QStringLiteral("Brimlo Settings"));
+    WindowRoles::markAsFrame(window);
     window->setAccessibleName(window->windowTitle());
     window->adjustSize();
     FrameAutosave::attach(window, QStringLiteral("BrimloSettings"));
