@@ -1,6 +1,7 @@
 #include "about/AboutWindowHelper.h"
 
 #include "about/AboutView.h"
+#include "platform/widgets/WindowRoles.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -17,6 +18,7 @@ QWidget* createAboutWindow()
     view->setWindowTitle(QStringLiteral("About Brimlo"));
     // Titled and closable: neither resizable nor minimisable. Closing only hides it.
     view->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    WindowRoles::markAsFrame(view);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), view->size());
         frame.moveCenter(screen->availableGeometry().center());

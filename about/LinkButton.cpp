@@ -1,11 +1,10 @@
 #include "about/LinkButton.h"
 
 #include "platform/session/OpenAddress.h"
+#include "platform/widgets/FocusRing.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QUrl>
 
 bool openWebAddress(const QString& text)
@@ -32,7 +31,8 @@ LinkButton::LinkButton(const QString& title, const QString& address, QWidget* pa
 QSize LinkButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2, metrics.height()};
+    // Room around the text for the focus ring.
+    return {metrics.horizontalAdvance(text()) + 10, metrics.height() + 6};
 }
 
 void LinkButton::paintEvent(QPaintEvent*)
@@ -43,11 +43,8 @@ void LinkButton::paintEvent(QPaintEvent*)
     painter.setFont(underlined);
     painter.setPen(QColor::fromRgbF(0.302f, 0.651f, 1.0f));
     painter.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-    }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), 4, palette());
 }
 
 void LinkButton::changeEvent(QEvent* event)

@@ -1,6 +1,7 @@
 #include "about/LogoButton.h"
 
 #include "about/LinkButton.h"
+#include "platform/widgets/FocusRing.h"
 
 #include <QPainter>
 
@@ -26,12 +27,14 @@ void LogoButton::paintEvent(QPaintEvent*)
         QRectF target(QPointF(), fitted);
         target.moveCenter(QRectF(rect()).center());
         painter.drawImage(target, logo_);
-        return;
+    } else {
+        QFont heavy = font();
+        heavy.setPixelSize(28);
+        heavy.setWeight(QFont::Black);
+        painter.setFont(heavy);
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, text());
     }
-    QFont heavy = font();
-    heavy.setPixelSize(28);
-    heavy.setWeight(QFont::Black);
-    painter.setFont(heavy);
-    painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), 8, palette());
 }

@@ -3,9 +3,13 @@
 #include "alerts/AlertCenter.h"
 #include "alerts/AlertDelivery.h"
 #include "alerts/AlertSettings.h"
+#include "app/Application.h"
+#include "app/WindowKeys.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
+#include "platform/session/ColorScheme.h"
 #include "platform/terminal/TerminalStatusItem.h"
+#include "platform/widgets/DesktopPalette.h"
 
 #include <QWidget>
 
@@ -30,6 +34,14 @@ AppCore::AppCore(const MonitorConfig& config)
         }
         menuBar->openMainWindow();
     });
+    windowKeys_ = std::make_unique<WindowKeys>(
+        WindowKeys::Actions{[menuBar] { menuBar->openSettings(); }, [] { Application::terminate(); }});
+    // The windows follow the desktop's light or dark preference, also while running.
+    colorScheme_ = std::make_unique<ColorScheme>();
+    QObject::connect(colorScheme_.get(), &ColorScheme::changed, colorScheme_.get(),
+                     [](ColorScheme::Preference preference) {
+                         DesktopPalette::apply(preference == ColorScheme::Preference::Dark);
+                     });
 }
 
 AppCore::~AppCore() = default;

@@ -4,8 +4,10 @@
 
 class AlertCenter;
 class AlertDelivery;
+class ColorScheme;
 class MenuBarManager;
 class SystemMonitor;
+class WindowKeys;
 struct MonitorConfig;
 
 // The long-lived objects: the metrics engine, the menu bar and the alerts. Created
@@ -31,4 +33,6 @@ private:
     std::unique_ptr<MenuBarManager> menuBar_;
     std::unique_ptr<AlertCenter> alerts_;
     std::unique_ptr<AlertDelivery> alertDelivery_;
+    std::unique_ptr<WindowKeys> windowKeys_;
+    std::unique_ptr<ColorScheme> colorScheme_;
 };

@@ -79,6 +79,8 @@ ContentView::ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidge
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    // The cards are the stops; the area scrolls to the one with focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(buildCards());
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);

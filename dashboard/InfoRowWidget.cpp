@@ -1,11 +1,13 @@
 #include "dashboard/InfoRowWidget.h"
 
+#include "platform/widgets/FocusRing.h"
 #include "platform/widgets/NamedColor.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -20,7 +22,8 @@ public:
         const auto* row = static_cast<const InfoRowWidget*>(widget());
         switch (t) {
         case QAccessible::Name:
-            return row->name();
+            // A focus stop: the name with the figure is what is heard on arriving.
+            return row->value().isEmpty() ? row->name() : row->name() + QStringLiteral(", ") + row->value();
         case QAccessible::Value:
         case QAccessible::Description:
             return row->value();
@@ -56,7 +59,9 @@ InfoRowWidget::InfoRowWidget(int index, QWidget* parent) : QWidget(parent), stri
     value_ = new QLabel(this);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel* label : {name_, value_})
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The row, not its two texts, is the keyboard's stop.
+    setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(name_, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     layout->addWidget(value_, 0, Qt::AlignVCenter);
@@ -86,11 +91,37 @@ QString InfoRowWidget::value() const
 
 void InfoRowWidget::paintEvent(QPaintEvent*)
 {
-    if (!striped_)
-        return;
-    QColor stripe = namedColor(NamedColor::Gray);
-    stripe.setAlphaF(0.08f);
-    QPainter(this).fillRect(rect(), stripe);
+    QPainter painter(this);
+    if (striped_) {
+        QColor stripe = namedColor(NamedColor::Gray);
+        stripe.setAlphaF(0.08f);
+        painter.fillRect(rect(), stripe);
+    }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), 4, palette());
+}
+
+void InfoRowWidget::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void InfoRowWidget::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+// Up and down walk the rows as Tab does.
+void InfoRowWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Up)
+        focusPreviousChild();
+    else if (event->key() == Qt::Key_Down)
+        focusNextChild();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void InfoRowWidget::changeEvent(QEvent* event)

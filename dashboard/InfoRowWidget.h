@@ -7,8 +7,8 @@
 class QLabel;
 
 // One line of the hardware info window: the name in bold, the value dimmed at the
-// right, both selectable; lines at even positions carry a faint stripe. Screen
-// readers hear the name with the value.
+// right, both selectable; lines at even positions carry a faint stripe. Each line is
+// a focus stop (Tab, up and down) where screen readers hear the name with the value.
 class InfoRowWidget : public QWidget {
     Q_OBJECT
 
@@ -22,6 +22,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setValueColor();

@@ -1,6 +1,7 @@
 #include "dashboard/InfoWindow.h"
 
 #include "dashboard/InfoWindowView.h"
+#include "platform/widgets/WindowRoles.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@ QWidget* createInfoWindow(const MacmonOutput* sample)
     view->setWindowTitle(QStringLiteral("Hardware Info"));
     // Titled, closable and resizable; not minimisable. Closing only hides it.
     view->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    WindowRoles::markAsFrame(view);
     view->resize(420, 300);
     const QWidget* active = QApplication::activeWindow();
     if (QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen()) {

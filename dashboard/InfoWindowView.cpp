@@ -49,6 +49,8 @@ InfoWindowView::InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumHeight(200);
+    // The rows are the stops; the list scrolls to the one with focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroll);
     list->setAccessibleName(QStringLiteral("Hardware"));
     auto* listLayout = new QVBoxLayout(list);

@@ -3,9 +3,11 @@
 
 #include "dashboard/CardStyle.h"
 #include "dashboard/Sparkline.h"
+#include "platform/widgets/FocusRing.h"
 
 #include <QAccessible>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
@@ -35,15 +37,19 @@ QString spoken(const CardModel& m)
     return m.detail ? m.value + QStringLiteral(", ") + *m.detail : m.value;
 }
 
-// Screen readers read the caption as the name and the figure as the value.
+// A card is a focus stop: screen readers say its caption, figure and detail as the
+// name when it takes focus, and the figure alone as its value. Composed when asked,
+// so that a new figure each second is no name change announced to a listener.
 class CardAccessible : public QAccessibleWidget {
 public:
     explicit CardAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
     QString text(QAccessible::Text t) const override
     {
-        const auto* card = static_cast<const MetricCard*>(widget());
+        const CardModel& m = static_cast<const MetricCard*>(widget())->model();
         if (t == QAccessible::Value)
-            return card->model().value;
+            return m.value;
+        if (t == QAccessible::Name)
+            return m.label + QStringLiteral(", ") + spoken(m);
         return QAccessibleWidget::text(t);
     }
 };
@@ -69,6 +75,7 @@ MetricCard::MetricCard(QWidget* parent)
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
     sparkline_->hide();
 
     progressAnimation_->setDuration(350);
@@ -275,6 +282,35 @@ void MetricCard::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void MetricCard::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void MetricCard::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+// The arrow keys walk the cards as Tab does.
+void MetricCard::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        focusPreviousChild();
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        focusNextChild();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void MetricCard::animateHover(double target)
 {
     hoverAnimation_->stop();
@@ -310,6 +346,9 @@ void MetricCard::paintEvent(QPaintEvent* event)
         outline.setAlphaF(static_cast<float>(0.22 + (0.45 - 0.22) * hover_));
         p.setPen(QPen(outline, 1));
         p.drawPath(shape);
+        // The keyboard's place: a ring in the focus colour, strong in both palettes.
+        if (hasFocus())
+            paintFocusRing(p, QRectF(rect()), 9.5, pal);
     }
 
     const int w = width() - 2 * kPad;

@@ -1,13 +1,21 @@
 #include "dashboard/MinSizeWindowDelegate.h"
 
 #include "dashboard/AccessoryCheck.h"
+#include "platform/widgets/FrameAutosave.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
-MinSizeWindowDelegate::MinSizeWindowDelegate(QSize minSize, QWidget* window)
-    : minSize_(minSize), window_(window)
+MinSizeWindowDelegate::MinSizeWindowDelegate(QSize minSize, QWidget* window) : window_(window)
 {
+    // Never larger than the screen (a small one, a large scale), so that the whole title
+    // bar, close button included, can be on it.
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        minSize = minSize.boundedTo(screen->availableGeometry().size() - QSize(0, FrameAutosave::reachableEdge));
+    minSize_ = minSize;
     window_->setMinimumSize(minSize_);
     window_->installEventFilter(this);
 }

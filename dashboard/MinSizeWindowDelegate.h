@@ -7,7 +7,8 @@
 
 class QWidget;
 
-// The main window's behaviour: never smaller than its minimum size, and a close request
+// The main window's behaviour: never smaller than its minimum size (bounded by the
+// screen, less room for the title bar), and a close request
 // only hides it (contents, frame and view state stay), after which the application
 // drops back to the panel if no other titled window is visible.
 class MinSizeWindowDelegate : public QObject {

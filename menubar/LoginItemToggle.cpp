@@ -3,22 +3,65 @@
 #include "menubar/LoginItemManager.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
+#include <QList>
+#include <QSignalBlocker>
+
+namespace {
+
+// Every live binding, so that a change made in one window shows in the others.
+QList<LoginItemToggle*>& liveToggles()
+{
+    static QList<LoginItemToggle*> toggles;
+    return toggles;
+}
+
+} // namespace
 
 LoginItemToggle::LoginItemToggle(QAbstractButton* toggle, QLabel* errorLabel)
     : QObject(toggle), toggle_(toggle), errorLabel_(errorLabel)
 {
     toggle->setCheckable(true);
-    toggle->setChecked(LoginItemManager::isEnabled());
     errorLabel->clear();
     errorLabel->hide();
-    // clicked() is the user's flip; the revert below uses setChecked(), which is not.
-    connect(toggle, &QAbstractButton::clicked, this, &LoginItemToggle::userChanged);
+    reload();
+    // The state change, not the click: an assistive tool's toggle and the keyboard
+    // change the state without a click. Putting the control back is done unheard.
+    connect(toggle, &QAbstractButton::toggled, this, &LoginItemToggle::userChanged);
+    toggle->installEventFilter(this);
+    liveToggles().append(this);
+}
+
+LoginItemToggle::~LoginItemToggle()
+{
+    liveToggles().removeAll(this);
 }
 
 QString LoginItemToggle::error() const
 {
     return errorLabel_ ? errorLabel_->text() : QString();
+}
+
+void LoginItemToggle::reload()
+{
+    show(LoginItemManager::isEnabled());
+}
+
+void LoginItemToggle::show(bool on)
+{
+    if (!toggle_)
+        return;
+    const QSignalBlocker quiet(toggle_);
+    toggle_->setChecked(on);
+}
+
+bool LoginItemToggle::eventFilter(QObject* watched, QEvent* event)
+{
+    // A visible control hears its window's activation too.
+    if (watched == toggle_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
+        reload();
+    return QObject::eventFilter(watched, event);
 }
 
 void LoginItemToggle::userChanged(bool on)
@@ -29,10 +72,14 @@ void LoginItemToggle::userChanged(bool on)
     if (failure) {
         errorLabel_->setText(failure->localizedDescription());
         errorLabel_->show();
-        toggle_->setChecked(!on);
+        reload();
     } else {
         errorLabel_->clear();
         errorLabel_->hide();
+    }
+    for (LoginItemToggle* other : liveToggles()) {
+        if (other != this)
+            other->reload();
     }
     Q_EMIT changed();
 }

@@ -256,8 +256,10 @@ void MenuBarManager::showContextMenu()
 {
     auto menu = std::make_unique<QMenu>();
     if (monitor_) {
+        // Enabled, so that the desktop's keyboard navigation stops at each figure and a
+        // screen reader reads it; choosing one only closes the menu.
         for (const QString& line : StatusLabel::quickStatsLines(currentInputs()))
-            menu->addAction(line)->setEnabled(false);
+            menu->addAction(line);
     }
     menu->addSeparator();
     menu->addAction(QStringLiteral("Open Brimlo"), this, &MenuBarManager::openMainWindow);

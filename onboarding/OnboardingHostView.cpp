@@ -36,7 +36,7 @@ void OnboardingHostView::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-// Without a title bar, the window's own edge keeps it apart from what lies behind.
+// The window's own edge keeps it apart from what lies behind, title bar or not.
 void OnboardingHostView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

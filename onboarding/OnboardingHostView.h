@@ -9,8 +9,8 @@ class OnboardingView;
 class SystemMonitor;
 
 // Holds the welcome view and its "presented" state; when that turns false it calls
-// `onComplete`, once. It is also the window: no title bar and no close control, moved
-// by dragging its background.
+// `onComplete`, once. It is also the window: a title bar without a close control,
+// moved by it or by dragging the background.
 class OnboardingHostView : public QWidget {
     Q_OBJECT
 

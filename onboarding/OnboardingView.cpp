@@ -61,7 +61,8 @@ OnboardingView::OnboardingView(SystemMonitor* monitor, QWidget* parent) : QWidge
     getStarted_->setStyleSheet(QStringLiteral(
         "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
         " border-radius: 7px; padding: 6px 12px; }"
-        "QPushButton:pressed { background: palette(dark); }"));
+        "QPushButton:pressed { background: palette(dark); }"
+        "QPushButton:focus { border: 2px solid palette(highlighted-text); }"));
     connect(getStarted_, &QPushButton::clicked, this, &OnboardingView::finish);
     auto* buttonRow = new QVBoxLayout;
     buttonRow->setContentsMargins(24, 20, 24, 24);

@@ -1,6 +1,8 @@
 #include "onboarding/OnboardingWindowHelper.h"
 
+#include "app/WindowKeys.h"
 #include "onboarding/OnboardingHostView.h"
+#include "platform/widgets/WindowRoles.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,9 +29,14 @@ void OnboardingWindowHelper::show(SystemMonitor* monitor, std::function<void()> 
         if (onComplete)
             onComplete();
     });
-    host->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    host->setWindowTitle(QString());
-    host->setAccessibleName(QStringLiteral("Welcome to Brimlo"));
+    // A title bar of the window manager's: a title for it and for assistive tools, and
+    // the window moves by mouse and keyboard as every other does. Still no way to close
+    // it but "Get Started" (Return): no close button, no closing key.
+    host->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    WindowKeys::keepOpen(host);
+    host->setWindowTitle(QStringLiteral("Welcome to Brimlo"));
+    WindowRoles::markAsFrame(host);
+    host->setAccessibleName(host->windowTitle());
     host->adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = host->frameGeometry();

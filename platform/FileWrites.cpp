@@ -63,3 +63,10 @@ std::optional<SystemError> removeFile(const QString& path, const QString& what)
         return SystemError{what, path, systemReason(errno)};
     return std::nullopt;
 }
+
+std::optional<SystemError> removeFileIfPresent(const QString& path, const QString& what)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return SystemError{what, path, systemReason(errno)};
+    return std::nullopt;
+}

@@ -16,3 +16,5 @@ std::optional<SystemError> writeFileAtomically(const QString& path, const QByteA
                                                const QString& what);
 // A missing file is an error too.
 std::optional<SystemError> removeFile(const QString& path, const QString& what);
+// A missing file is what was wanted: no error.
+std::optional<SystemError> removeFileIfPresent(const QString& path, const QString& what);

@@ -99,8 +99,11 @@ GeneralTab::GeneralTab(SystemMonitor* monitor, QWidget* parent) : QWidget(parent
     link_->setFlat(true);
     link_->setCursor(Qt::PointingHandCursor);
     link_->setFont(TextStyle::font(link_->font(), TextStyle::caption));
-    link_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: palette(link); }"
-                                        "QPushButton:hover { text-decoration: underline; }"));
+    // The border is there unseen, so that the focus ring takes no room of its own.
+    link_->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 3px; padding: 1px 3px;"
+                                        " text-align: left; color: palette(link); }"
+                                        "QPushButton:hover { text-decoration: underline; }"
+                                        "QPushButton:focus { border-color: palette(highlight); }"));
     link_->setAccessibleDescription(QString::fromUtf8(BuildSettings::macmonRepositoryURL));
     connect(link_, &QPushButton::clicked, this,
             [] { openAddress(QUrl(QString::fromUtf8(BuildSettings::macmonRepositoryURL))); });

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,9 +37,11 @@ constexpr FlagChoice kFlags[] = {
 
 MenuBarTab::MenuBarTab(MenuBarManager* menuBar, QWidget* parent) : QWidget(parent), menuBar_(menuBar)
 {
-    // A user's edit: change the manager's value in place, then store it.
+    // A user's edit: change the manager's value in place, then store it. The controls'
+    // state changes count (clicks, keys and assistive tools' actions alike), except
+    // those made here to show the manager's settings.
     const auto edit = [this](auto change) {
-        if (!menuBar_)
+        if (!menuBar_ || showing_)
             return;
         MenuBarSettings s = menuBar_->settings();
         change(s);
@@ -51,7 +54,7 @@ MenuBarTab::MenuBarTab(MenuBarManager* menuBar, QWidget* parent) : QWidget(paren
     for (const FlagChoice& flag : kFlags) {
         auto* box = new QCheckBox(QString::fromUtf8(flag.label));
         const auto field = flag.field;
-        connect(box, &QCheckBox::clicked, this, [edit, field](bool on) {
+        connect(box, &QCheckBox::toggled, this, [edit, field](bool on) {
             edit([&](MenuBarSettings& s) { s.*field = on; });
         });
         flags->addWidget(box);
@@ -64,7 +67,9 @@ MenuBarTab::MenuBarTab(MenuBarManager* menuBar, QWidget* parent) : QWidget(paren
     for (StatSeparator sep : StatSeparators::all)
         separator_->addItem(StatSeparators::label(sep), static_cast<int>(sep));
     separator_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(separator_, &QComboBox::activated, this, [this, edit](int index) {
+    connect(separator_, &QComboBox::currentIndexChanged, this, [this, edit](int index) {
+        if (index < 0)
+            return;
         const auto sep = static_cast<StatSeparator>(separator_->itemData(index).toInt());
         edit([&](MenuBarSettings& s) { s.separator = sep; });
     });
@@ -108,6 +113,7 @@ void MenuBarTab::refresh()
     if (!menuBar_)
         return;
     const MenuBarSettings& s = menuBar_->settings();
+    const QScopedValueRollback<bool> showing(showing_, true);
     for (int i = 0; i < checkBoxes_.size(); ++i)
         checkBoxes_[i]->setChecked(s.*kFlags[i].field);
     separator_->setCurrentIndex(separator_->findData(static_cast<int>(s.separator)));

@@ -29,4 +29,5 @@ private:
     QList<QCheckBox*> checkBoxes_;
     QComboBox* separator_ = nullptr;
     QLabel* preview_ = nullptr;
+    bool showing_ = false;
 };

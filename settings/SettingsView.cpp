@@ -6,6 +6,7 @@
 #include "platform/widgets/NamedColor.h"
 #include "platform/widgets/TextStyle.h"
 #include "settings/AlertsTab.h"
+#include "platform/widgets/WindowRoles.h"
 #include "settings/GeneralTab.h"
 #include "settings/MenuBarTab.h"
 
@@ -57,6 +58,7 @@ QWidget* makeSettingsWindow(MenuBarManager* menuBar, SystemMonitor* monitor)
     auto* window = new SettingsView(menuBar, monitor);
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(QStringLiteral("Brimlo Settings"));
+    WindowRoles::markAsFrame(window);
     window->setAccessibleName(window->windowTitle());
     window->adjustSize();
     FrameAutosave::attach(window, QStringLiteral("BrimloSettings"));

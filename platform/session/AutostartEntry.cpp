@@ -147,5 +147,5 @@ std::optional<SystemError> AutostartEntry::enable() const
 
 std::optional<SystemError> AutostartEntry::disable() const
 {
-    return removeFile(filePath(), QStringLiteral("Could not remove the autostart entry"));
+    return removeFileIfPresent(filePath(), QStringLiteral("Could not remove the autostart entry"));
 }

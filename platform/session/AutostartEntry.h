@@ -24,7 +24,7 @@ public:
     bool isEnabled() const;
     // Writes the whole entry (creating the folder), or nothing.
     std::optional<SystemError> enable() const;
-    // Removes the entry; no entry is an error.
+    // Removes the entry; no entry is already the wanted state, not an error.
     std::optional<SystemError> disable() const;
 
     // The entry's text for a program.

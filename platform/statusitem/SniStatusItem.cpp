@@ -228,8 +228,22 @@ void SniStatusItem::scheduleLabelSignal()
             if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
                                     QStringLiteral("XAyatanaNewLabel"), {label, guide}))
                 Q_EMIT XAyatanaNewLabel(label, guide);
+            // The name follows the figures; hosts re-read it on NewTitle.
+            if (const QString name = sniTitle(); name != announcedTitle_) {
+                announcedTitle_ = name;
+                if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
+                                        QStringLiteral("NewTitle"), {}))
+                    Q_EMIT NewTitle();
+            }
         },
         Qt::QueuedConnection);
+}
+
+QString SniStatusItem::sniTitle() const
+{
+    const QString name = QStringLiteral("Brimlo");
+    const QString label = title();
+    return label.isEmpty() || label == name ? name : name + QStringLiteral(": ") + label;
 }
 
 void SniStatusItem::titleChanged()

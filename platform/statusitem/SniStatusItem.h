@@ -61,7 +61,8 @@ public:
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return QStringLiteral("brimlo"); }
-    QString sniTitle() const { return QStringLiteral("Brimlo"); }
+    // The name with the label's figures: what hosts give assistive tools as the item's name.
+    QString sniTitle() const;
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
@@ -125,6 +126,7 @@ private:
     bool hostRegistered_ = true;
     bool fallback_ = false;
     bool labelSignalPending_ = false;
+    QString announcedTitle_ = QStringLiteral("Brimlo");
     int registrationAttempt_ = 0;
     QElapsedTimer toolTipSignalled_; // when NewToolTip was last sent
     bool hostMenuOpen_ = false;

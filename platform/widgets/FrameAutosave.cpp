@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -91,13 +92,13 @@ QRect ontoScreens(const QRect& frame, const QList<QRect>& areas)
 {
     if (areas.isEmpty())
         return frame;
-    const int wantWidth = std::min(frame.width(), reachableEdge);
-    const int wantHeight = std::min(frame.height(), reachableEdge);
-    for (const QRect& area : areas) {
-        const QRect seen = area.intersected(frame);
-        if (seen.width() >= wantWidth && seen.height() >= wantHeight)
-            return frame;
-    }
+    // The title bar, with the close button at one end, whole on the screens (one or
+    // several side by side); a screen that shrank, or a larger scale, can leave it out.
+    QRegion titleBar(QRect(frame.x(), frame.y(), frame.width(), std::min(frame.height(), reachableEdge)));
+    for (const QRect& area : areas)
+        titleBar -= area;
+    if (titleBar.isEmpty())
+        return frame;
     const QRect* nearest = &areas.first();
     for (const QRect& area : areas) {
         if (distanceToArea(area, frame.center()) < distanceToArea(*nearest, frame.center()))

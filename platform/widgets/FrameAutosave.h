@@ -22,11 +22,11 @@ QString encode(const QRect& frame);
 // None for anything but four whole numbers with a sensible positive size.
 std::optional<QRect> decode(const QString& text);
 
-// A frame that shows too little of itself on every usable area (a screen that has
-// gone, a resolution that shrank) moves onto the nearest one, shrinking to fit it.
-// No areas: the frame as it is.
+// A frame whose title bar is not wholly on the usable areas (a screen that has gone,
+// a resolution that shrank, a larger scale) moves whole onto the nearest one,
+// shrinking to fit it. No areas: the frame as it is.
 QRect ontoScreens(const QRect& frame, const QList<QRect>& areas);
-// This much of a frame, each way, is enough to reach its title bar.
+// The height of the frame's top strip that must be on screen: the title bar.
 inline constexpr int reachableEdge = 40;
 
 bool hasFrame(const QString& name, const UserDefaults& defaults);

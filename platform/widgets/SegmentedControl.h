@@ -6,10 +6,10 @@
 #include <optional>
 
 class QAbstractButton;
-class QButtonGroup;
 
-// A row of mutually exclusive segments, each carrying a value. Unlike a plain exclusive
-// button group it can show no selection at all, for a value that matches no segment.
+// A row of mutually exclusive segments, each carrying a value: a radio group to the
+// keyboard and to assistive tools (one Tab stop, the arrow keys choose). Unlike a plain
+// exclusive group it can show no selection at all, for a value that matches no segment.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 
@@ -29,10 +29,19 @@ public:
     int count() const { return static_cast<int>(segments_.size()); }
 
 Q_SIGNALS:
-    // The user picked a segment (also the one already selected).
+    // The user selected a segment (a click, an arrow key or an assistive tool's action).
     void chosen(qint64 value);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void segmentToggled(int index, bool on);
+    // Only the selected segment (the first when none is) takes Tab focus.
+    void updateTabStop();
+    void step(int from, int by);
+
     QList<Segment> segments_;
     QList<QAbstractButton*> buttons_;
+    bool setting_ = false;
 };

@@ -120,7 +120,8 @@ TEST(EndToEnd, LabelMenuAndQuitWithTheRealServer)
     };
     for (int i = 0; i < patterns.size(); ++i) {
         EXPECT_TRUE(QRegularExpression(patterns[i]).match(labels[i]).hasMatch()) << labels[i].toStdString();
-        EXPECT_FALSE(root.children[i].properties.value(QStringLiteral("enabled")).toBool());
+        // Enabled, so that the desktop's menu navigation (and a screen reader) stops there.
+        EXPECT_TRUE(root.children[i].properties.value(QStringLiteral("enabled"), true).toBool());
     }
     EXPECT_EQ(labels.constLast(), QStringLiteral("Quit Brimlo"));
 

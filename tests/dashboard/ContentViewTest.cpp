@@ -57,7 +57,8 @@ TEST_F(ContentViewTest, ShowsTheMonitorLiveAndReadsOutEveryElement)
 
     QStringList names, descriptions;
     for (MetricCard* card : v->cards()) {
-        names << accessible(card);
+        names << card->model().label;
+        EXPECT_EQ(accessible(card), card->model().label + QStringLiteral(", ") + accessible(card, QAccessible::Description));
         descriptions << accessible(card, QAccessible::Description);
     }
     EXPECT_EQ(names, (QStringList{"CPU", "E-CORES", "P-CORES", "CPU TEMP", "CPU POWER", "GPU", "GPU TEMP",

@@ -42,17 +42,18 @@ TEST_F(MainWindowTest, FirstOpenSitsTopRightAndARestartRestoresTheFrame)
     EXPECT_EQ(window()->pos(), QPoint(area.x() + area.width() - 820 - 10, area.y() + 10));
     EXPECT_EQ(policy(), Application::Regular);
 
+    // Within the (small) test screen, so the title bar stays whole on it.
     window()->move(40, 50);
-    window()->resize(900, 640);
+    window()->resize(720, 530);
     QCoreApplication::processEvents();
-    EXPECT_EQ(UserDefaults::standard().text(MainWindowFrame::key), QStringLiteral("40 50 900 640"));
+    EXPECT_EQ(UserDefaults::standard().text(MainWindowFrame::key), QStringLiteral("40 50 720 530"));
 
     restartManager();
     EXPECT_EQ(window(), nullptr);
     manager->openMainWindow();
     ASSERT_NE(window(), nullptr);
     EXPECT_EQ(window()->pos(), QPoint(40, 50));
-    EXPECT_EQ(window()->size(), QSize(900, 640));
+    EXPECT_EQ(window()->size(), QSize(720, 530));
 }
 
 TEST_F(MainWindowTest, AStoredFrameThatMakesNoSenseFallsBackToTheFirstPlace)

@@ -111,7 +111,9 @@ TEST(MetricCard, ScreenReadersHearCaptionValueAndDetail)
 {
     MetricCard card;
     card.setModel(gpuCard());
-    EXPECT_EQ(accessibleText(&card, QAccessible::Name), QStringLiteral("GPU"));
+    // A focus stop: the name says it all, the value is the figure alone.
+    EXPECT_EQ(accessibleText(&card, QAccessible::Name), QStringLiteral("GPU, 13.3%, 388 MHz - 32 cores"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&card)->state().focusable);
     EXPECT_EQ(accessibleText(&card, QAccessible::Value), QStringLiteral("13.3%"));
     EXPECT_EQ(accessibleText(&card, QAccessible::Description), QStringLiteral("13.3%, 388 MHz - 32 cores"));
 
@@ -119,6 +121,7 @@ TEST(MetricCard, ScreenReadersHearCaptionValueAndDetail)
     noDetail.detail.reset();
     card.setModel(noDetail);
     EXPECT_EQ(accessibleText(&card, QAccessible::Description), QStringLiteral("13.3%"));
+    EXPECT_EQ(accessibleText(&card, QAccessible::Name), QStringLiteral("GPU, 13.3%"));
 
     SectionDivider divider(QStringLiteral("CPU"));
     EXPECT_EQ(accessibleText(&divider, QAccessible::Name), QStringLiteral("CPU"));

@@ -209,8 +209,11 @@ TEST(InfoWindowView, RowsAndButtonAreAccessible)
     for (InfoRowWidget* row : rowWidgets(&view)) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(row);
         ASSERT_TRUE(a);
-        names.append(a->text(QAccessible::Name));
+        names.append(row->name());
+        // Each row is a focus stop: arriving there, the name with the figure is heard.
+        EXPECT_EQ(a->text(QAccessible::Name), row->name() + QStringLiteral(", ") + row->value());
         EXPECT_EQ(a->text(QAccessible::Value), row->value());
+        EXPECT_TRUE(a->state().focusable);
     }
     EXPECT_EQ(names, (QStringList{"Model", "Chip", "E-Cores", "P-Cores", "GPU Cores", "Memory", "Storage Type",
                                   "Storage Free"}));

@@ -124,11 +124,16 @@ TEST(AutostartEntry, EnableDisableAndTheirRepeats)
     EXPECT_FALSE(entry.isEnabled());
     EXPECT_FALSE(QFile::exists(entry.filePath()));
 
+    // No entry is already what disabling wants.
+    EXPECT_FALSE(entry.disable().has_value());
+    EXPECT_FALSE(entry.isEnabled());
+
+    // Something that cannot be removed as a file stays, and says why.
+    ASSERT_TRUE(QDir().mkpath(entry.filePath()));
     const auto error = entry.disable();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->localizedDescription(),
-              QStringLiteral("Could not remove the autostart entry \u201C%1\u201D: No such file or directory.")
-                  .arg(entry.filePath()));
+              QStringLiteral("Could not remove the autostart entry \u201C%1\u201D: Is a directory.").arg(entry.filePath()));
 }
 
 TEST(AutostartEntry, OnlyAVisibleDesktopEntryCountsAsEnabled)

@@ -167,7 +167,7 @@ TEST(LoginItemManager, SwitchesTheCurrentUsersAutostartEntry)
     EXPECT_TRUE(fileBytes(file).contains("\nExec=" + AutostartEntry::execLine(self).toUtf8() + "\n"));
     ASSERT_FALSE(LoginItemManager::disable().has_value());
     EXPECT_FALSE(LoginItemManager::isEnabled());
-    EXPECT_TRUE(LoginItemManager::disable().has_value());
+    EXPECT_FALSE(LoginItemManager::disable().has_value());
     // The Mac's launch agent is no part of it.
     EXPECT_FALSE(QDir(qEnvironmentVariable("HOME") + QStringLiteral("/Library")).exists());
 }

@@ -2,6 +2,7 @@
 
 #include "menubar/StatusLabel.h"
 
+#include <QDBusVariant>
 #include <QSignalSpy>
 
 namespace {
@@ -110,13 +111,24 @@ TEST_F(MenuBarManagerTest, RebuildsReadWhatTheEngineStored)
     for (const QString& t : titlesSeen)
         EXPECT_EQ(t, expected);
 
+    // The item's name, what the panel gives screen readers, carries the figures.
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), QStringLiteral("Brimlo: ") + expected);
+
+    // The figures are enabled items, so the desktop's menu navigation stops at each;
+    // choosing one does nothing.
     menuCall(QStringLiteral("AboutToShow"), {0});
-    const QStringList menu = describe(layout());
+    const DBusMenuLayoutItem root = layout();
+    const QStringList menu = describe(root);
     ASSERT_GE(menu.size(), 10);
     EXPECT_EQ(menu.mid(0, 5),
-              (QStringList{QStringLiteral("CPU  36.5% (off)"), QStringLiteral("GPU  7.4% (off)"),
-                           QString::fromUtf8("CPU 47°  GPU 42° (off)"), QStringLiteral("RAM  13.2 / 24 GB (off)"),
-                           QStringLiteral("Power  13 W (off)")}));
+              (QStringList{QStringLiteral("CPU  36.5%"), QStringLiteral("GPU  7.4%"),
+                           QString::fromUtf8("CPU 47°  GPU 42°"), QStringLiteral("RAM  13.2 / 24 GB"),
+                           QStringLiteral("Power  13 W")}));
+    QSignalSpy windows(manager.get(), &MenuBarManager::mainWindowRequested);
+    menuCall(QStringLiteral("Event"), {idOf(root, QStringLiteral("CPU  36.5%")), QStringLiteral("clicked"),
+                                       QVariant::fromValue(QDBusVariant(0)), 0u});
+    QTest::qWait(50);
+    EXPECT_EQ(windows.count(), 0);
     EXPECT_EQ(menu.mid(menu.size() - 5), (QStringList{QStringLiteral("-"), QStringLiteral("Open Brimlo"),
                                                       QStringLiteral("Settings\u2026"), QStringLiteral("-"),
                                                       QStringLiteral("Quit Brimlo")}));

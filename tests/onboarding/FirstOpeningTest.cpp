@@ -45,7 +45,10 @@ TEST_F(FirstOpening, TheDashboardComesFirstThenOneWelcomeWindowThenNeverAgain)
     EXPECT_GE(clock.elapsed(), 290);
     QWidget* welcome = helper.window();
     EXPECT_TRUE(welcome->isVisible());
-    EXPECT_EQ(welcome->geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+    // Centred, give or take the frame the window manager adds once it is shown.
+    EXPECT_LE((welcome->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center())
+                  .manhattanLength(),
+              8);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == welcome; }, kPatience));
 
     // Opening the dashboard again while the welcome window is up (it was hidden

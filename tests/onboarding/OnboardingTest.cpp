@@ -59,10 +59,17 @@ TEST_F(Onboarding, OneCentredWindowWithoutCloseControlUntilGetStarted)
     ASSERT_NE(host(), nullptr);
     QWidget* window = helper().window();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->windowTitle().isEmpty());
-    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    // Titled for the window manager and assistive tools, so it can be moved, and still
+    // without a close button.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Welcome to Brimlo"));
+    EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowTitleHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(window->width(), 400);
-    EXPECT_EQ(window->geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+    // Centred, give or take the frame the window manager adds once it is shown.
+    EXPECT_LE((window->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center())
+                  .manhattanLength(),
+              8);
 
     // A second request while it is up: no second window, and its completion is dropped.
     helper().show(monitor.get(), [&] { ++secondCompletions; });

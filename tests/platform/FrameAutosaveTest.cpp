@@ -42,7 +42,7 @@ TEST(FrameAutosave, ReadsWhatBothWindowsStoredAndNothingElse)
     EXPECT_EQ(FrameAutosave::key(QStringLiteral("BrimloMain")), QStringLiteral("NSWindow Frame BrimloMain"));
 }
 
-// A frame that can still be grabbed stays; one off every screen comes back onto the
+// A frame whose title bar is whole on the screens stays; any other comes back onto the
 // nearest, whole, and shrinks when it is larger than that screen.
 TEST(FrameAutosave, AFrameOffEveryScreenComesBackOntoTheNearest)
 {
@@ -58,7 +58,13 @@ TEST(FrameAutosave, AFrameOffEveryScreenComesBackOntoTheNearest)
     };
     const Case cases[] = {
         {"inside", one, QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},
-        {"partly off, enough to grab", one, QRect(1800, 900, 800, 600), QRect(1800, 900, 800, 600)},
+        {"partly off below, the title bar on screen", one, QRect(300, 900, 800, 600), QRect(300, 900, 800, 600)},
+        {"the close button off the right edge", one, QRect(1800, 900, 800, 600), QRect(1120, 480, 800, 600)},
+        {"the title bar above the top", one, QRect(100, -20, 800, 600), QRect(100, 0, 800, 600)},
+        {"across both screens", two, QRect(1500, 100, 800, 600), QRect(1500, 100, 800, 600)},
+        {"across, below the shorter second screen", two, QRect(1500, 1000, 800, 600), QRect(1120, 480, 800, 600)},
+        // Saved at scale 1 on 1280 x 800, restored at scale 2.
+        {"a larger scale", {QRect(0, 0, 640, 400)}, QRect(560, 40, 700, 520), QRect(0, 0, 640, 400)},
         {"a sliver on the right edge", one, QRect(1900, 100, 800, 600), QRect(1120, 100, 800, 600)},
         {"on the second screen", two, QRect(2000, 100, 800, 600), QRect(2000, 100, 800, 600)},
         {"the second screen is gone", one, QRect(2000, 100, 800, 600), QRect(1120, 100, 800, 600)},

@@ -219,6 +219,7 @@ TEST(SettingsGeneralTab, AMissingServerShowsRedAndTheWholeReason)
 
 TEST_F(SettingsTabs, LaunchAtLoginShowsWhyItFailedAndPutsTheToggleBack)
 {
+    view->tabs()->setCurrentIndex(1);
     QCheckBox* toggle = general->launchAtLogin();
     QLabel* error = general->launchError();
     EXPECT_FALSE(toggle->isChecked());
@@ -242,13 +243,31 @@ TEST_F(SettingsTabs, LaunchAtLoginShowsWhyItFailedAndPutsTheToggleBack)
     EXPECT_TRUE(error->isHidden());
     EXPECT_TRUE(LoginItemManager::isEnabled());
 
-    // Disabling fails when the entry went away meanwhile: the toggle stays on.
+    // The entry went away meanwhile: the window shows so when it comes to the front,
+    // and switching off an entry that is not there is no failure.
+    QFile::remove(autostartFile());
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(view, &activate);
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->setChecked(true);
+    ASSERT_TRUE(LoginItemManager::isEnabled());
     QFile::remove(autostartFile());
     toggle->click();
-    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_TRUE(error->isHidden());
+
+    // A real failure to switch off: the reason, and the toggle shows what is on disk
+    // (a folder in the entry's place starts nothing).
+    toggle->click();
+    ASSERT_TRUE(LoginItemManager::isEnabled());
+    QFile::remove(autostartFile());
+    QDir().mkpath(autostartFile());
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(error->isHidden());
     EXPECT_EQ(error->text(),
-              QStringLiteral("Could not remove the autostart entry \u201C%1\u201D: No such file or directory.")
-                  .arg(autostartFile()));
+              QStringLiteral("Could not remove the autostart entry \u201C%1\u201D: Is a directory.").arg(autostartFile()));
+    QDir(autostartFile()).removeRecursively();
 }
 
 TEST_F(SettingsTabs, Pictures)

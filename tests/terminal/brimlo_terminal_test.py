@@ -21,11 +21,11 @@ BRIMLO = MACMON = None
 LABEL = rb"CPU \d+%"
 # A figure this machine cannot measure reads as a dash.
 SAMPLE_LINES = [
-    rb"\x1b\[2mCPU  \d+\.\d%\x1b\[22m\r\n",
-    "\x1b\\[2mGPU  (\\d+\\.\\d|\u2014)%\x1b\\[22m\r\n".encode(),
-    "\x1b\\[2mCPU (-?\\d+|\u2014)\u00b0  GPU (-?\\d+|\u2014)\u00b0\x1b\\[22m\r\n".encode(),
-    rb"\x1b\[2mRAM  \d+\.\d / \d+ GB\x1b\[22m\r\n",
-    "\x1b\\[2mPower  (\\d+|\u2014) W\x1b\\[22m\r\n".encode(),
+    rb"CPU  \d+\.\d%\r\n",
+    "GPU  (\\d+\\.\\d|\u2014)%\r\n".encode(),
+    "CPU (-?\\d+|\u2014)\u00b0  GPU (-?\\d+|\u2014)\u00b0\r\n".encode(),
+    rb"RAM  \d+\.\d / \d+ GB\r\n",
+    "Power  (\\d+|\u2014) W\r\n".encode(),
 ]
 PORT = 19191
 
