@@ -63,7 +63,7 @@ protected:
     }
     QWidget* hardwareInfo()
     {
-        openInfoWindow(infoWindow, std::nullopt, false);
+        openInfoWindow(infoWindow, nullptr, false);
         return infoWindow;
     }
     QWidget* welcomeWindow()
