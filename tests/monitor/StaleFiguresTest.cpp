@@ -89,7 +89,7 @@ TEST(StaleFigures, ASquatterOnThePortWithholdsTheFiguresUntilASampleComes)
         EXPECT_EQ(labelOf(m), StatusLabel::emptyTitle);
         const DashboardModel dashboard = dashboardModel(dashboardInputs(m));
         EXPECT_FALSE(dashboard.header.live);
-        EXPECT_EQ(dashboard.cards[0].value, QStringLiteral("\u2014"));
+        EXPECT_EQ(dashboard.cards[0].value, QStringLiteral("\u2014%"));
 
         // Stays so while the squatter holds the port.
         QTest::qWait(1200);
