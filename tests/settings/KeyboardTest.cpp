@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QTabWidget>
 
 #include <functional>
 
