@@ -58,8 +58,9 @@ void LoginItemToggle::show(bool on)
 
 bool LoginItemToggle::eventFilter(QObject* watched, QEvent* event)
 {
-    // A visible control hears its window's activation too.
-    if (watched == toggle_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
+    // A visible control hears its window's activation too. The type is checked first:
+    // a control being destroyed still sends events, and is no longer a button then.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) && watched == toggle_)
         reload();
     return QObject::eventFilter(watched, event);
 }
