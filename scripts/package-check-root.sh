@@ -13,7 +13,9 @@ in_root find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /var/ca
   -o -path /debs -o -path /tmp -o -path /var/log \) -prune -o -print | sort >"$before"
 
 # apt as a user runs it: recommended packages come along.
-in_root apt-get install -y -q /debs/brimlo_*.deb /debs/brimlo-server_*.deb >"$root/tmp/install.log" 2>&1 ||
+debs=()
+for f in "$root"/debs/*.deb; do debs+=("/debs/$(basename "$f")"); done
+in_root apt-get install -y -q "${debs[@]}" >"$root/tmp/install.log" 2>&1 ||
   { cat "$root/tmp/install.log"; exit 1; }
 echo "installed with $(grep -c '^Setting up' "$root/tmp/install.log") packages"
 
@@ -25,10 +27,11 @@ case "$got" in *" $BRIMLO_VERSION "*) ;; *) echo "brimlo-server --version said '
 # Pipe mode with no display or session bus, on a loopback of its own (port 19191 free).
 in_root mkdir -p /tmp/home/run
 in_root chmod 700 /tmp/home/run
-line=$(unshare -n sh -c "ip link set lo up && chroot '$root' env -i PATH=/usr/bin:/bin HOME=/tmp/home \
-  XDG_RUNTIME_DIR=/tmp/home/run timeout 20 brimlo | head -n1")
-echo "label line from the installed brimlo: $line"
-case "$line" in CPU*) ;; *) echo "no label line from the installed brimlo" >&2; exit 1 ;; esac
+# The first line is the label before the first sample ("Brimlo"); the figures follow.
+lines=$(unshare -n sh -c "ip link set lo up && chroot '$root' env -i PATH=/usr/bin:/bin HOME=/tmp/home \
+  XDG_RUNTIME_DIR=/tmp/home/run timeout 20 brimlo | head -n3")
+printf 'label lines from the installed brimlo:\n%s\n' "$lines"
+grep -q '^CPU [0-9]' <<<"$lines" || { echo "no figures from the installed brimlo" >&2; exit 1; }
 # The user's settings are the user's: they stay where they are.
 rm -rf "$root/tmp/home"
 
