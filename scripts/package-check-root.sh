@@ -44,7 +44,9 @@ in_root apt-get remove -y -q brimlo brimlo-server >"$root/tmp/remove.log" 2>&1 |
   { cat "$root/tmp/remove.log"; exit 1; }
 left=$(owned_left)
 [ -z "$left" ] || { printf 'left behind after remove:\n%s\n' "$left" >&2; exit 1; }
-in_root apt-get purge -y -q brimlo brimlo-server >"$root/tmp/purge.log" 2>&1 ||
+# Removal kept only what a purge takes (the unit's enablement state); apt no longer
+# knows packages that came from files, so dpkg purges them.
+in_root dpkg --purge brimlo brimlo-server >"$root/tmp/purge.log" 2>&1 ||
   { cat "$root/tmp/purge.log"; exit 1; }
 in_root find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /var/cache/apt -o -path /var/lib/apt/lists \
   -o -path /debs -o -path /tmp -o -path /var/log \) -prune -o -print | sort >"$after"
