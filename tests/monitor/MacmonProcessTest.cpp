@@ -183,9 +183,9 @@ TEST(MacmonProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
 }
 
 // Battery and disk are refreshed every 5 s. While polling, a refresh that falls due
-// about at a poll tick runs with it, so the two timers do not wake the app apart
-// (unaligned, the refreshes here would come half a second off the poll ticks, so a
-// poll's result would follow a refresh only after 500 ms or more).
+// about at a poll tick runs with it, so the two timers do not wake the app apart:
+// the refresh then finds the tick's fetch just started. (Unaligned, the refreshes
+// here would come half a second off the poll ticks, long after each fetch ended.)
 TEST(MacmonProcess, BatteryAndDiskRefreshRidesOnThePollTick)
 {
     MonitorPlace place;
@@ -193,21 +193,22 @@ TEST(MacmonProcess, BatteryAndDiskRefreshRidesOnThePollTick)
     QElapsedTimer clock;
     clock.start();
     SystemMonitor m(place.config(unusedLoopbackPort()));
-    QList<qint64> refreshes;
-    QList<qint64> polls;
-    QObject::connect(&m, &SystemMonitor::hasBatteryChanged, [&] { refreshes << clock.elapsed(); });
-    QObject::connect(&m, &SystemMonitor::pollFinished, [&] { polls << clock.elapsed(); });
+    struct Refresh {
+        qint64 at;
+        bool withAFetch;
+    };
+    QList<Refresh> refreshes;
+    QObject::connect(&m, &SystemMonitor::hasBatteryChanged,
+                     [&] { refreshes.append({clock.elapsed(), m.fetchesInFlight() > 0}); });
     QTest::qWait(11500);
 
     ASSERT_GE(refreshes.size(), 2) << "no refresh in 11.5 s";
     qint64 previous = 0; // the first refresh runs at construction
-    for (qint64 at : refreshes) {
-        SCOPED_TRACE(at);
-        EXPECT_GE(at - previous, 4400);
-        EXPECT_LE(at - previous, 6000); // timers run late on a busy machine
-        previous = at;
-        const bool pollRightAfter = std::any_of(polls.begin(), polls.end(),
-                                                [at](qint64 p) { return p >= at && p - at < 450; });
-        EXPECT_TRUE(pollRightAfter);
+    for (const Refresh& r : refreshes) {
+        SCOPED_TRACE(r.at);
+        EXPECT_GE(r.at - previous, 4400);
+        EXPECT_LE(r.at - previous, 6000); // timers run late on a busy machine
+        previous = r.at;
+        EXPECT_TRUE(r.withAFetch);
     }
 }

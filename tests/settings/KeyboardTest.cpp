@@ -78,7 +78,8 @@ protected:
     {
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // Generous: under the sanitizers on a busy machine activation can take seconds.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 20000));
     }
 
     // The widgets Tab stops at, in order, from the window's first.
