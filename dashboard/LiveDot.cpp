@@ -1,5 +1,6 @@
 #include "dashboard/LiveDot.h"
 
+#include "dashboard/Easing.h"
 #include "platform/widgets/NamedColor.h"
 
 #include <QPainter>
@@ -11,17 +12,6 @@ namespace {
 
 constexpr qint64 kCycleMs = 2400; // fade out and back in
 constexpr double kDeepest = 0.7;  // how far the opacity falls
-
-// Ease in and out (quadratic) and its inverse, on 0-1.
-double easeInOut(double x)
-{
-    return x < 0.5 ? 2 * x * x : 1 - (2 - 2 * x) * (2 - 2 * x) / 2;
-}
-
-double easeInOutInverse(double y)
-{
-    return y <= 0.5 ? std::sqrt(y / 2) : 1 - std::sqrt((1 - y) * 2) / 2;
-}
 
 } // namespace
 
