@@ -82,10 +82,12 @@ void LiveDot::sync()
 void LiveDot::step()
 {
     // A frame only where the dot's shade changes; nothing in between.
+    // Painted and sent at once: through update() each frame would post an event and
+    // wake the loop a second time for it.
     const PulseFrame f = pulseFrame(clock_.elapsed());
     if (f.opacity != opacity_) {
         opacity_ = f.opacity;
-        update();
+        repaint();
     }
     frame_.start(f.nextInMs);
 }

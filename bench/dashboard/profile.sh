@@ -5,6 +5,7 @@
 # and the X server itself. Samples count CPU time actually used, so the split holds on
 # a busy machine too; the absolute rate is printed beside it.
 # Usage: bench/dashboard/profile.sh [build-dir] [seconds]   (defaults: build/dev, 30)
+#        PERF_DATA=file keeps the recording for perf report.
 # Port 19191 is global: with another Brimlo running, give the run its own loopback:
 #   unshare -n sh -c "ip link set lo up; bench/dashboard/profile.sh"
 set -euo pipefail
@@ -33,7 +34,7 @@ for ((i = 0; i < 100; i++)); do
 done
 sleep 5
 
-data="$xvfb_home/perf.data"
+data="${PERF_DATA:-$xvfb_home/perf.data}"
 # How often each was put on a CPU (schedstat's third field): on a quiet machine, its wake-ups.
 runs() { awk '{print $3}' "/proc/$1/task/$1/schedstat" 2>/dev/null || echo 0; }
 app_runs0=$(runs "$brimlo") x_runs0=$(runs "$xserver")
