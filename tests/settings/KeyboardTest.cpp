@@ -77,9 +77,15 @@ protected:
     static void activate(QWidget* window)
     {
         window->show();
-        window->activateWindow();
-        // Generous: under the sanitizers on a busy machine activation can take seconds.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 20000));
+        // Asked again while it does not come: on a busy machine a request can lose to
+        // another window's activation still queued from the step before.
+        bool active = false;
+        for (int attempt = 0; attempt < 10 && !active; ++attempt) {
+            window->raise();
+            window->activateWindow();
+            active = QTest::qWaitForWindowActive(window, 2000);
+        }
+        ASSERT_TRUE(active);
     }
 
     // The widgets Tab stops at, in order, from the window's first.

@@ -60,6 +60,21 @@ def gone(pid, timeout=10.0):
     return False
 
 
+def port_free_within(timeout):
+    """The server's port can be listened on again, within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        with socket.socket() as s:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                s.bind(("127.0.0.1", PORT))
+                return True
+            except OSError:
+                if time.monotonic() >= deadline:
+                    return False
+        time.sleep(0.1)
+
+
 class WithoutADisplay(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.TemporaryDirectory()
@@ -70,6 +85,9 @@ class WithoutADisplay(unittest.TestCase):
         self.env = env
 
     def start(self, stdout_pipe=False):
+        # A server of an earlier test may still be ending on the port; this Brimlo's own
+        # server could not listen then, and the figures would come from the old one.
+        self.assertTrue(port_free_within(15.0), "port %d still taken before the start" % PORT)
         p = PtyProcess([BRIMLO], self.env, stdout_pipe=stdout_pipe)
         self.addCleanup(p.close)
         self.assertIsNotNone(p.read_until(LABEL, timeout=30), p.output)
