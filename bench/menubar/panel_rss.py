@@ -25,16 +25,9 @@ from side_by_side import brimlo_home, private_bus, start_process, stop_processes
 WATCHED = ("libcrypto", "libssl", "libqopensslbackend", "libgssapi_krb5", "libkrb5", "libproxy")
 
 
-def status_kb(pid, key):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def rollup_kb(pid, key):
-    with open(f"/proc/{pid}/smaps_rollup") as f:
+def field_kb(pid, key, table="status"):
+    """A "Key: N kB" line of /proc/PID/status (or smaps_rollup)."""
+    with open(f"/proc/{pid}/{table}") as f:
         for line in f:
             if line.startswith(key + ":"):
                 return int(line.split()[1])
@@ -90,9 +83,9 @@ def main():
         pid = brimlo.pid
         if brimlo.poll() is not None:
             raise SystemExit(f"brimlo exited with {brimlo.returncode}")
-        print(f"brimlo pid {pid} after {args.wait:.0f} s: VmRSS {status_kb(pid, 'VmRSS') / 1024:.1f} MB"
-              f" (RssAnon {status_kb(pid, 'RssAnon') / 1024:.1f}, RssFile {status_kb(pid, 'RssFile') / 1024:.1f}),"
-              f" PSS {rollup_kb(pid, 'Pss') / 1024:.1f} MB")
+        print(f"brimlo pid {pid} after {args.wait:.0f} s: VmRSS {field_kb(pid, 'VmRSS') / 1024:.1f} MB"
+              f" (RssAnon {field_kb(pid, 'RssAnon') / 1024:.1f}, RssFile {field_kb(pid, 'RssFile') / 1024:.1f}),"
+              f" PSS {field_kb(pid, 'Pss', 'smaps_rollup') / 1024:.1f} MB")
         print("mapped: " + ", ".join(f"{lib} {'yes' if on else 'no'}" for lib, on in mapped(pid).items()))
         rss, pss = by_file(pid), by_file(pid, "Pss")
         print("largest resident mappings (kB, RSS and PSS):")
