@@ -6,7 +6,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -137,6 +136,8 @@ std::vector<Span> unchangedFileMappings(std::string_view smaps)
     return out;
 }
 
+// A library unloaded, and its addresses taken by new memory, between the read and the
+// madvise would lose those pages; Brimlo unloads none.
 Released release()
 {
     Released released;
@@ -149,7 +150,6 @@ Released release()
             ++released.mappings;
         }
     }
-    ::malloc_trim(0);
     return released;
 }
 

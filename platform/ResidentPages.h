@@ -29,9 +29,8 @@ struct Released {
     int mappings = 0;
 };
 
-// Lets go of this process's mappings of unchanged file pages (the page cache keeps
-// them, and whatever runs next faults its own pages back in, with the same contents)
-// and hands the allocator's free pages back to the system.
+// Lets go of this process's mappings of unchanged file pages: the page cache keeps
+// them, and whatever runs next faults its own pages back in, with the same contents.
 Released release();
 
 } // namespace ResidentPages
