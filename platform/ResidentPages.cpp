@@ -67,7 +67,7 @@ std::size_t kilobytes(std::string_view value)
     return kb;
 }
 
-std::vector<Mapping> parse(std::string_view smaps)
+std::vector<Mapping> parseMappings(std::string_view smaps)
 {
     std::vector<Mapping> out;
     while (!smaps.empty()) {
@@ -121,7 +121,7 @@ namespace ResidentPages {
 
 std::vector<Span> unchangedFileMappings(std::string_view smaps)
 {
-    const std::vector<Mapping> mappings = parse(smaps);
+    const std::vector<Mapping> mappings = parseMappings(smaps);
     std::set<std::string_view> loaded;
     for (const Mapping& m : mappings) {
         if (m.perms[2] == 'x' && m.path.starts_with('/'))
