@@ -2,9 +2,9 @@
 #include "app/CommandLine.h"
 #include "app/Application.h"
 #include "app/LaunchGate.h"
-#include "platform/EventDispatcher.h"
 #include "platform/session/LoginLaunch.h"
 #include "platform/QtMessages.h"
+#include "platform/QtStartChoices.h"
 #include "platform/session/SignalNotifier.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/web/WebGetChild.h"
@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
     } else {
         TerminalSession::startIfNoDisplay();
     }
-    EventDispatcherChoice dispatcher;
+    QtStartChoices qtChoices;
     Application app(argc, argv);
 
     // One Brimlo per user: a later launch hands itself to the running one and leaves
@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
     SingleInstance instance(SingleInstance::Config{});
     const std::optional<int> gateStatus = passLaunchGate(instance, TerminalSession::isActive());
     // The gate's bus connection started Qt's D-Bus thread, which has chosen its dispatcher too.
-    dispatcher.settle();
+    qtChoices.settle();
     if (gateStatus)
         return *gateStatus;
 

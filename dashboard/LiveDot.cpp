@@ -1,5 +1,6 @@
 #include "dashboard/LiveDot.h"
 
+#include "dashboard/Easing.h"
 #include "platform/widgets/NamedColor.h"
 
 #include <QPainter>
@@ -11,17 +12,6 @@ namespace {
 
 constexpr qint64 kCycleMs = 2400; // fade out and back in
 constexpr double kDeepest = 0.7;  // how far the opacity falls
-
-// Ease in and out (quadratic) and its inverse, on 0-1.
-double easeInOut(double x)
-{
-    return x < 0.5 ? 2 * x * x : 1 - (2 - 2 * x) * (2 - 2 * x) / 2;
-}
-
-double easeInOutInverse(double y)
-{
-    return y <= 0.5 ? std::sqrt(y / 2) : 1 - std::sqrt((1 - y) * 2) / 2;
-}
 
 } // namespace
 
@@ -92,10 +82,12 @@ void LiveDot::sync()
 void LiveDot::step()
 {
     // A frame only where the dot's shade changes; nothing in between.
+    // Painted and sent at once: through update() each frame would post an event and
+    // wake the loop a second time for it.
     const PulseFrame f = pulseFrame(clock_.elapsed());
     if (f.opacity != opacity_) {
         opacity_ = f.opacity;
-        update();
+        repaint();
     }
     frame_.start(f.nextInMs);
 }

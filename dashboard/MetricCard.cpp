@@ -1,6 +1,7 @@
 #include "dashboard/MetricCard.h"
 #include "dashboard/Fraction.h"
 
+#include "dashboard/BarSlide.h"
 #include "dashboard/CardStyle.h"
 #include "dashboard/Sparkline.h"
 #include "platform/widgets/FocusRing.h"
@@ -26,11 +27,6 @@ constexpr int kBarHeight = 4;
 constexpr int kSparkHeight = 24;
 
 
-// The fill's width in quarter pixels: finer steps than that are not worth a frame.
-int fillQuarters(int trackWidth, double progress)
-{
-    return static_cast<int>(std::lround(trackWidth * progress * 4));
-}
 
 QString spoken(const CardModel& m)
 {
@@ -64,8 +60,7 @@ QAccessibleInterface* cardAccessibleFactory(const QString& className, QObject* o
 } // namespace
 
 MetricCard::MetricCard(QWidget* parent)
-    : QWidget(parent), sparkline_(new Sparkline(this)), progressAnimation_(new QVariantAnimation(this)),
-      hoverAnimation_(new QVariantAnimation(this))
+    : QWidget(parent), sparkline_(new Sparkline(this)), hoverAnimation_(new QVariantAnimation(this))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(cardAccessibleFactory);
@@ -78,10 +73,9 @@ MetricCard::MetricCard(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     sparkline_->hide();
 
-    progressAnimation_->setDuration(350);
-    progressAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(progressAnimation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { setShownProgress(v.toDouble()); });
+    slideTimer_.setSingleShot(true);
+    slideTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&slideTimer_, &QTimer::timeout, this, &MetricCard::stepSlide);
     hoverAnimation_->setDuration(150);
     hoverAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -122,18 +116,17 @@ void MetricCard::setModel(const CardModel& model)
 
     // The bar slides only where it can be seen; under the sparkline it just follows.
     const double target = clamp01(model_.progress);
-    const bool heading = progressAnimation_->state() == QAbstractAnimation::Running &&
-                         progressAnimation_->endValue().toDouble() == target;
+    const bool heading = isSliding() && slideTo_ == target;
     bool barJumped = false;
     if (!spark && onScreen()) {
         if (!heading && target != shownProgress_) {
-            progressAnimation_->stop();
-            progressAnimation_->setStartValue(shownProgress_);
-            progressAnimation_->setEndValue(target);
-            progressAnimation_->start();
+            slideFrom_ = shownProgress_;
+            slideTo_ = target;
+            slideClock_.start();
+            stepSlide();
         }
-    } else if (target != shownProgress_ || progressAnimation_->state() == QAbstractAnimation::Running) {
-        progressAnimation_->stop();
+    } else if (target != shownProgress_ || isSliding()) {
+        stopSlide();
         shownProgress_ = target;
         shownFillQuarters_ = fillQuarters(barRect().width(), target);
         barJumped = !spark;
@@ -165,8 +158,24 @@ void MetricCard::setModel(const CardModel& model)
 
 bool MetricCard::isAnimating() const
 {
-    return progressAnimation_->state() == QAbstractAnimation::Running ||
-           hoverAnimation_->state() == QAbstractAnimation::Running;
+    return isSliding() || hoverAnimation_->state() == QAbstractAnimation::Running;
+}
+
+void MetricCard::stepSlide()
+{
+    // A frame only when the drawn fill moves; a change too small to see ends at once.
+    const SlideFrame f = slideFrame(slideFrom_, slideTo_, slideClock_.elapsed(), barRect().width());
+    setShownProgress(f.progress);
+    if (f.done)
+        stopSlide();
+    else
+        slideTimer_.start(f.nextInMs);
+}
+
+void MetricCard::stopSlide()
+{
+    slideTimer_.stop();
+    slideClock_.invalidate();
 }
 
 void MetricCard::setShownProgress(double progress)

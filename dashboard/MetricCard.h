@@ -2,7 +2,9 @@
 
 #include "dashboard/DashboardModel.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -51,6 +53,9 @@ private:
     QRect detailRect() const;
     QRect barRect() const;
     void setShownProgress(double progress);
+    bool isSliding() const { return slideClock_.isValid(); }
+    void stepSlide();
+    void stopSlide();
     void animateHover(double target);
     void layoutDetail();
     void placeSparkline();
@@ -63,6 +68,10 @@ private:
     double hover_ = 0;
     QStringList detailLines_; // wrapped to the width, at most two
     Sparkline* sparkline_;
-    QVariantAnimation* progressAnimation_;
+    // The bar's slide, stepped by frames only where its drawing changes.
+    double slideFrom_ = 0;
+    double slideTo_ = 0;
+    QElapsedTimer slideClock_; // invalid while the bar rests
+    QTimer slideTimer_;
     QVariantAnimation* hoverAnimation_;
 };

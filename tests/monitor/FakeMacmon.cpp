@@ -2,7 +2,8 @@
 // Contents/MacOS/macmon; everything it does is steered by files beside it:
 //   launches.log  one line per start: "<pid> <arguments>" (appended)
 //   mode          words: "exit" (quit at once), "ignore-term" (survive SIGTERM),
-//                 "hang" (read requests, never answer); re-read per request
+//                 "hang" (read requests, never answer), "slow" (answer after
+//                 300 ms); re-read per request
 //   sample.json   the body it serves
 // "GET /quit" makes it exit.
 
@@ -94,6 +95,8 @@ int main(int argc, char* argv[])
             held.push_back(client);
             continue;
         }
+        if (modeHas("slow"))
+            usleep(300 * 1000);
         const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + readFile("sample.json");
         send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
         close(client);

@@ -184,12 +184,13 @@ TEST(MacmonProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
 
 // Battery and disk are refreshed every 5 s. While polling, a refresh that falls due
 // about at a poll tick runs with it, so the two timers do not wake the app apart:
-// the refresh then finds the tick's fetch just started. (Unaligned, the refreshes
-// here would come half a second off the poll ticks, long after each fetch ended.)
+// the refresh then finds the tick's fetch still waiting for its answer, which takes
+// 300 ms here. (Unaligned, the refreshes would come half a second off the poll
+// ticks, after each fetch ended.)
 TEST(MacmonProcess, BatteryAndDiskRefreshRidesOnThePollTick)
 {
     MonitorPlace place;
-    place.installFakeMacmon();
+    place.installFakeMacmon("slow");
     QElapsedTimer clock;
     clock.start();
     SystemMonitor m(place.config(unusedLoopbackPort()));

@@ -1,20 +1,22 @@
 // Starts the way Brimlo's main does and prints which event dispatcher the main
-// thread got and what is left of the request in the environment.
-#include "platform/EventDispatcher.h"
+// thread got and what is left of its choices in the environment.
+#include "platform/QtStartChoices.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDBusConnection>
 
 #include <cstdio>
+#include <initializer_list>
 
 int main(int argc, char* argv[])
 {
-    EventDispatcherChoice dispatcher;
+    QtStartChoices choices;
     QApplication app(argc, argv);
     QDBusConnection::sessionBus().isConnected();
-    dispatcher.settle();
+    choices.settle();
     std::printf("dispatcher=%s\n", QAbstractEventDispatcher::instance()->metaObject()->className());
-    std::printf("QT_NO_GLIB=%s\n", qEnvironmentVariableIsSet("QT_NO_GLIB") ? qgetenv("QT_NO_GLIB").constData() : "(unset)");
+    for (const char* name : {"QT_NO_GLIB", "QT_XCB_NO_MITSHM"})
+        std::printf("%s=%s\n", name, qEnvironmentVariableIsSet(name) ? qgetenv(name).constData() : "(unset)");
     return 0;
 }

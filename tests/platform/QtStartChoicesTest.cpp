@@ -13,19 +13,22 @@ struct DispatcherCase {
     bool unixDispatcher;
     const char* leftBehind; // what programs started from here would inherit
 };
+// The X transport choice is made the same way; a launcher that set neither leaves
+// neither behind.
 
 void PrintTo(const DispatcherCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class EventDispatcherChoiceTest : public ::testing::TestWithParam<DispatcherCase> {};
+class QtStartChoicesTest : public ::testing::TestWithParam<DispatcherCase> {};
 
-TEST_P(EventDispatcherChoiceTest, MainThreadDispatcherAndWhatChildrenInherit)
+TEST_P(QtStartChoicesTest, MainThreadDispatcherAndWhatChildrenInherit)
 {
     const DispatcherCase& c = GetParam();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_NO_GLIB"));
+    env.remove(QStringLiteral("QT_XCB_NO_MITSHM"));
     if (c.inherited)
         env.insert(QStringLiteral("QT_NO_GLIB"), QString::fromLatin1(c.inherited));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -39,10 +42,11 @@ TEST_P(EventDispatcherChoiceTest, MainThreadDispatcherAndWhatChildrenInherit)
     EXPECT_EQ(!dispatcher.contains(QStringLiteral("Glib")), c.unixDispatcher) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("QT_NO_GLIB=") + QString::fromLatin1(c.leftBehind) + QLatin1Char('\n')))
         << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("QT_XCB_NO_MITSHM=(unset)\n"))) << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Launches, EventDispatcherChoiceTest,
+    Launches, QtStartChoicesTest,
     ::testing::Values(DispatcherCase{"Unset", nullptr, true, "(unset)"},
                       DispatcherCase{"AskedForUnix", "1", true, "1"},
                       // Set but empty is Qt's way of keeping GLib: the launcher decided.
