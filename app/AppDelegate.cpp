@@ -6,6 +6,7 @@
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/MainQueue.h"
+#include "platform/ResidentPages.h"
 #include "platform/system/SystemUptime.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TerminalStatusItem.h"
@@ -54,6 +55,8 @@ void AppDelegate::applicationDidFinishLaunching()
         runOnMainAfter(launchUpdateCheckDelayMs, this, [this] { updateChecker().checkForUpdates(false); });
     if (options_.dashboardOnly && terminalDashboard_)
         terminalDashboard_->open();
+    // Once the launch's own work is done: what start-up alone read goes back.
+    runOnMainAfter(releaseStartupPagesDelayMs, this, [] { ResidentPages::release(); });
     launchCompleted_ = true;
 }
 

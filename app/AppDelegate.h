@@ -33,6 +33,8 @@ public:
     // A launch started this soon after the system is taken for a login launch.
     static constexpr double loginLaunchWindowSeconds = 25.0;
     static constexpr int launchUpdateCheckDelayMs = 3000;
+    // After the update check has started and the first figures are up.
+    static constexpr int releaseStartupPagesDelayMs = 8000;
 
     // The real core; `loginLaunch` as LoginLaunch::takeMark found it.
     explicit AppDelegate(bool loginLaunch = false);

@@ -6,7 +6,7 @@
 Starts a private session bus, the stand-in panel (bench/menubar/sni_host) and Brimlo
 with --autostart in a network namespace of its own (loopback up, nothing else), as
 bench/side_by_side.py does; waits past the launch-time update check (3 s), then
-prints VmRSS, whether the TLS, Kerberos and proxy libraries are mapped, and the
+prints VmRSS and PSS, whether the TLS, Kerberos and proxy libraries are mapped, and the
 resident size of the largest mappings per file from /proc/PID/smaps. Memory only:
 nothing here is timed, so a busy machine does not skew it."""
 
@@ -25,16 +25,18 @@ from side_by_side import brimlo_home, private_bus, start_process, stop_processes
 WATCHED = ("libcrypto", "libssl", "libqopensslbackend", "libgssapi_krb5", "libkrb5", "libproxy")
 
 
-def status_kb(pid, key):
-    with open(f"/proc/{pid}/status") as f:
+def field_kb(pid, key, table="status"):
+    """A "Key: N kB" line of /proc/PID/status (or smaps_rollup)."""
+    with open(f"/proc/{pid}/{table}") as f:
         for line in f:
             if line.startswith(key + ":"):
                 return int(line.split()[1])
     return 0
 
 
-def rss_by_file(pid):
-    """Resident kB per mapped file (anonymous memory under its bracketed name)."""
+def by_file(pid, key="Rss"):
+    """Resident (or proportional, key "Pss") kB per mapped file; anonymous memory under its
+    bracketed name."""
     sizes = collections.Counter()
     name = None
     with open(f"/proc/{pid}/smaps") as f:
@@ -42,7 +44,7 @@ def rss_by_file(pid):
             head = line.split()
             if head and "-" in head[0] and len(head) >= 5 and not head[0].endswith(":"):
                 name = head[5] if len(head) >= 6 else "[anon]"
-            elif head and head[0] == "Rss:":
+            elif head and head[0] == key + ":":
                 sizes[name] += int(head[1])
     return sizes
 
@@ -81,13 +83,15 @@ def main():
         pid = brimlo.pid
         if brimlo.poll() is not None:
             raise SystemExit(f"brimlo exited with {brimlo.returncode}")
-        print(f"brimlo pid {pid} after {args.wait:.0f} s: VmRSS {status_kb(pid, 'VmRSS') / 1024:.1f} MB"
-              f" (RssAnon {status_kb(pid, 'RssAnon') / 1024:.1f}, RssFile {status_kb(pid, 'RssFile') / 1024:.1f})")
+        print(f"brimlo pid {pid} after {args.wait:.0f} s: VmRSS {field_kb(pid, 'VmRSS') / 1024:.1f} MB"
+              f" (RssAnon {field_kb(pid, 'RssAnon') / 1024:.1f}, RssFile {field_kb(pid, 'RssFile') / 1024:.1f}),"
+              f" PSS {field_kb(pid, 'Pss', 'smaps_rollup') / 1024:.1f} MB")
         print("mapped: " + ", ".join(f"{lib} {'yes' if on else 'no'}" for lib, on in mapped(pid).items()))
-        print("largest resident mappings (kB):")
-        for name, kb in rss_by_file(pid).most_common(args.top):
-            print(f"  {kb:7d}  {name}")
-        watched = {n: kb for n, kb in rss_by_file(pid).items() if any(lib in n for lib in WATCHED)}
+        rss, pss = by_file(pid), by_file(pid, "Pss")
+        print("largest resident mappings (kB, RSS and PSS):")
+        for name, kb in rss.most_common(args.top):
+            print(f"  {kb:7d} {pss[name]:7d}  {name}")
+        watched = {n: kb for n, kb in rss.items() if any(lib in n for lib in WATCHED)}
         for name, kb in sorted(watched.items(), key=lambda item: -item[1]):
             print(f"  watched {kb:5d}  {name}")
     finally:

@@ -1,7 +1,58 @@
 #include "platform/statusitem/AppIcon.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <optional>
+
+namespace {
+
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// Draws the sizes the first time anything asks the icon for a picture: Brimlo in the
+// panel shows no window, so it never holds them.
+class AppIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return drawn().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().availableSizes(mode, state);
+    }
+    QString key() const override { return QStringLiteral("brimlo-app-icon"); }
+    QIconEngine* clone() const override { return new AppIconEngine; }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& drawn()
+    {
+        if (!icon_) {
+            icon_.emplace();
+            for (int size : kIconSizes)
+                icon_->addPixmap(QPixmap::fromImage(AppIcon::image(size)));
+        }
+        return *icon_;
+    }
+
+    std::optional<QIcon> icon_;
+};
+
+} // namespace
 
 namespace AppIcon {
 
@@ -41,10 +92,7 @@ QImage image(int size)
 
 QIcon icon()
 {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(image(size)));
-    return icon;
+    return QIcon(new AppIconEngine);
 }
 
 } // namespace AppIcon

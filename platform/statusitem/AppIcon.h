@@ -7,5 +7,6 @@
 // loaded so every size is crisp and nothing can go missing at run time.
 namespace AppIcon {
 QImage image(int size);
+// Every size drawn at its first use.
 QIcon icon();
 } // namespace AppIcon

@@ -3,11 +3,15 @@
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
 #include "platform/UserFiles.h"
+#include "platform/statusitem/AppIcon.h"
 #include "platform/statusitem/PanelAdvice.h"
 #include "platform/system/VolumeSpace.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,4 +115,26 @@ TEST(PanelAdvice, NamesWhatEachDesktopLacks)
     };
     for (const auto& c : cases)
         EXPECT_TRUE(panelAdvice(QString::fromUtf8(c.desktop)).contains(QLatin1String(c.says))) << c.desktop;
+}
+
+// Drawn at first use, the icon offers the same sizes and pictures as the mark itself,
+// in whatever way a window, a dialog or the tray asks for them.
+TEST(AppIcon, OffersEverySizeOfTheMark)
+{
+    const QIcon icon = AppIcon::icon();
+    ASSERT_FALSE(icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    ASSERT_EQ(sizes.size(), 8);
+    for (const QSize& size : sizes) {
+        const QImage mark = AppIcon::image(size.width()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), mark)
+            << size.width();
+        QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        QPainter painter(&painted);
+        icon.paint(&painter, painted.rect());
+        painter.end();
+        EXPECT_EQ(painted, mark) << size.width();
+    }
+    EXPECT_EQ(icon.actualSize(QSize(40, 40)), QSize(40, 40));
 }
