@@ -5,6 +5,9 @@
 # "cpu N% mem N%" at 1 s. Twice, the second round in reverse order. Added cost of
 # Brimlo = (shell - bare shell) + Brimlo and its server; of the extension = shell - bare.
 # CPU comes from cgroup counters (the shell's group, Brimlo's group), not wall time.
+# Each phase proves what it measured: the top bar's texts, read from the shell before
+# and after its window, must show Brimlo's label or the extension's (and change), or
+# neither for the bare shell; otherwise the run fails.
 # Usage: bench/gnome_side_by_side.sh [seconds-per-phase]   (BUILD=dir, default build/dev; root)
 #        PHASES="bare brimlo extension brimlo" runs phases in that order and prints each.
 set -euo pipefail
@@ -64,13 +67,54 @@ brimlo.onboardingDone=true
 brimlo.intervalMs=1000
 EOF
 
+# The top bar's texts, joined with " | ", read from the shell itself.
+bar_text() {
+  "$desktop" eval '(() => { const St = imports.gi.St; const out = [];
+    const walk = a => { if (a instanceof St.Label && a.mapped && a.text) out.push(a.text);
+                        a.get_children().forEach(walk); };
+    walk(Main.panel); return out.join(" | "); })()' 2>/dev/null |
+    sed -n "s/^(true, '\"\(.*\)\"')$/\1/p"
+}
+# What each phase must show in the top bar: Brimlo's label ("CPU n% ..."), the
+# extension's ("cpu" beside its figures), or neither.
+brimlo_re='CPU[^0-9%]*[0-9]+%'
+ext_re='(^| )cpu( |$)'
+# prove NAME TEXT...: the phase's reads show what it measures, and it changes.
+prove() {
+  local name=$1; shift
+  local all; all=$(printf '%s\n' "$@")
+  local want="" unwanted=()
+  case "$name" in
+  bare) unwanted=("$brimlo_re" "$ext_re") ;;
+  brimlo) want=$brimlo_re; unwanted=("$ext_re") ;;
+  extension) want=$ext_re; unwanted=("$brimlo_re") ;;
+  esac
+  local r
+  for r in "${unwanted[@]}"; do
+    if grep -Eq "$r" <<<"$all"; then echo "  $name: INVALID, the bar shows /$r/: $1"; return 1; fi
+  done
+  if [ -n "$want" ]; then
+    local shown; shown=$(grep -Eo "$want" <<<"$all" | wc -l)
+    if [ "$shown" -lt "$#" ]; then echo "  $name: INVALID, /$want/ missing in $(($# - shown)) of $# reads: $all"; return 1; fi
+    # From the label on (the clock beside it changes anyway).
+    local labels; labels=$(grep -Eo "$want.*" <<<"$all" | sort -u | wc -l)
+    if [ "$labels" -lt 2 ]; then echo "  $name: INVALID, the label did not change: $1"; return 1; fi
+  fi
+  echo "  $name: the bar shows \"$1\""
+}
+
 declare -A total sum
+invalid=0
 measure() { # name: prints and records % of one core for the shell and Brimlo's group
-  local s0 b0 t0 s1 b1 t1
+  local s0 b0 t0 s1 b1 t1 reads=()
   sleep "$settle"
+  # Read before and after the window, not inside it: each read costs the shell a little.
+  reads+=("$(bar_text)"); sleep 1.5; reads+=("$(bar_text)"); sleep 1.5; reads+=("$(bar_text)")
   s0=$(usage "$cg/shell"); b0=$(usage "$cg/brimlo"); t0=$(date +%s.%N)
   sleep "$seconds"
   s1=$(usage "$cg/shell"); b1=$(usage "$cg/brimlo"); t1=$(date +%s.%N)
+  reads+=("$(bar_text)")
+  prove "$1" "${reads[@]}" || invalid=$((invalid + 1))
   local shell own
   shell=$(awk "BEGIN { printf \"%.3f\", ($s1 - $s0) / 1e7 / ($t1 - $t0) }")
   own=$(awk "BEGIN { printf \"%.3f\", ($b1 - $b0) / 1e7 / ($t1 - $t0) }")
@@ -124,3 +168,7 @@ for p in extension brimlo bare; do phase "$p"; done
 report total
 echo "both rounds (sums of the two, so drift in the shell's own load cancels):"
 report sum
+if [ "$invalid" -gt 0 ]; then
+  echo "$invalid phase(s) did not show what they measure: the figures above are not valid" >&2
+  exit 1
+fi
