@@ -101,18 +101,6 @@ void InfoRowWidget::paintEvent(QPaintEvent*)
         paintFocusRing(painter, QRectF(rect()), 4, palette());
 }
 
-void InfoRowWidget::focusInEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void InfoRowWidget::focusOutEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusOutEvent(event);
-}
-
 // Up and down walk the rows as Tab does.
 void InfoRowWidget::keyPressEvent(QKeyEvent* event)
 {

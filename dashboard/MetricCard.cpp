@@ -291,18 +291,6 @@ void MetricCard::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void MetricCard::focusInEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void MetricCard::focusOutEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusOutEvent(event);
-}
-
 // The arrow keys walk the cards as Tab does.
 void MetricCard::keyPressEvent(QKeyEvent* event)
 {
