@@ -1,7 +1,6 @@
-#include "NotificationRecorder.h"
-
 #include "MonitorFixture.h"
 #include "support/LoopbackServer.h"
+#include "support/NotificationRecorder.h"
 
 #include "alerts/AlertCenter.h"
 #include "alerts/AlertDelivery.h"

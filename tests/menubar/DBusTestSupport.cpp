@@ -49,31 +49,6 @@ void TestWatcher::stop()
     items_.clear();
 }
 
-TestNotifications::~TestNotifications()
-{
-    if (connectionName_.isEmpty())
-        return;
-    QDBusConnection(connectionName_).unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    QDBusConnection::disconnectFromBus(connectionName_);
-}
-
-bool TestNotifications::start()
-{
-    connectionName_ = uniqueConnectionName("test-notifications");
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_);
-    return bus.isConnected()
-        && bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                              QDBusConnection::ExportScriptableContents)
-        && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
-}
-
-uint TestNotifications::Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
-                               const QList<QString>&, const QMap<QString, QVariant>&, int)
-{
-    shown.append({summary, body});
-    return uint(shown.size());
-}
-
 void TestWatcher::hostArrives()
 {
     hosted = true;

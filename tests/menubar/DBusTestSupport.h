@@ -60,31 +60,6 @@ private:
     QStringList items_;
 };
 
-// A desktop's notification server on a connection of its own, recording what it is asked to show.
-class TestNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    ~TestNotifications() override;
-    bool start();
-
-    struct Shown {
-        QString summary;
-        QString body;
-    };
-    QList<Shown> shown;
-
-public Q_SLOTS:
-    // The container types spelled out: QtDBus skips methods with typedef'd ones.
-    Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
-                             const QString& body, const QList<QString>& actions, const QMap<QString, QVariant>& hints,
-                             int timeout);
-
-private:
-    QString connectionName_;
-};
-
 // A second client on the session bus acting as the panel. Every call is asynchronous
 // and waited for by spinning the event loop, so this process keeps serving the item.
 class TestPanel : public QObject {

@@ -1,4 +1,5 @@
 #include "MenuBarFixture.h"
+#include "support/NotificationRecorder.h"
 
 #include "menubar/StatusLabel.h"
 #include "platform/statusitem/DBusMenuExporter.h"
@@ -333,11 +334,11 @@ TEST_F(WithoutWatcher, KnowsWhetherAPanelShowsTheItem)
 // At start, once: a notification naming what this desktop lacks.
 TEST_F(WithoutWatcher, TellsTheUserOnceThatNoPanelShowsIt)
 {
-    TestNotifications notifications;
+    NotificationRecorder notifications({QStringLiteral("body")});
     ASSERT_TRUE(notifications.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications.shown.isEmpty(); }, kWaitMs));
-    EXPECT_EQ(notifications.shown.first().summary, QStringLiteral("Brimlo has no place in the panel"));
-    EXPECT_TRUE(notifications.shown.first().body.startsWith(manager->noPanelNotice()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications.received.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(notifications.received.first().summary, QStringLiteral("Brimlo has no place in the panel"));
+    EXPECT_TRUE(notifications.received.first().body.startsWith(manager->noPanelNotice()));
     QTest::qWait(MenuBarManager::panelGraceMs);
-    EXPECT_EQ(notifications.shown.size(), 1);
+    EXPECT_EQ(notifications.received.size(), 1);
 }

@@ -1,4 +1,4 @@
-#include "NotificationRecorder.h"
+#include "support/NotificationRecorder.h"
 
 #include <QDBusConnection>
 
