@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 using StatusNotifier = MenuBarFixture;
@@ -110,6 +112,81 @@ TEST_F(StatusNotifier, LabelChangesAnnounceTheToolTipSparingly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.signalsReceived.isEmpty(); }, kWaitMs));
     tip = qdbus_cast<DBusToolTip>(itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
     EXPECT_EQ(tip.body, QString::fromUtf8("↓0B"));
+}
+
+// GNOME gives assistive tools the title as the item's name and re-reads it on every
+// NewTitle; KDE re-reads every property. While no assistive tool listens, the title
+// is announced as sparingly as the tooltip, the last change at the end of the
+// interval; while one does, after every change, starting with a catch-up.
+TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("NewTitle")));
+    ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("XAyatanaNewLabel")));
+    const auto received = [&](const char* name) {
+        return std::count_if(panel.signalsReceived.cbegin(), panel.signalsReceived.cend(),
+                             [&](const QDBusMessage& m) { return m.member() == QLatin1String(name); });
+    };
+    MenuBarSettings s;
+    s.showCPU = false;
+    s.separator = StatSeparator::none;
+    const auto relabel = [&](bool battery, bool down, bool up) {
+        s.showBattery = battery;
+        s.showNetDown = down;
+        s.showNetUp = up;
+        QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+        manager->setSettings(s);
+        ASSERT_TRUE(rebuilt.wait(kWaitMs));
+        itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after the signals have left
+        QTest::qWait(50);
+    };
+    const QString brimlo = QStringLiteral("Brimlo: ");
+
+    // Nobody listens (this bus has no accessibility bus): every label is sent, the
+    // title waits for the end of the interval the set-up's label started.
+    relabel(true, false, false);
+    relabel(true, true, false);
+    relabel(true, true, true);
+    EXPECT_EQ(received("XAyatanaNewLabel"), 3);
+    if (clock.elapsed() < 4000) {
+        EXPECT_EQ(received("NewTitle"), 0);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 1; }, kWaitMs));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("—% ↓0B ↑0B"));
+    QTest::qWait(200);
+    EXPECT_EQ(received("NewTitle"), 1);
+
+    // A screen reader starts: the name is current already, and follows each change.
+    TestA11yStatus desktop(false, true);
+    ASSERT_TRUE(desktop.start());
+    QTest::qWait(200);
+    EXPECT_EQ(received("NewTitle"), 1);
+    relabel(false, true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 2; }, kWaitMs));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↓0B"));
+    relabel(false, true, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 3; }, kWaitMs));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↓0B ↑0B"));
+
+    // It stops while the name is behind: nothing more until the interval's end.
+    desktop.set(false, false);
+    QTest::qWait(200);
+    const qint64 stopped = clock.elapsed();
+    relabel(true, false, false);
+    relabel(true, false, true);
+    if (clock.elapsed() - stopped < 1000) {
+        EXPECT_EQ(received("NewTitle"), 3);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 4; }, kWaitMs));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("—% ↑0B"));
+
+    // A screen reader that starts while the name is behind hears the figures at once.
+    relabel(false, false, true);
+    ASSERT_EQ(received("NewTitle"), 4);
+    desktop.set(true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 5; }, 2000));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↑0B"));
 }
 
 // QtDBus leaves out, without a word, any member whose types it cannot map; hosts then
