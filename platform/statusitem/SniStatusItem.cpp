@@ -15,7 +15,9 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QStringList>
 #include <QSystemTrayIcon>
+#include <QVariantMap>
 #include <QtEndian>
 
 namespace {
@@ -238,11 +240,18 @@ void SniStatusItem::scheduleLabelSignal()
             labelSignalPending_ = false;
             const QString label = hostTitle();
             const QString guide = titleGuide();
+            // Hosts built on GDBusProxy (GNOME's) take the standard change signal into
+            // their cache themselves, without a round trip: GNOME shows the label at once
+            // and names the item after the title. First, so that the label signal after
+            // it, for the hosts that know only that, finds GNOME's cache current already.
+            announceProperties({{QStringLiteral("XAyatanaLabel"), label},
+                                {QStringLiteral("XAyatanaLabelGuide"), guide},
+                                {QStringLiteral("Title"), sniTitle()}});
             if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
                                     QStringLiteral("XAyatanaNewLabel"), {label, guide}))
                 Q_EMIT XAyatanaNewLabel(label, guide);
-            // GNOME gives the title to assistive tools as the item's name; while one
-            // listens, the name follows every change. Otherwise the slow refresh carries it.
+            // Other hosts re-read the title only on NewTitle; while an assistive tool
+            // listens, they hear of every change. Otherwise the slow refresh carries it.
             if (assistiveTech_->isOn())
                 announceTitle();
         },
@@ -254,6 +263,30 @@ QString SniStatusItem::sniTitle() const
     const QString name = QStringLiteral("Brimlo");
     const QString label = title();
     return label.isEmpty() || label == name ? name : name + QStringLiteral(": ") + label;
+}
+
+void SniStatusItem::announceProperties(const QList<QPair<QString, QString>>& properties)
+{
+    QList<QPair<QString, QString>> changed;
+    for (const auto& [name, value] : properties) {
+        auto it = announcedProperties_.find(name);
+        if (it != announcedProperties_.end() && *it == value)
+            continue;
+        announcedProperties_.insert(name, value);
+        changed.append({name, value});
+    }
+    if (changed.isEmpty())
+        return;
+    const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+    if (sendPropertiesChangedDirectly(connection_, itemPath, itemInterface, changed))
+        return;
+    QVariantMap values;
+    for (const auto& [name, value] : changed)
+        values.insert(name, value);
+    QDBusMessage signal = QDBusMessage::createSignal(itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << itemInterface << values << QStringList();
+    connection_.send(signal);
 }
 
 void SniStatusItem::announceTitle()

@@ -6,6 +6,9 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QTimer>
 
@@ -118,6 +121,7 @@ private:
     void scheduleLabelSignal();
     void refreshSlowly();
     void slowRefreshNow();
+    void announceProperties(const QList<QPair<QString, QString>>& properties);
     void announceTitle();
     void signalToolTip();
 
@@ -133,6 +137,7 @@ private:
     bool fallback_ = false;
     bool labelSignalPending_ = false;
     QString announcedTitle_ = QStringLiteral("Brimlo");
+    QHash<QString, QString> announcedProperties_; // as last sent in PropertiesChanged
     int registrationAttempt_ = 0;
     QElapsedTimer slowRefreshed_; // when the tooltip (and the title) were last announced
     QTimer slowRefresh_;          // announces the last change of an interval at its end

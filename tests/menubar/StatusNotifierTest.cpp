@@ -10,6 +10,12 @@
 
 #include <algorithm>
 
+// GLib names a struct member "signals", which Qt's keyword macro would rewrite.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 namespace {
 
 using StatusNotifier = MenuBarFixture;
@@ -187,6 +193,105 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
     desktop.set(true, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 5; }, 2000));
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↑0B"));
+}
+
+namespace {
+
+// GNOME's host: a GDBusProxy for the item (its interface description leaves the
+// label out), built the way GLib's hosts build it and served by this test's loop.
+class GDBusProxyHost {
+public:
+    explicit GDBusProxyHost(const QString& service)
+    {
+        g_dbus_proxy_new_for_bus(G_BUS_TYPE_SESSION, G_DBUS_PROXY_FLAGS_GET_INVALIDATED_PROPERTIES, nullptr,
+                                 service.toUtf8().constData(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                                 nullptr, &GDBusProxyHost::created, this);
+    }
+    ~GDBusProxyHost()
+    {
+        if (proxy_)
+            g_object_unref(proxy_);
+    }
+    bool ready() const { return proxy_ != nullptr; }
+    // The host's cached value, as it shows it; it never asks again on its own.
+    QString cached(const char* name) const
+    {
+        GVariant* v = g_dbus_proxy_get_cached_property(proxy_, name);
+        const QString out = v ? QString::fromUtf8(g_variant_get_string(v, nullptr)) : QString();
+        if (v)
+            g_variant_unref(v);
+        return out;
+    }
+    // Each change the proxy reported, as its property names.
+    QList<QStringList> changes;
+
+private:
+    static void created(GObject*, GAsyncResult* result, gpointer self)
+    {
+        auto* host = static_cast<GDBusProxyHost*>(self);
+        host->proxy_ = g_dbus_proxy_new_for_bus_finish(result, nullptr);
+        if (host->proxy_)
+            g_signal_connect(host->proxy_, "g-properties-changed", G_CALLBACK(&GDBusProxyHost::changed), host);
+    }
+    static void changed(GDBusProxy*, GVariant* properties, const gchar* const*, gpointer self)
+    {
+        QStringList names;
+        GVariantIter it;
+        const gchar* name = nullptr;
+        g_variant_iter_init(&it, properties);
+        while (g_variant_iter_next(&it, "{&sv}", &name, nullptr))
+            names << QString::fromUtf8(name);
+        names.sort();
+        static_cast<GDBusProxyHost*>(self)->changes << names;
+    }
+    GDBusProxy* proxy_ = nullptr;
+};
+
+} // namespace
+
+// A GDBusProxy takes the standard PropertiesChanged into its cache by itself: GNOME
+// shows the label and names the item from there with no round trip, every change.
+TEST_F(StatusNotifier, AGDBusProxyHostFollowsLabelAndNameWithoutAsking)
+{
+    GDBusProxyHost host(service());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.ready(); }, kWaitMs)) << "GLib's main context is not served";
+    ASSERT_EQ(host.cached("XAyatanaLabel"), QStringLiteral("Brimlo"));
+
+    MenuBarSettings s;
+    s.showCPU = false;
+    s.separator = StatSeparator::none;
+    struct Step {
+        bool battery, down;
+        QString label, name;
+    };
+    const QList<Step> steps = {
+        {true, false, QString::fromUtf8("—%"), QString::fromUtf8("Brimlo: —%")},
+        {true, true, QString::fromUtf8("—% ↓") + QStringLiteral("\u2007\u20070B"), QString::fromUtf8("Brimlo: —% ↓0B")},
+        {false, true, QString::fromUtf8("↓") + QStringLiteral("\u2007\u20070B"), QString::fromUtf8("Brimlo: ↓0B")},
+    };
+    for (const Step& step : steps) {
+        s.showBattery = step.battery;
+        s.showNetDown = step.down;
+        host.changes.clear();
+        manager->setSettings(s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.cached("XAyatanaLabel") == step.label; }, kWaitMs))
+            << host.cached("XAyatanaLabel").toStdString();
+        EXPECT_EQ(host.cached("Title"), step.name);
+        EXPECT_EQ(host.cached("XAyatanaLabelGuide"), StatusLabel::widest(s));
+        // One change each time: the label, its guide and the name together.
+        ASSERT_EQ(host.changes.size(), 1);
+        EXPECT_EQ(host.changes.first(),
+                  (QStringList{QStringLiteral("Title"), QStringLiteral("XAyatanaLabel"), QStringLiteral("XAyatanaLabelGuide")}));
+    }
+
+    // The same label again changes nothing.
+    host.changes.clear();
+    QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+    manager->setSettings(s);
+    ASSERT_TRUE(rebuilt.wait(kWaitMs));
+    itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
+    QTest::qWait(50);
+    EXPECT_TRUE(host.changes.isEmpty());
 }
 
 // QtDBus leaves out, without a word, any member whose types it cannot map; hosts then
