@@ -85,9 +85,13 @@ VARIANTS = {
     "label-changing-width": dict(label=True, steady=False),
     "label-short": dict(label=True, text="{cpu}%"),
     "label-long": dict(label=True, text="CPU {cpu}% GPU {cpu}% 45\u00b0 9.3GB \u21931.5M \u2191 12K"),
-    "label+title": dict(label=True, title=True),
-    "label+title+tooltip/5s": dict(label=True, title=True, tooltip=5),
-    "title": dict(title=True),
+    "properties-changed": dict(props=True),
+    "properties-changed+label": dict(props=True, label=True),
+    "properties-changed(+title)+label": dict(props=True, props_title=True, label=True),
+    "label+title": dict(label=True, title=1),
+    "label+title+tooltip/5s": dict(label=True, title=1, tooltip=5),
+    "label+(title+tooltip)/5s": dict(label=True, title=5, tooltip=5),
+    "title": dict(title=1),
     "tooltip": dict(tooltip=1),
     "icon": dict(icon=True),
 }
@@ -164,9 +168,16 @@ class Item:
             cpu = cpu if random.random() < 0.5 else cpu % 10
             self.label = f"CPU {cpu if cpu else 100}% 9.3GB"
         self.title = "Brimlo: " + self.label
+        if v.get("props"):
+            changed = {"XAyatanaLabel": GLib.Variant("s", self.label)}
+            if v.get("props_title"):
+                changed["Title"] = GLib.Variant("s", self.title)
+            # The standard change signal: a GDBusProxy updates its cache and tells its owner itself.
+            self.bus.emit_signal(None, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                 GLib.Variant("(sa{sv}as)", (ITEM, changed, [])))
         if v.get("label"):
             self.emit("XAyatanaNewLabel", GLib.Variant("(ss)", (self.label, "CPU 100% 99.9GB")))
-        if v.get("title"):
+        if v.get("title") and self.tick % v["title"] == 0:
             self.emit("NewTitle")
         if v.get("tooltip") and self.tick % v["tooltip"] == 0:
             self.emit("NewToolTip")
