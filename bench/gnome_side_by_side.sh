@@ -2,12 +2,21 @@
 # What Brimlo adds to a GNOME Shell top bar, beside GNOME's own system-monitor
 # extension, in one sitting on the headless desktop of ../shared/tools/desktop.sh.
 # Phases: the bare shell; Brimlo's label (CPU and RAM at 1 s); the extension showing
-# "cpu N% mem N%" at 1 s. Twice, the second round in reverse order. Added cost of
-# Brimlo = (shell - bare shell) + Brimlo and its server; of the extension = shell - bare.
+# "cpu N% mem N%" at 1 s. Two rounds, bare brimlo extension bare, then bare extension
+# brimlo bare (the middle bare is shared): each side comes once right after the bare
+# shell and once after the other, and each round's bare figure is the mean of the two
+# around it, so a drift in the shell's own load falls on both sides alike. Added cost
+# of Brimlo = (shell - bare shell) + Brimlo and its server; of the extension = shell - bare.
 # CPU comes from cgroup counters (the shell's group, Brimlo's group), not wall time.
 # Each phase proves what it measured: the top bar's texts, read from the shell before
 # and after its window, must show Brimlo's label or the extension's (and change), or
-# neither for the bare shell; otherwise the run fails.
+# neither for the bare shell; otherwise the run fails. Brimlo's item must carry its
+# figures in its accessible name. Each phase also counts the shell's repaints: nearly
+# all of a label's cost is the repaint its change causes (the shell paints in software
+# here), so repaints per second tell how often each side's figures changed. A small
+# CPU load of the bench's own, the same pattern in every phase (0 to 360 ms of one
+# core each second), makes the machine's CPU figure move every second whatever else
+# runs, so both labels change about as often and the run does not hang on other load.
 # Usage: bench/gnome_side_by_side.sh [seconds-per-phase]   (BUILD=dir, default build/dev; root)
 #        PHASES="bare brimlo extension brimlo" runs phases in that order and prints each.
 set -euo pipefail
@@ -35,8 +44,10 @@ cg=/sys/fs/cgroup/cpuacct/brimlo-gnome-$$
 mkdir -p "$cg/shell" "$cg/brimlo"
 usage() { cat "$1/cpuacct.usage"; }
 brimlo_pid=""
+load_pid=""
 cleanup() {
   [ -n "$brimlo_pid" ] && kill "$brimlo_pid" 2>/dev/null || true
+  [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null || true
   "$desktop" stop >/dev/null 2>&1 || true
   sleep 1
   for g in brimlo shell; do
@@ -67,6 +78,29 @@ brimlo.onboardingDone=true
 brimlo.intervalMs=1000
 EOF
 
+/usr/bin/python3 -c '
+import time
+k = 0
+while True:
+    start = time.monotonic()
+    while time.monotonic() - start < (k * 7 % 10) * 0.04:
+        pass
+    k += 1
+    time.sleep(max(0.0, 1 - (time.monotonic() - start)))
+' &
+load_pid=$!
+
+# Repaints of the stage since the shell started, counted by the shell itself.
+"$desktop" eval 'global._benchRepaints = 0; global.stage.connect("after-paint", () => { global._benchRepaints++; }); 0' >/dev/null
+repaints() {
+  "$desktop" eval 'global._benchRepaints' 2>/dev/null | sed -n "s/^(true, '\([0-9]*\)')$/\1/p"
+}
+# The accessible name of Brimlo's item in the top bar, as assistive tools get it.
+brimlo_name() {
+  "$desktop" eval '(() => { const i = Object.values(Main.panel.statusArea).find(a => a && a._indicator &&
+    a._indicator.id === "brimlo"); return i ? i.get_accessible_name() : ""; })()' 2>/dev/null |
+    sed -n "s/^(true, '\"\(.*\)\"')$/\1/p"
+}
 # The top bar's texts, joined with " | ", read from the shell itself.
 bar_text() {
   "$desktop" eval '(() => { const St = imports.gi.St; const out = [];
@@ -100,28 +134,34 @@ prove() {
     local labels; labels=$(grep -Eo "$want.*" <<<"$all" | sort -u | wc -l)
     if [ "$labels" -lt 2 ]; then echo "  $name: INVALID, the label did not change: $1"; return 1; fi
   fi
+  if [ "$name" = brimlo ]; then
+    local n; n=$(brimlo_name)
+    if ! grep -Eq "^Brimlo: $brimlo_re" <<<"$n"; then echo "  $name: INVALID, the item's accessible name is \"$n\""; return 1; fi
+    echo "  $name: the bar shows \"$1\", at the end \"${!#}\", the item's name then \"$n\""
+    return 0
+  fi
   echo "  $name: the bar shows \"$1\""
 }
 
-declare -A total sum
 invalid=0
-measure() { # name: prints and records % of one core for the shell and Brimlo's group
-  local s0 b0 t0 s1 b1 t1 reads=()
+last=""
+measure() { # name: prints % of one core for the shell and Brimlo's group; sets $last
+  local s0 b0 t0 s1 b1 t1 f0 f1 reads=()
   sleep "$settle"
   # Read before and after the window, not inside it: each read costs the shell a little.
   reads+=("$(bar_text)"); sleep 1.5; reads+=("$(bar_text)"); sleep 1.5; reads+=("$(bar_text)")
+  f0=$(repaints)
   s0=$(usage "$cg/shell"); b0=$(usage "$cg/brimlo"); t0=$(date +%s.%N)
   sleep "$seconds"
   s1=$(usage "$cg/shell"); b1=$(usage "$cg/brimlo"); t1=$(date +%s.%N)
+  f1=$(repaints)
   reads+=("$(bar_text)")
   prove "$1" "${reads[@]}" || invalid=$((invalid + 1))
   local shell own
   shell=$(awk "BEGIN { printf \"%.3f\", ($s1 - $s0) / 1e7 / ($t1 - $t0) }")
   own=$(awk "BEGIN { printf \"%.3f\", ($b1 - $b0) / 1e7 / ($t1 - $t0) }")
-  echo "  $1: shell $shell %, own processes $own %"
-  total[$1]="$shell $own"
-  read -r ps po <<<"${sum[$1]:-0 0}"
-  sum[$1]="$(awk "BEGIN { print $ps + $shell, $po + $own }")"
+  echo "  $1: shell $shell %, own processes $own %, $(awk "BEGIN { printf \"%.2f\", ($f1 - $f0) / ($t1 - $t0) }") repaints/s"
+  last="$shell $own"
 }
 
 phase() {
@@ -143,11 +183,11 @@ phase() {
   esac
 }
 
-report() {
-  local -n t=$1
-  read -r bare _ <<<"${t[bare]}"
-  read -r bshell bown <<<"${t[brimlo]}"
-  read -r eshell _ <<<"${t[extension]}"
+report() { # bare-before bare-after "brimlo-shell brimlo-own" "extension-shell -"
+  local bare bshell bown eshell
+  bare=$(awk "BEGIN { print ($1 + $2) / 2 }")
+  read -r bshell bown <<<"$3"
+  read -r eshell _ <<<"$4"
   awk -v bare="$bare" -v bs="$bshell" -v bo="$bown" -v es="$eshell" 'BEGIN {
     b = bs - bare + bo; e = es - bare;
     printf "  added cost: Brimlo %+.3f %% (shell %+.3f, own %.3f), extension %+.3f %%", b, bs - bare, bo, e;
@@ -160,14 +200,22 @@ if [ -n "${PHASES:-}" ]; then
   for p in $PHASES; do phase "$p"; done
   exit 0
 fi
+first() { echo "${1%% *}"; }
 echo "round 1 (${seconds} s per phase)"
-for p in bare brimlo extension; do phase "$p"; done
-report total
-echo "round 2"
-for p in extension brimlo bare; do phase "$p"; done
-report total
+phase bare; b1=$last
+phase brimlo; m1=$last
+phase extension; e1=$last
+phase bare; b2=$last
+report "$(first "$b1")" "$(first "$b2")" "$m1" "$e1"
+echo "round 2 (its first bare phase is round 1's last)"
+phase extension; e2=$last
+phase brimlo; m2=$last
+phase bare; b3=$last
+report "$(first "$b2")" "$(first "$b3")" "$m2" "$e2"
 echo "both rounds (sums of the two, so drift in the shell's own load cancels):"
-report sum
+add() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, " "); split(b, y, " "); print x[1] + y[1], x[2] + y[2] }'; }
+report "$(awk "BEGIN { print $(first "$b1") + $(first "$b2") }")" "$(awk "BEGIN { print $(first "$b2") + $(first "$b3") }")" \
+  "$(add "$m1" "$m2")" "$(add "$e1" "$e2")"
 if [ "$invalid" -gt 0 ]; then
   echo "$invalid phase(s) did not show what they measure: the figures above are not valid" >&2
   exit 1

@@ -7,39 +7,95 @@
 
 #include <vector>
 
-bool sendSignalDirectly(const QDBusConnection& connection, const QString& path, const QString& interface,
-                        const QString& name, const QStringList& arguments)
+namespace {
+
+// libdbus aborts the process on a string it cannot send; Qt's way copes.
+bool sendable(const QByteArray& text)
 {
-    auto* bus = static_cast<DBusConnection*>(connection.internalPointer());
-    if (!bus || !connection.isConnected())
-        return false;
+    return !text.contains('\0') && dbus_validate_utf8(text.constData(), nullptr);
+}
+
+bool appendString(DBusMessageIter* it, const QByteArray& text)
+{
+    const char* s = text.constData();
+    return dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &s);
+}
+
+// A signal message ready for its arguments, or null if the bus or the names do not allow one.
+DBusMessage* newSignal(const QDBusConnection& connection, const QString& path, const QString& interface,
+                       const QString& name)
+{
+    if (!connection.internalPointer() || !connection.isConnected())
+        return nullptr;
     const QByteArray p = path.toUtf8();
     const QByteArray i = interface.toUtf8();
     const QByteArray n = name.toUtf8();
     if (!dbus_validate_path(p.constData(), nullptr) || !dbus_validate_interface(i.constData(), nullptr) ||
         !dbus_validate_member(n.constData(), nullptr))
-        return false;
+        return nullptr;
+    return dbus_message_new_signal(p.constData(), i.constData(), n.constData());
+}
+
+bool sendAndRelease(const QDBusConnection& connection, DBusMessage* message, bool built)
+{
+    const bool ok = built && dbus_connection_send(static_cast<DBusConnection*>(connection.internalPointer()),
+                                                  message, nullptr);
+    dbus_message_unref(message);
+    return ok;
+}
+
+} // namespace
+
+bool sendSignalDirectly(const QDBusConnection& connection, const QString& path, const QString& interface,
+                        const QString& name, const QStringList& arguments)
+{
     std::vector<QByteArray> texts;
     texts.reserve(static_cast<std::size_t>(arguments.size()));
     for (const QString& a : arguments) {
         texts.push_back(a.toUtf8());
-        // libdbus aborts the process on a string it cannot send; Qt's way copes.
-        if (texts.back().contains('\0') ||
-            !dbus_validate_utf8(texts.back().constData(), nullptr))
+        if (!sendable(texts.back()))
             return false;
     }
-
-    DBusMessage* message = dbus_message_new_signal(p.constData(), i.constData(), n.constData());
+    DBusMessage* message = newSignal(connection, path, interface, name);
     if (!message)
         return false;
     DBusMessageIter it;
     dbus_message_iter_init_append(message, &it);
     bool ok = true;
-    for (const QByteArray& t : texts) {
-        const char* s = t.constData();
-        ok = ok && dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &s);
+    for (const QByteArray& t : texts)
+        ok = ok && appendString(&it, t);
+    return sendAndRelease(connection, message, ok);
+}
+
+bool sendPropertiesChangedDirectly(const QDBusConnection& connection, const QString& path, const QString& interface,
+                                   const QList<QPair<QString, QString>>& changed)
+{
+    const QByteArray i = interface.toUtf8();
+    std::vector<std::pair<QByteArray, QByteArray>> texts;
+    texts.reserve(static_cast<std::size_t>(changed.size()));
+    for (const auto& [name, value] : changed) {
+        texts.emplace_back(name.toUtf8(), value.toUtf8());
+        if (!sendable(texts.back().first) || !sendable(texts.back().second))
+            return false;
     }
-    ok = ok && dbus_connection_send(bus, message, nullptr);
-    dbus_message_unref(message);
-    return ok;
+    if (!sendable(i))
+        return false;
+    DBusMessage* message = newSignal(connection, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                     QStringLiteral("PropertiesChanged"));
+    if (!message)
+        return false;
+    DBusMessageIter it, dict, entry, variant, invalidated;
+    dbus_message_iter_init_append(message, &it);
+    bool ok = appendString(&it, i) && dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    for (const auto& [name, value] : texts) {
+        ok = ok && dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) &&
+             appendString(&entry, name) &&
+             dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &variant) &&
+             appendString(&variant, value) && dbus_message_iter_close_container(&entry, &variant) &&
+             dbus_message_iter_close_container(&dict, &entry);
+    }
+    ok = ok && dbus_message_iter_close_container(&it, &dict) &&
+         dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "s", &invalidated) &&
+         dbus_message_iter_close_container(&it, &invalidated);
+    return sendAndRelease(connection, message, ok);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -14,3 +16,8 @@ class QDBusConnection;
 // emits the signal the Qt way.
 bool sendSignalDirectly(const QDBusConnection& connection, const QString& path, const QString& interface,
                         const QString& name, const QStringList& arguments);
+
+// org.freedesktop.DBus.Properties.PropertiesChanged for string properties of
+// `interface` on `path`, the same way: (interface, {name: value, ...}, []).
+bool sendPropertiesChangedDirectly(const QDBusConnection& connection, const QString& path, const QString& interface,
+                                   const QList<QPair<QString, QString>>& changed);

@@ -1,6 +1,7 @@
 #include "platform/statusitem/SniStatusItem.h"
 
 #include "platform/statusitem/AppIcon.h"
+#include "platform/statusitem/AssistiveTechStatus.h"
 #include "platform/statusitem/DirectBusSignal.h"
 #include "platform/statusitem/DBusMenuExporter.h"
 #include "platform/statusitem/TrayIconHost.h"
@@ -14,14 +15,19 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QStringList>
 #include <QSystemTrayIcon>
+#include <QVariantMap>
 #include <QtEndian>
 
 namespace {
 
-// Hosts read the whole tooltip again on every NewToolTip, also those that never
-// show it. The label's changes reach the tooltip's body at most this often.
-constexpr qint64 kToolTipRefreshMs = 5000;
+// Hosts read the whole tooltip again on every NewToolTip and the title on every
+// NewTitle (KDE's re-reads every property, icons included), also those that never
+// show them. The label's changes reach the tooltip's body, and the title while no
+// assistive technology listens, at most this often; the last change of an interval
+// at its end.
+constexpr qint64 kSlowRefreshMs = 5000;
 
 QList<DBusImage> iconPixmaps()
 {
@@ -56,9 +62,18 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
                        .arg(QCoreApplication::applicationPid())
                        .arg(nextItemNumber())),
       exporter_(std::make_unique<DBusMenuExporter>()),
+      assistiveTech_(std::make_unique<AssistiveTechStatus>(connection)),
       iconPixmap_(iconPixmaps())
 {
     registerDBusMenuTypes();
+
+    slowRefresh_.setSingleShot(true);
+    connect(&slowRefresh_, &QTimer::timeout, this, &SniStatusItem::slowRefreshNow);
+    // A screen reader that starts hears the current figures at once.
+    connect(assistiveTech_.get(), &AssistiveTechStatus::changed, this, [this] {
+        if (assistiveTech_->isOn())
+            announceTitle();
+    });
 
     connect(exporter_.get(), &DBusMenuExporter::rootAboutToShow, this, &SniStatusItem::rightClickFromHost);
     connect(exporter_.get(), &DBusMenuExporter::rootOpened, this, [this] {
@@ -225,16 +240,20 @@ void SniStatusItem::scheduleLabelSignal()
             labelSignalPending_ = false;
             const QString label = hostTitle();
             const QString guide = titleGuide();
+            // Hosts built on GDBusProxy (GNOME's) take the standard change signal into
+            // their cache themselves, without a round trip: GNOME shows the label at once
+            // and names the item after the title. First, so that the label signal after
+            // it, for the hosts that know only that, finds GNOME's cache current already.
+            announceProperties({{QStringLiteral("XAyatanaLabel"), label},
+                                {QStringLiteral("XAyatanaLabelGuide"), guide},
+                                {QStringLiteral("Title"), sniTitle()}});
             if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
                                     QStringLiteral("XAyatanaNewLabel"), {label, guide}))
                 Q_EMIT XAyatanaNewLabel(label, guide);
-            // The name follows the figures; hosts re-read it on NewTitle.
-            if (const QString name = sniTitle(); name != announcedTitle_) {
-                announcedTitle_ = name;
-                if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
-                                        QStringLiteral("NewTitle"), {}))
-                    Q_EMIT NewTitle();
-            }
+            // Other hosts re-read the title only on NewTitle; while an assistive tool
+            // listens, they hear of every change. Otherwise the slow refresh carries it.
+            if (assistiveTech_->isOn())
+                announceTitle();
         },
         Qt::QueuedConnection);
 }
@@ -246,11 +265,64 @@ QString SniStatusItem::sniTitle() const
     return label.isEmpty() || label == name ? name : name + QStringLiteral(": ") + label;
 }
 
+void SniStatusItem::announceProperties(const QList<QPair<QString, QString>>& properties)
+{
+    QList<QPair<QString, QString>> changed;
+    for (const auto& [name, value] : properties) {
+        auto it = announcedProperties_.find(name);
+        if (it != announcedProperties_.end() && *it == value)
+            continue;
+        announcedProperties_.insert(name, value);
+        changed.append({name, value});
+    }
+    if (changed.isEmpty())
+        return;
+    const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+    if (sendPropertiesChangedDirectly(connection_, itemPath, itemInterface, changed))
+        return;
+    QVariantMap values;
+    for (const auto& [name, value] : changed)
+        values.insert(name, value);
+    QDBusMessage signal = QDBusMessage::createSignal(itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << itemInterface << values << QStringList();
+    connection_.send(signal);
+}
+
+void SniStatusItem::announceTitle()
+{
+    const QString name = sniTitle();
+    if (name == announcedTitle_)
+        return;
+    announcedTitle_ = name;
+    // Hosts re-read the title on NewTitle; it carries no value (GNOME drops one that does).
+    if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
+                            QStringLiteral("NewTitle"), {}))
+        Q_EMIT NewTitle();
+}
+
+void SniStatusItem::refreshSlowly()
+{
+    if (slowRefresh_.isActive())
+        return; // it announces whatever is current when it fires
+    if (!slowRefreshed_.isValid() || slowRefreshed_.hasExpired(kSlowRefreshMs)) {
+        slowRefreshNow();
+        return;
+    }
+    slowRefresh_.start(int(kSlowRefreshMs - slowRefreshed_.elapsed()));
+}
+
+void SniStatusItem::slowRefreshNow()
+{
+    slowRefreshed_.start();
+    announceTitle();
+    signalToolTip();
+}
+
 void SniStatusItem::titleChanged()
 {
     scheduleLabelSignal();
-    if (!toolTipSignalled_.isValid() || toolTipSignalled_.hasExpired(kToolTipRefreshMs))
-        signalToolTip();
+    refreshSlowly();
     if (tray_)
         tray_->setToolTip(toolTip(), title());
 }
@@ -264,7 +336,6 @@ void SniStatusItem::toolTipChanged()
 
 void SniStatusItem::signalToolTip()
 {
-    toolTipSignalled_.start();
     Q_EMIT NewToolTip();
 }
 

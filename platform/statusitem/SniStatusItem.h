@@ -6,11 +6,16 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QPoint>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
 
+class AssistiveTechStatus;
 class DBusMenuExporter;
 class QDBusServiceWatcher;
 class TrayIconHost;
@@ -114,6 +119,10 @@ private:
     void updateInPanel();
     void rightClickFromHost();
     void scheduleLabelSignal();
+    void refreshSlowly();
+    void slowRefreshNow();
+    void announceProperties(const QList<QPair<QString, QString>>& properties);
+    void announceTitle();
     void signalToolTip();
 
     QDBusConnection connection_;
@@ -121,14 +130,17 @@ private:
     std::unique_ptr<DBusMenuExporter> exporter_;
     std::unique_ptr<QDBusServiceWatcher> serviceWatcher_;
     std::unique_ptr<TrayIconHost> tray_;
+    std::unique_ptr<AssistiveTechStatus> assistiveTech_;
     QList<DBusImage> iconPixmap_;
     bool registered_ = false;
     bool hostRegistered_ = true;
     bool fallback_ = false;
     bool labelSignalPending_ = false;
     QString announcedTitle_ = QStringLiteral("Brimlo");
+    QHash<QString, QString> announcedProperties_; // as last sent in PropertiesChanged
     int registrationAttempt_ = 0;
-    QElapsedTimer toolTipSignalled_; // when NewToolTip was last sent
+    QElapsedTimer slowRefreshed_; // when the tooltip (and the title) were last announced
+    QTimer slowRefresh_;          // announces the last change of an interval at its end
     bool hostMenuOpen_ = false;
     // Where a local popup goes: ContextMenu(x, y) from hosts without dbusmenu.
     std::optional<QPoint> popupAt_;

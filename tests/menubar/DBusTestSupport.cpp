@@ -66,6 +66,52 @@ void TestWatcher::RegisterStatusNotifierItem(const QString& service)
 
 void TestWatcher::RegisterStatusNotifierHost(const QString&) {}
 
+TestA11yStatus::TestA11yStatus(bool enabled, bool screenReader)
+    : enabled_(enabled), screenReader_(screenReader)
+{
+}
+
+TestA11yStatus::~TestA11yStatus()
+{
+    stop();
+}
+
+bool TestA11yStatus::start()
+{
+    connectionName_ = uniqueConnectionName("test-a11y");
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_);
+    return bus.isConnected() &&
+           bus.registerObject(QStringLiteral("/org/a11y/bus"), this, QDBusConnection::ExportAllProperties) &&
+           bus.registerService(QStringLiteral("org.a11y.Bus"));
+}
+
+void TestA11yStatus::stop()
+{
+    if (connectionName_.isEmpty())
+        return;
+    QDBusConnection bus(connectionName_);
+    bus.unregisterService(QStringLiteral("org.a11y.Bus"));
+    bus.unregisterObject(QStringLiteral("/org/a11y/bus"));
+    QDBusConnection::disconnectFromBus(connectionName_);
+    connectionName_.clear();
+}
+
+void TestA11yStatus::set(bool enabled, bool screenReader)
+{
+    QVariantMap changed;
+    if (enabled != enabled_)
+        changed.insert(QStringLiteral("IsEnabled"), enabled);
+    if (screenReader != screenReader_)
+        changed.insert(QStringLiteral("ScreenReaderEnabled"), screenReader);
+    enabled_ = enabled;
+    screenReader_ = screenReader;
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/a11y/bus"),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.a11y.Status") << changed << QStringList();
+    QDBusConnection(connectionName_).send(signal);
+}
+
 TestPanel::TestPanel()
     : connectionName_(uniqueConnectionName("test-panel"))
 {

@@ -60,6 +60,30 @@ private:
     QStringList items_;
 };
 
+// The desktop's accessibility status (at-spi's bus launcher) on a connection of its
+// own: what it says, and PropertiesChanged when that changes, as the launcher sends it.
+class TestA11yStatus : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
+    Q_PROPERTY(bool IsEnabled READ isEnabled)
+    Q_PROPERTY(bool ScreenReaderEnabled READ screenReaderEnabled)
+
+public:
+    TestA11yStatus(bool enabled, bool screenReader);
+    ~TestA11yStatus() override;
+    bool start();
+    void stop();
+
+    bool isEnabled() const { return enabled_; }
+    bool screenReaderEnabled() const { return screenReader_; }
+    void set(bool enabled, bool screenReader);
+
+private:
+    QString connectionName_;
+    bool enabled_;
+    bool screenReader_;
+};
+
 // A second client on the session bus acting as the panel. Every call is asynchronous
 // and waited for by spinning the event loop, so this process keeps serving the item.
 class TestPanel : public QObject {

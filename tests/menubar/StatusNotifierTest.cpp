@@ -9,6 +9,14 @@
 #include <QMenu>
 #include <QSignalSpy>
 
+#include <algorithm>
+
+// GLib names a struct member "signals", which Qt's keyword macro would rewrite.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 namespace {
 
 using StatusNotifier = MenuBarFixture;
@@ -111,6 +119,180 @@ TEST_F(StatusNotifier, LabelChangesAnnounceTheToolTipSparingly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.signalsReceived.isEmpty(); }, kWaitMs));
     tip = qdbus_cast<DBusToolTip>(itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
     EXPECT_EQ(tip.body, QString::fromUtf8("↓0B"));
+}
+
+// GNOME gives assistive tools the title as the item's name and re-reads it on every
+// NewTitle; KDE re-reads every property. While no assistive tool listens, the title
+// is announced as sparingly as the tooltip, the last change at the end of the
+// interval; while one does, after every change, starting with a catch-up.
+TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("NewTitle")));
+    ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("XAyatanaNewLabel")));
+    const auto received = [&](const char* name) {
+        return std::count_if(panel.signalsReceived.cbegin(), panel.signalsReceived.cend(),
+                             [&](const QDBusMessage& m) { return m.member() == QLatin1String(name); });
+    };
+    MenuBarSettings s;
+    s.showCPU = false;
+    s.separator = StatSeparator::none;
+    const auto relabel = [&](bool battery, bool down, bool up) {
+        s.showBattery = battery;
+        s.showNetDown = down;
+        s.showNetUp = up;
+        QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+        manager->setSettings(s);
+        ASSERT_TRUE(rebuilt.wait(kWaitMs));
+        itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after the signals have left
+        QTest::qWait(50);
+    };
+    const QString brimlo = QStringLiteral("Brimlo: ");
+
+    // Nobody listens (this bus has no accessibility bus): every label is sent, the
+    // title waits for the end of the interval the set-up's label started.
+    relabel(true, false, false);
+    relabel(true, true, false);
+    relabel(true, true, true);
+    EXPECT_EQ(received("XAyatanaNewLabel"), 3);
+    if (clock.elapsed() < 4000) {
+        EXPECT_EQ(received("NewTitle"), 0);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 1; }, kWaitMs));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("—% ↓0B ↑0B"));
+    QTest::qWait(200);
+    EXPECT_EQ(received("NewTitle"), 1);
+
+    // A screen reader starts: the name is current already, and follows each change.
+    TestA11yStatus desktop(false, true);
+    ASSERT_TRUE(desktop.start());
+    QTest::qWait(200);
+    EXPECT_EQ(received("NewTitle"), 1);
+    relabel(false, true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 2; }, kWaitMs));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↓0B"));
+    relabel(false, true, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 3; }, kWaitMs));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↓0B ↑0B"));
+
+    // It stops while the name is behind: nothing more until the interval's end.
+    desktop.set(false, false);
+    QTest::qWait(200);
+    const qint64 stopped = clock.elapsed();
+    relabel(true, false, false);
+    relabel(true, false, true);
+    if (clock.elapsed() - stopped < 1000) {
+        EXPECT_EQ(received("NewTitle"), 3);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 4; }, kWaitMs));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("—% ↑0B"));
+
+    // A screen reader that starts while the name is behind hears the figures at once.
+    relabel(false, false, true);
+    ASSERT_EQ(received("NewTitle"), 4);
+    desktop.set(true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 5; }, 2000));
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↑0B"));
+}
+
+namespace {
+
+// GNOME's host: a GDBusProxy for the item (its interface description leaves the
+// label out), built the way GLib's hosts build it and served by this test's loop.
+class GDBusProxyHost {
+public:
+    explicit GDBusProxyHost(const QString& service)
+    {
+        g_dbus_proxy_new_for_bus(G_BUS_TYPE_SESSION, G_DBUS_PROXY_FLAGS_GET_INVALIDATED_PROPERTIES, nullptr,
+                                 service.toUtf8().constData(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                                 nullptr, &GDBusProxyHost::created, this);
+    }
+    ~GDBusProxyHost()
+    {
+        if (proxy_)
+            g_object_unref(proxy_);
+    }
+    bool ready() const { return proxy_ != nullptr; }
+    // The host's cached value, as it shows it; it never asks again on its own.
+    QString cached(const char* name) const
+    {
+        GVariant* v = g_dbus_proxy_get_cached_property(proxy_, name);
+        const QString out = v ? QString::fromUtf8(g_variant_get_string(v, nullptr)) : QString();
+        if (v)
+            g_variant_unref(v);
+        return out;
+    }
+    // Each change the proxy reported, as its property names.
+    QList<QStringList> changes;
+
+private:
+    static void created(GObject*, GAsyncResult* result, gpointer self)
+    {
+        auto* host = static_cast<GDBusProxyHost*>(self);
+        host->proxy_ = g_dbus_proxy_new_for_bus_finish(result, nullptr);
+        if (host->proxy_)
+            g_signal_connect(host->proxy_, "g-properties-changed", G_CALLBACK(&GDBusProxyHost::changed), host);
+    }
+    static void changed(GDBusProxy*, GVariant* properties, const gchar* const*, gpointer self)
+    {
+        QStringList names;
+        GVariantIter it;
+        const gchar* name = nullptr;
+        g_variant_iter_init(&it, properties);
+        while (g_variant_iter_next(&it, "{&sv}", &name, nullptr))
+            names << QString::fromUtf8(name);
+        names.sort();
+        static_cast<GDBusProxyHost*>(self)->changes << names;
+    }
+    GDBusProxy* proxy_ = nullptr;
+};
+
+} // namespace
+
+// A GDBusProxy takes the standard PropertiesChanged into its cache by itself: GNOME
+// shows the label and names the item from there with no round trip, every change.
+TEST_F(StatusNotifier, AGDBusProxyHostFollowsLabelAndNameWithoutAsking)
+{
+    GDBusProxyHost host(service());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.ready(); }, kWaitMs)) << "GLib's main context is not served";
+    ASSERT_EQ(host.cached("XAyatanaLabel"), QStringLiteral("Brimlo"));
+
+    MenuBarSettings s;
+    s.showCPU = false;
+    s.separator = StatSeparator::none;
+    struct Step {
+        bool battery, down;
+        QString label, name;
+    };
+    const QList<Step> steps = {
+        {true, false, QString::fromUtf8("—%"), QString::fromUtf8("Brimlo: —%")},
+        {true, true, QString::fromUtf8("—% ↓") + QStringLiteral("\u2007\u20070B"), QString::fromUtf8("Brimlo: —% ↓0B")},
+        {false, true, QString::fromUtf8("↓") + QStringLiteral("\u2007\u20070B"), QString::fromUtf8("Brimlo: ↓0B")},
+    };
+    for (const Step& step : steps) {
+        s.showBattery = step.battery;
+        s.showNetDown = step.down;
+        host.changes.clear();
+        manager->setSettings(s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.cached("XAyatanaLabel") == step.label; }, kWaitMs))
+            << host.cached("XAyatanaLabel").toStdString();
+        EXPECT_EQ(host.cached("Title"), step.name);
+        EXPECT_EQ(host.cached("XAyatanaLabelGuide"), StatusLabel::widest(s));
+        // One change each time: the label, its guide and the name together.
+        ASSERT_EQ(host.changes.size(), 1);
+        EXPECT_EQ(host.changes.first(),
+                  (QStringList{QStringLiteral("Title"), QStringLiteral("XAyatanaLabel"), QStringLiteral("XAyatanaLabelGuide")}));
+    }
+
+    // The same label again changes nothing.
+    host.changes.clear();
+    QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+    manager->setSettings(s);
+    ASSERT_TRUE(rebuilt.wait(kWaitMs));
+    itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
+    QTest::qWait(50);
+    EXPECT_TRUE(host.changes.isEmpty());
 }
 
 // QtDBus leaves out, without a word, any member whose types it cannot map; hosts then
