@@ -9,6 +9,7 @@
 #include "server/ProcStat.h"
 #include "server/Sample.h"
 #include "server/SocInfo.h"
+#include "server/Text.h"
 #include "server/Thermal.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,45 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
 using namespace macmon;
+
+// Fields as the kernel separates them: runs of spaces and tabs, every kind of
+// white space trimmed around a number, nothing else taken for a separator.
+TEST(Text, FieldsAndTrimming)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view separators;
+        std::vector<std::string_view> fields;
+    };
+    const Case cases[] = {
+        {"cpu0  10\t20 \t 30", " \t", {"cpu0", "10", "20", "30"}},
+        {"  \t ", " \t", {}},
+        {"", " \t", {}},
+        {"MemTotal:  16 kB\n", " \t\n", {"MemTotal:", "16", "kB"}},
+        {"a,,b;c", ",;", {"a", "b", "c"}},
+        {"x\vy", " \t", {"x\vy"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(splitFields(c.text, c.separators), c.fields) << c.text;
+        std::vector<std::string_view> one;
+        std::string_view rest = c.text;
+        for (std::string_view f = nextField(rest, c.separators); !f.empty(); f = nextField(rest, c.separators))
+            one.push_back(f);
+        EXPECT_EQ(one, c.fields) << c.text;
+    }
+    EXPECT_EQ(trim(" \t\r\n\v\f42 \n"), "42");
+    EXPECT_EQ(trim("\n\n"), "");
+    EXPECT_EQ(trim("a b"), "a b");
+    EXPECT_EQ(parseU64("\t1234\n"), 1234u);
+    EXPECT_EQ(parseU64(" 12 34"), std::nullopt);
+    EXPECT_EQ(parseU64(" \n"), std::nullopt);
+    EXPECT_EQ(parseI64("-5\n"), -5);
+}
 
 TEST(ProcStat, ReadsAggregateAndPerCpuLinesByLabel)
 {
