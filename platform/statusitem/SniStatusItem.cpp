@@ -213,30 +213,46 @@ void SniStatusItem::SecondaryActivate(int, int) {}
 
 void SniStatusItem::Scroll(int, const QString&) {}
 
-// Title and guide usually change together; the host hears about them once.
+// Title and guide usually change together; the host hears about them once. A
+// label set whole is sent as soon as all of it is stored; parts set one by one
+// are sent on the next turn of the event loop.
 void SniStatusItem::scheduleLabelSignal()
 {
-    if (labelSignalPending_)
+    labelUnsent_ = true;
+    if (settingLabel() || labelSignalQueued_)
         return;
-    labelSignalPending_ = true;
+    labelSignalQueued_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            labelSignalPending_ = false;
-            const QString label = hostTitle();
-            const QString guide = titleGuide();
-            if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
-                                    QStringLiteral("XAyatanaNewLabel"), {label, guide}))
-                Q_EMIT XAyatanaNewLabel(label, guide);
-            // The name follows the figures; hosts re-read it on NewTitle.
-            if (const QString name = sniTitle(); name != announcedTitle_) {
-                announcedTitle_ = name;
-                if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
-                                        QStringLiteral("NewTitle"), {}))
-                    Q_EMIT NewTitle();
-            }
+            labelSignalQueued_ = false;
+            sendLabelSignal();
         },
         Qt::QueuedConnection);
+}
+
+void SniStatusItem::labelSettled()
+{
+    sendLabelSignal();
+}
+
+void SniStatusItem::sendLabelSignal()
+{
+    if (!labelUnsent_)
+        return;
+    labelUnsent_ = false;
+    const QString label = hostTitle();
+    const QString guide = titleGuide();
+    if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
+                            QStringLiteral("XAyatanaNewLabel"), {label, guide}))
+        Q_EMIT XAyatanaNewLabel(label, guide);
+    // The name follows the figures; hosts re-read it on NewTitle.
+    if (const QString name = sniTitle(); name != announcedTitle_) {
+        announcedTitle_ = name;
+        if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
+                                QStringLiteral("NewTitle"), {}))
+            Q_EMIT NewTitle();
+    }
 }
 
 QString SniStatusItem::sniTitle() const
@@ -265,7 +281,10 @@ void SniStatusItem::toolTipChanged()
 void SniStatusItem::signalToolTip()
 {
     toolTipSignalled_.start();
-    Q_EMIT NewToolTip();
+    // Written from here like the label, without a wake-up of Qt's D-Bus thread.
+    if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
+                            QStringLiteral("NewToolTip"), {}))
+        Q_EMIT NewToolTip();
 }
 
 void SniStatusItem::titleGuideChanged()

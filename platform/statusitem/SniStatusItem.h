@@ -102,6 +102,7 @@ protected:
     void titleGuideChanged() override;
     void hostTitleChanged() override;
     void menuChanged() override;
+    void labelSettled() override;
     void openMenu() override;
 
 private Q_SLOTS:
@@ -114,6 +115,7 @@ private:
     void updateInPanel();
     void rightClickFromHost();
     void scheduleLabelSignal();
+    void sendLabelSignal();
     void signalToolTip();
 
     QDBusConnection connection_;
@@ -125,7 +127,8 @@ private:
     bool registered_ = false;
     bool hostRegistered_ = true;
     bool fallback_ = false;
-    bool labelSignalPending_ = false;
+    bool labelSignalQueued_ = false; // a deferred sendLabelSignal is on its way
+    bool labelUnsent_ = false;       // the host has not heard of the label as it is
     QString announcedTitle_ = QStringLiteral("Brimlo");
     int registrationAttempt_ = 0;
     QElapsedTimer toolTipSignalled_; // when NewToolTip was last sent
