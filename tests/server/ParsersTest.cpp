@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -263,6 +265,37 @@ TEST(SocInfo, ModelAndChipStrings)
     using namespace std::string_view_literals;
     EXPECT_EQ(lastDeviceTreeString("raspberrypi,4-model-b\0brcm,bcm2711\0"sv), "brcm,bcm2711");
     EXPECT_EQ(firstDeviceTreeString("Raspberry Pi 4 Model B Rev 1.4\0"sv), "Raspberry Pi 4 Model B Rev 1.4");
+}
+
+// A figure's form is what std::to_chars gives for the value rounded to three
+// decimals, shortest of fixed and scientific: checked against that rule over
+// the magnitudes the samples carry, and at the edges where the form flips.
+TEST(SampleJson, NumbersTakeTheShortestFormOfTheRoundedValue)
+{
+    const auto reference = [](double v) {
+        if (!std::isfinite(v)) v = 0;
+        if (std::fabs(v) < 1e12) v = std::round(v * 1000.0) / 1000.0;
+        if (v == 0) v = 0;
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, end);
+    };
+    std::vector<double> values = {0,      -0.0,     0.0004,   0.0005,  -0.0005, 0.001,   0.01,     0.1,
+                                  0.5,    0.999,    0.9995,   1,       2.5,     10,      100,      1000,
+                                  10000,  100000,   123456,   1.5e7,   2e8,     4294.967, 999999.9999,
+                                  1e11,   999999999999.9, 1e12, 3.2e15, -1e-9,  -42.4242, 16545792000.0,
+                                  std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    std::uint64_t seed = 11;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.push_back((i % 2 ? -1 : 1) * unit * std::pow(10.0, i % 16 - 4));
+    }
+    for (double v : values) {
+        std::string out;
+        appendJsonNumber(out, v);
+        ASSERT_EQ(out, reference(v)) << v;
+    }
 }
 
 TEST(SampleJson, StringsAndNumbersStayValid)
