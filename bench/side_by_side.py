@@ -9,6 +9,8 @@ Each program runs in a cgroup of its own, so every thread and child counts:
   sni-host      the stand-in panel (watcher + host) the panel item talks to
   conky         conky-cli at 1 s: CPU, memory, swap, network, battery to the console
   macmon        the server alone, one GET /json per second
+  floor         the least a sample server can do (bench/server/WakeFloor.cpp: answer on
+                loopback having read /proc/stat and /proc/meminfo), one GET per second
   node-exporter with the cpu, meminfo, netdev, hwmon, powersupplyclass and thermal_zone
                 collectors, one GET /metrics per second
 The Brimlo instances get a network namespace each (their own loopback), so port
@@ -229,10 +231,11 @@ def run_round(args, groups, tmp, rnd):
     app = os.path.abspath(os.path.join(args.build, "Brimlo.app/Contents/MacOS/brimlo"))
     macmon = os.path.abspath(os.path.join(args.build, "Brimlo.app/Contents/MacOS/macmon"))
     host = os.path.abspath(os.path.join(args.build, "bench/menubar/sni_host"))
+    floor = os.path.abspath(os.path.join(args.build, "bench/server/wake_floor"))
     base_env = {k: v for k, v in os.environ.items()
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM")}
     g = {n: groups.make(f"{n}-{rnd}") for n in
-         ("brimlo-pipe", "brimlo-panel", "sni-host", "conky", "macmon", "node-exporter")}
+         ("brimlo-pipe", "brimlo-panel", "sni-host", "conky", "macmon", "floor", "node-exporter")}
     procs = []
 
     def start(argv, env=None, stdout=subprocess.DEVNULL):
@@ -259,20 +262,22 @@ def run_round(args, groups, tmp, rnd):
     server = start(in_group(g["macmon"], [macmon, "serve", "--port", "0", "-i", "1000"]),
                    stdout=subprocess.PIPE)
     server_port = int(server.stdout.readline().decode().rsplit(":", 1)[1])
+    floor_server = start(in_group(g["floor"], [floor, "0"]), stdout=subprocess.PIPE)
+    floor_port = int(floor_server.stdout.readline().decode().rsplit(":", 1)[1])
     exporter_port = free_port()
     start(in_group(g["node-exporter"], [args.exporter, f"--web.listen-address=127.0.0.1:{exporter_port}",
                                         "--collector.disable-defaults"]
                    + [f"--collector.{c}" for c in COLLECTORS]))
 
     # One GET a second to each server, from outside their groups.
-    served = {"macmon": 0, "node-exporter": 0}
+    served = {"macmon": 0, "floor": 0, "node-exporter": 0}
     stop = threading.Event()
     counting = threading.Event()
 
     def client():
         next_at = time.monotonic()
         while not stop.is_set():
-            for name, port, path in (("macmon", server_port, "/json"),
+            for name, port, path in (("macmon", server_port, "/json"), ("floor", floor_port, "/json"),
                                      ("node-exporter", exporter_port, "/metrics")):
                 try:
                     if get(port, path) and counting.is_set():
@@ -341,12 +346,14 @@ def report(r):
     print(f"  brimlo pipe  / conky: {c['brimlo-pipe'] / conky:.2f}x")
     print(f"  brimlo panel / conky: {c['brimlo-panel'] / conky:.2f}x"
           f"   (with the stand-in panel: {(c['brimlo-panel'] + c['sni-host']) / conky:.2f}x)")
-    ms, ns = r["served"]["macmon"], r["served"]["node-exporter"]
-    if ms and ns:
+    ms, fs, ns = r["served"]["macmon"], r["served"]["floor"], r["served"]["node-exporter"]
+    if ms and fs and ns:
         per_m = c["macmon"] / 100 * r["elapsed"] / ms * 1e6
+        per_f = c["floor"] / 100 * r["elapsed"] / fs * 1e6
         per_n = c["node-exporter"] / 100 * r["elapsed"] / ns * 1e6
         print(f"  per served sample: macmon {per_m:.0f} us ({ms} served), node-exporter {per_n:.0f} us"
               f" ({ns} served): node-exporter / macmon = {per_n / per_m:.1f}x")
+        print(f"  per served sample: floor {per_f:.0f} us ({fs} served): macmon / floor = {per_m / per_f:.2f}x")
     if r.get("host"):
         print(f"  {r['host']}")
 

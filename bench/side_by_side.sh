@@ -21,6 +21,6 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 if [ -z "${BUILD:-}" ]; then
   [ -d "$build" ] || cmake --preset dev >/dev/null
-  cmake --build "$build" --target brimlo macmon sni_host -- -j2 >/dev/null
+  cmake --build "$build" --target brimlo macmon sni_host wake_floor -- -j2 >/dev/null
 fi
 exec python3 bench/side_by_side.py --build "$build" --seconds "${1:-120}" --rounds "${2:-1}"

@@ -138,9 +138,7 @@ void MenuBarManager::rebuildLabel()
     if (statusItem_ && labelStale_) {
         labelStale_ = false;
         const StatusLabel::Texts texts = StatusLabel::composeAll(settings_, currentInputs());
-        statusItem_->setTitleGuide(texts.guide);
-        statusItem_->setHostTitle(texts.hostTitle);
-        statusItem_->setTitle(texts.title);
+        statusItem_->setLabel(texts.guide, texts.hostTitle, texts.title);
         statusItem_->setToolTip(StatusLabel::toolTip);
     }
     Q_EMIT labelUpdated();

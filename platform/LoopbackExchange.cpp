@@ -32,7 +32,8 @@ private:
 enum class Wait { Ready, TimedOut, Failed };
 
 // Waits for `events` on fd for at most waitMs, and never past the deadline.
-Wait waitFor(int fd, short events, int waitMs, const QDeadlineTimer& deadline)
+// `revents` gets what poll reported.
+Wait waitFor(int fd, short events, int waitMs, const QDeadlineTimer& deadline, short* revents = nullptr)
 {
     for (;;) {
         const qint64 left = deadline.remainingTime();
@@ -43,6 +44,8 @@ Wait waitFor(int fd, short events, int waitMs, const QDeadlineTimer& deadline)
             continue;
         if (n < 0)
             return Wait::Failed;
+        if (revents)
+            *revents = p.revents;
         return n == 0 ? Wait::TimedOut : Wait::Ready;
     }
 }
@@ -61,14 +64,12 @@ std::optional<QByteArray> exchangeOnLoopback(quint16 port, QByteArrayView reques
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    if (::connect(sock.fd(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EINPROGRESS || waitFor(sock.fd(), POLLOUT, deadlineMs, deadline) != Wait::Ready)
-            return std::nullopt;
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::getsockopt(sock.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-            return std::nullopt;
-    }
+    // On loopback the handshake is usually over when connect returns, so the
+    // request goes at once; only a send that finds the connection still being
+    // made waits for it.
+    bool connected = ::connect(sock.fd(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (!connected && errno != EINPROGRESS)
+        return std::nullopt;
 
     // Sent whole or not at all; its outcome shows in the reply. MSG_NOSIGNAL: a
     // peer that already hung up must not kill us with SIGPIPE.
@@ -77,20 +78,32 @@ std::optional<QByteArray> exchangeOnLoopback(quint16 port, QByteArrayView reques
                                  MSG_NOSIGNAL);
         if (n > 0) {
             sent += n;
+            connected = true;
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            if (waitFor(sock.fd(), POLLOUT, silenceMs, deadline) != Wait::Ready)
+            if (waitFor(sock.fd(), POLLOUT, connected ? silenceMs : deadlineMs, deadline) != Wait::Ready)
                 break;
+        } else if (!connected) {
+            return std::nullopt; // refused, or the connection was never made
         } else {
             break;
         }
+    }
+    if (!connected) {
+        // Still not made at the deadline, or it failed while we waited.
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(sock.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0 ||
+            deadline.hasExpired())
+            return std::nullopt;
     }
 
     QByteArray response;
     char buffer[8192];
     for (;;) {
-        const Wait w = waitFor(sock.fd(), POLLIN, silenceMs, deadline);
+        short revents = 0;
+        const Wait w = waitFor(sock.fd(), POLLIN | POLLRDHUP, silenceMs, deadline, &revents);
         if (w == Wait::TimedOut && deadline.hasExpired())
             return std::nullopt; // still talking at the deadline: no reply
         if (w != Wait::Ready)
@@ -103,6 +116,10 @@ std::optional<QByteArray> exchangeOnLoopback(quint16 port, QByteArrayView reques
         if (response.size() + n > maxBytes)
             return std::nullopt;
         response.append(buffer, n);
+        // The peer had closed before this read and it did not fill the buffer: that
+        // was the rest, and no further read is needed to learn of the end.
+        if ((revents & (POLLRDHUP | POLLHUP)) && n < static_cast<ssize_t>(sizeof buffer))
+            break;
     }
     return response;
 }

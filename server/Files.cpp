@@ -98,7 +98,7 @@ void OpenFiles::clear()
     fds_.clear();
 }
 
-std::optional<std::string> OpenFiles::read(const std::string& path)
+std::optional<std::string_view> OpenFiles::read(const std::string& path)
 {
     auto it = fds_.find(path);
     if (it == fds_.end()) {
@@ -122,7 +122,7 @@ std::optional<std::string> OpenFiles::read(const std::string& path)
         // procfs and sysfs fill the whole buffer unless the end came first.
         if (static_cast<std::size_t>(n) < chunk || size >= limit) break;
     }
-    return buffer_.substr(0, size);
+    return std::string_view(buffer_.data(), size);
 }
 
 std::optional<std::string> OpenFiles::readTrimmed(const std::string& path)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +33,8 @@ public:
     OpenFiles(const OpenFiles&) = delete;
     OpenFiles& operator=(const OpenFiles&) = delete;
 
-    std::optional<std::string> read(const std::string& path);
+    // The whole file; the view holds until the next read.
+    std::optional<std::string_view> read(const std::string& path);
     std::optional<std::string> readTrimmed(const std::string& path);
     std::optional<std::uint64_t> readU64(const std::string& path);
     std::optional<std::int64_t> readI64(const std::string& path);

@@ -1,8 +1,9 @@
 #include "server/HttpRequest.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace macmon {
 namespace {
@@ -117,16 +118,25 @@ int routeRequest(std::string_view head, bool haveSample, Resource* resource)
 
 std::string httpResponse(int status, std::string_view contentType, std::string_view body)
 {
-    char head[320];
-    std::snprintf(head, sizeof head,
-                  "HTTP/1.1 %d %s\r\nContent-Type: %.*s\r\nContent-Length: %zu\r\n%s"
-                  "Cache-Control: no-store\r\nConnection: close\r\n\r\n",
-                  status, reason(status), static_cast<int>(std::min<std::size_t>(contentType.size(), 100)),
-                  contentType.data(), body.size(), status == 405 ? "Allow: GET\r\n" : "");
+    // Built by appending: one per sample, and printf's machinery costs more than the rest.
+    char number[24];
+    const auto digits = [&number](std::uint64_t v) {
+        const auto result = std::to_chars(number, number + sizeof number, v);
+        return std::string_view(number, static_cast<std::size_t>(result.ptr - number));
+    };
     std::string out;
-    out.reserve(std::strlen(head) + body.size());
-    out = head;
-    out.append(body);
+    out.reserve(160 + body.size());
+    out += "HTTP/1.1 ";
+    out += digits(static_cast<std::uint64_t>(status));
+    out += ' ';
+    out += reason(status);
+    out += "\r\nContent-Type: ";
+    out += contentType.substr(0, 100);
+    out += "\r\nContent-Length: ";
+    out += digits(body.size());
+    out += status == 405 ? "\r\nAllow: GET\r\n" : "\r\n";
+    out += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+    out += body;
     return out;
 }
 

@@ -7,7 +7,6 @@
 #include <climits>
 #include <ctime>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -82,15 +81,26 @@ int HttpServer::timeoutMs() const
     return static_cast<int>(std::clamp<std::int64_t>(next - monotonicMs() + 1, 0, INT_MAX));
 }
 
-void HttpServer::dispatch()
+void HttpServer::watchStop(int fd)
+{
+    stopFd_ = fd;
+    watch(fd, EPOLLIN, EPOLL_CTL_ADD);
+}
+
+HttpServer::Outcome HttpServer::dispatch(int waitMs)
 {
     epoll_event events[64];
-    const int n = ::epoll_wait(epollFd_, events, 64, 0);
+    int n = ::epoll_wait(epollFd_, events, 64, waitMs);
+    if (n < 0) {
+        if (errno != EINTR) return Outcome::Failed;
+        n = 0;
+    }
     const std::int64_t now = monotonicMs();
     for (int i = 0; i < n; ++i) {
         const int fd = events[i].data.fd;
+        if (fd == stopFd_) return Outcome::Stop;
         if (fd == listenFd_) {
-            acceptAll(now);
+            acceptOne(now);
             continue;
         }
         auto it = conns_.find(fd);
@@ -107,6 +117,7 @@ void HttpServer::dispatch()
         watch(listenFd_, EPOLLIN, EPOLL_CTL_ADD);
     }
     expire(now);
+    return Outcome::Served;
 }
 
 void HttpServer::pauseAccepting(std::int64_t now)
@@ -131,34 +142,34 @@ bool HttpServer::makeRoom()
         if (c.state == State::Reading && (!victim || c.serial < victim->serial)) victim = &c;
     }
     if (!victim) return false;
-    close(victim->fd);
+    close(conns_.at(victim->fd));
     return true;
 }
 
-void HttpServer::acceptAll(std::int64_t now)
+void HttpServer::acceptOne(std::int64_t now)
 {
-    for (int i = 0; i < 64; ++i) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                pauseAccepting(now);
-            return; // EAGAIN, or a peer that gave up before we took it
-        }
-        if (conns_.size() >= limits_.maxConnections && !makeRoom()) {
-            ::close(fd);
-            continue;
-        }
-        Conn c;
-        c.fd = fd;
-        c.serial = nextSerial_++;
-        c.deadline = now + limits_.readTimeoutMs;
-        conns_.emplace(fd, std::move(c));
-        // Clients send their request right after connecting: it is usually here
-        // already, and reading it now saves a wake-up and the epoll bookkeeping.
-        onReadable(conns_.at(fd), now);
-        if (auto it = conns_.find(fd); it != conns_.end() && !it->second.watched)
-            watch(it->second, EPOLLIN | EPOLLRDHUP);
+    // One per wake-up: the listener stays readable while more wait, and the usual
+    // lone request is not followed by an accept that only says there is no other.
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) pauseAccepting(now);
+        return; // EAGAIN, or a peer that gave up before we took it
     }
+    if (conns_.size() >= limits_.maxConnections && !makeRoom()) {
+        ::close(fd);
+        return;
+    }
+    Conn c;
+    c.fd = fd;
+    c.serial = nextSerial_++;
+    c.deadline = now + limits_.readTimeoutMs;
+    // Clients send their request right after connecting (and the kernel hands the
+    // connection over once it is here): usually it is answered and closed at once,
+    // and the connection never enters the table or the epoll set.
+    onReadable(c, now);
+    if (!c.open) return;
+    if (!c.watched) watch(c, EPOLLIN | EPOLLRDHUP);
+    conns_.emplace(fd, std::move(c));
 }
 
 void HttpServer::onReadable(Conn& c, std::int64_t now)
@@ -173,21 +184,26 @@ void HttpServer::onReadable(Conn& c, std::int64_t now)
         const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) close(c.fd);
+            if (errno != EAGAIN && errno != EWOULDBLOCK) close(c);
             return;
         }
         if (n == 0) {
             // The peer finished sending: an unfinished request is malformed.
             if (c.in.empty())
-                close(c.fd);
+                close(c);
             else
                 reply(c, errorReply(400), now);
             return;
         }
-        c.in.append(buf, static_cast<std::size_t>(n));
-        if (const auto len = requestHeadLength(c.in); len && *len <= limits_.maxRequestBytes) {
+        // A request that arrives in one piece is parsed where it was received.
+        std::string_view data(buf, static_cast<std::size_t>(n));
+        if (!c.in.empty()) {
+            c.in.append(data);
+            data = c.in;
+        }
+        if (const auto len = requestHeadLength(data); len && *len <= limits_.maxRequestBytes) {
             Resource resource = Resource::None;
-            int status = routeRequest(std::string_view(c.in).substr(0, *len), true, &resource);
+            int status = routeRequest(data.substr(0, *len), true, &resource);
             std::shared_ptr<const std::string> bytes;
             if (status == 200) {
                 bytes = sampleSource_ ? sampleSource_(resource)
@@ -195,23 +211,20 @@ void HttpServer::onReadable(Conn& c, std::int64_t now)
                 if (!bytes) status = 503;
             }
             // A GET has no body: with nothing after the head there is nothing left to read.
-            c.linger = c.in.size() != *len;
+            c.linger = data.size() != *len;
             reply(c, status == 200 ? std::move(bytes) : errorReply(status), now);
             return;
         }
-        if (c.in.size() > limits_.maxRequestBytes) {
+        if (data.size() > limits_.maxRequestBytes) {
             reply(c, errorReply(431), now);
             return;
         }
+        if (c.in.empty()) c.in.assign(data);
     }
 }
 
 void HttpServer::reply(Conn& c, std::shared_ptr<const std::string> bytes, std::int64_t now)
 {
-    // Held back until the close or half-close, the reply leaves in one segment with
-    // the FIN: the client wakes once and finds both the bytes and the end.
-    const int one = 1;
-    ::setsockopt(c.fd, IPPROTO_TCP, TCP_CORK, &one, sizeof one);
     c.state = State::Writing;
     c.in.clear();
     c.in.shrink_to_fit();
@@ -224,20 +237,23 @@ void HttpServer::reply(Conn& c, std::shared_ptr<const std::string> bytes, std::i
 void HttpServer::flush(Conn& c, std::int64_t now)
 {
     while (c.sent < c.out->size()) {
-        const ssize_t n = ::send(c.fd, c.out->data() + c.sent, c.out->size() - c.sent, MSG_NOSIGNAL);
+        // MSG_MORE holds the bytes back until the close or half-close below, so the
+        // reply leaves in one segment with the FIN: the client wakes once and finds
+        // both the bytes and the end.
+        const ssize_t n = ::send(c.fd, c.out->data() + c.sent, c.out->size() - c.sent, MSG_NOSIGNAL | MSG_MORE);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 watch(c, EPOLLOUT);
                 return;
             }
-            close(c.fd);
+            close(c);
             return;
         }
         c.sent += static_cast<std::size_t>(n);
     }
     if (!c.linger) {
-        close(c.fd);
+        close(c);
         return;
     }
     // Half-close and read what the peer still sends until it closes: closing a
@@ -260,21 +276,24 @@ void HttpServer::drain(Conn& c)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (n <= 0) {
-            close(c.fd);
+            close(c);
             return;
         }
         c.sent += static_cast<std::size_t>(n); // counts drained bytes from here on
         if (c.sent > kMaxDrainBytes) {
-            close(c.fd);
+            close(c);
             return;
         }
     }
 }
 
-void HttpServer::close(int fd)
+void HttpServer::close(Conn& c)
 {
     // Closing the only descriptor of a socket also takes it out of the epoll set.
+    // Erasing ends c when it is in the table; one that never entered it is marked.
+    const int fd = c.fd;
     ::close(fd);
+    c.open = false;
     conns_.erase(fd);
 }
 
@@ -288,7 +307,7 @@ void HttpServer::expire(std::int64_t now)
         if (c.state == State::Reading)
             reply(c, errorReply(408), now);
         else
-            close(fd);
+            close(c);
     }
 }
 

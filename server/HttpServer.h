@@ -36,8 +36,13 @@ public:
     int fd() const { return epollFd_; }
     // Milliseconds until a connection's deadline passes (-1: none).
     int timeoutMs() const;
-    // Serves whatever is ready without blocking and closes expired connections.
-    void dispatch();
+    // Watched with the connections: once it is readable, dispatch() says Stop. Lets
+    // the caller's loop wait in one call, dispatch(timeoutMs()), for signals too.
+    void watchStop(int fd);
+    enum class Outcome { Served, Stop, Failed };
+    // Waits at most waitMs (-1: no limit) for work, serves whatever is ready and
+    // closes expired connections. Failed: the wait itself failed (errno says why).
+    Outcome dispatch(int waitMs = 0);
     // A fixed sample, served at /json until replaced.
     void setSample(const std::string& json);
     // Asked for the complete reply whenever a request wants the sample or the
@@ -50,23 +55,24 @@ private:
     enum class State { Reading, Writing, Draining };
     struct Conn {
         int fd = -1;
+        bool open = true;
         State state = State::Reading;
         std::string in;
         std::shared_ptr<const std::string> out;
         std::size_t sent = 0;
         std::uint64_t serial = 0; // order of arrival
         bool linger = true;       // the peer may still be sending
-        bool watched = false;     // registered with epoll
+        bool watched = false;     // registered with epoll and kept in conns_
         std::int64_t deadline = 0;
     };
 
-    void acceptAll(std::int64_t now);
+    void acceptOne(std::int64_t now);
     bool makeRoom();
     void onReadable(Conn& c, std::int64_t now);
     void reply(Conn& c, std::shared_ptr<const std::string> bytes, std::int64_t now);
     void flush(Conn& c, std::int64_t now);
     void drain(Conn& c);
-    void close(int fd);
+    void close(Conn& c);
     void watch(int fd, std::uint32_t events, int op);
     void watch(Conn& c, std::uint32_t events);
     void expire(std::int64_t now);
@@ -74,6 +80,7 @@ private:
 
     int listenFd_ = -1;
     int epollFd_ = -1;
+    int stopFd_ = -1;
     ServerLimits limits_;
     std::unordered_map<int, Conn> conns_;
     std::shared_ptr<const std::string> sampleReply_;

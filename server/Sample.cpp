@@ -2,23 +2,14 @@
 
 #include "server/Text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 
 namespace macmon {
 namespace {
-
-void appendNumber(std::string& out, double v)
-{
-    if (!std::isfinite(v)) v = 0;
-    // Three decimals are plenty for every figure here and keep replies short.
-    if (std::fabs(v) < 1e12) v = std::round(v * 1000.0) / 1000.0;
-    if (v == 0) v = 0; // no "-0"
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, ec == std::errc() ? end : buf);
-}
 
 void appendNumber(std::string& out, std::uint64_t v)
 {
@@ -40,13 +31,72 @@ void appendSteps(std::string& out, const std::vector<std::uint32_t>& steps)
 void appendPair(std::string& out, double freq, double usage)
 {
     out += '[';
-    appendNumber(out, freq);
+    appendJsonNumber(out, freq);
     out += ',';
-    appendNumber(out, usage);
+    appendJsonNumber(out, usage);
     out += ']';
 }
 
 } // namespace
+
+void appendJsonNumber(std::string& out, double v)
+{
+    if (!std::isfinite(v)) v = 0;
+    // Three decimals are plenty for every figure here and keep replies short.
+    if (std::fabs(v) >= 1e12) {
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, ec == std::errc() ? end : buf);
+        return;
+    }
+    // Below 1e12 a value rounded to thousandths is k / 1000 exactly enough that its
+    // shortest form is k's digits: written from the integer, which std::to_chars'
+    // tables for doubles (cold on every sample) would take much longer to find.
+    const long long k = std::llround(v * 1000.0);
+    if (k == 0) {
+        out += '0'; // no "-0"
+        return;
+    }
+    const unsigned long long m = static_cast<unsigned long long>(k < 0 ? -k : k);
+    char all[24];
+    const auto [allEnd, allEc] = std::to_chars(all, all + sizeof all, m);
+    const int count = static_cast<int>(allEnd - all);
+    int significant = count;
+    while (significant > 1 && all[significant - 1] == '0')
+        --significant;
+    const int exponent = count - 1 - 3;
+    const int fraction = std::max(0, significant - (count - 3)); // digits after the point
+    const int integerDigits = std::max(1, count - 3);
+    const int fixedLength = integerDigits + (fraction ? 1 + fraction : 0);
+    const int exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
+    const int scientificLength = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
+    if (k < 0) out += '-';
+    if (scientificLength < fixedLength) {
+        out += all[0];
+        if (significant > 1) {
+            out += '.';
+            out.append(all + 1, static_cast<std::size_t>(significant - 1));
+        }
+        out += exponent < 0 ? "e-" : "e+";
+        const int e = std::abs(exponent);
+        if (e < 10) out += '0';
+        char ebuf[8];
+        const auto [eEnd, eEc] = std::to_chars(ebuf, ebuf + sizeof ebuf, e);
+        out.append(ebuf, eEnd);
+        return;
+    }
+    if (count > 3)
+        out.append(all, static_cast<std::size_t>(count - 3));
+    else
+        out += '0';
+    if (fraction) {
+        out += '.';
+        for (int i = count - 3; i < 0; ++i)
+            out += '0';
+        const int from = std::max(0, count - 3);
+        out.append(all + from, static_cast<std::size_t>(significant - from));
+    }
+}
 
 std::string jsonString(std::string_view text)
 {
@@ -72,9 +122,9 @@ std::string toJson(const Sample& s)
     std::string o;
     o.reserve(768);
     o += "{\"temp\":{\"cpu_temp_avg\":";
-    appendNumber(o, s.cpuTempAvg);
+    appendJsonNumber(o, s.cpuTempAvg);
     o += ",\"gpu_temp_avg\":";
-    appendNumber(o, s.gpuTempAvg);
+    appendJsonNumber(o, s.gpuTempAvg);
     o += "},\"memory\":{\"ram_total\":";
     appendNumber(o, s.ramTotal);
     o += ",\"ram_usage\":";
@@ -88,7 +138,7 @@ std::string toJson(const Sample& s)
     o += ",\"pcpu_usage\":";
     appendPair(o, s.pcpuFreqMHz, s.pcpuUsage);
     o += ",\"cpu_usage_pct\":";
-    appendNumber(o, s.cpuUsage);
+    appendJsonNumber(o, s.cpuUsage);
     o += ",\"gpu_usage\":";
     appendPair(o, s.gpuFreqMHz, s.gpuUsage);
     const std::pair<const char*, double> powers[] = {
@@ -100,7 +150,7 @@ std::string toJson(const Sample& s)
         o += ",\"";
         o += key;
         o += "\":";
-        appendNumber(o, value);
+        appendJsonNumber(o, value);
     }
     const SocInfo& soc = s.soc;
     o += ",\"soc\":{\"chip_name\":";

@@ -69,5 +69,8 @@ std::string toJson(const Sample& s);
 // A JSON string literal, quotes included. Bytes that are not valid UTF-8
 // become U+FFFD, so firmware strings cannot break the document.
 std::string jsonString(std::string_view text);
+// A figure as the samples carry it: rounded to three decimals, in the shortest
+// form std::to_chars gives (so 100000 is "1e+05"), 0 for what is not finite.
+void appendJsonNumber(std::string& out, double v);
 
 } // namespace macmon

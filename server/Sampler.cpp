@@ -12,6 +12,8 @@ namespace macmon {
 namespace {
 
 constexpr double kRetryAfterFailureSeconds = 1.0;
+// The CPUs' own files are looked at again this many rediscoveries apart.
+constexpr double kCpuRediscoverFactor = 10.0;
 
 std::vector<int> presentCpus(const ProcStat& stat)
 {
@@ -59,20 +61,36 @@ std::optional<double> meanOf(const std::vector<std::optional<double>>& readings)
 } // namespace
 
 Sampler::Sampler(Roots roots, double rediscoverSeconds)
-    : roots_(std::move(roots)), rediscoverSeconds_(rediscoverSeconds)
+    : roots_(std::move(roots)),
+      statPath_(roots_.proc + "/stat"),
+      meminfoPath_(roots_.proc + "/meminfo"),
+      cpuinfoPath_(roots_.proc + "/cpuinfo"),
+      rediscoverSeconds_(rediscoverSeconds)
 {}
 
 ProcStat Sampler::readStat()
 {
-    const auto text = files_.read(roots_.proc + "/stat");
+    const auto text = files_.read(statPath_);
     return text ? parseProcStat(*text) : ProcStat{};
 }
 
-void Sampler::discover(double now, const ProcStat& stat)
+void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
 {
     Sources s;
-    s.policies = discoverFreqPolicies(roots_);
-    s.topology = discoverTopology(roots_, presentCpus(stat), s.policies);
+    std::vector<int> cpus = presentCpus(stat);
+    if (!discovered_ || cpuStale_ || cpus != discoveredCpus_ ||
+        now - cpuDiscoveredAt_ >= kCpuRediscoverFactor * rediscoverSeconds_ || now < cpuDiscoveredAt_) {
+        s.policies = discoverFreqPolicies(roots_);
+        s.topology = discoverTopology(roots_, cpus, s.policies);
+        s.cpuinfo = parseCpuInfo(files_.read(cpuinfoPath_).value_or(""));
+        discoveredCpus_ = std::move(cpus);
+        cpuDiscoveredAt_ = now;
+        cpuStale_ = false;
+    } else {
+        s.policies = std::move(src_.policies);
+        s.topology = std::move(src_.topology);
+        s.cpuinfo = std::move(src_.cpuinfo);
+    }
     const auto temps = discoverTempInputs(roots_);
     s.cpuTemps = pickCpuTemps(temps);
     s.gpuTemps = pickGpuTemps(temps);
@@ -81,8 +99,6 @@ void Sampler::discover(double now, const ProcStat& stat)
     s.battery = discoverBattery(roots_);
     s.gpu = discoverGpu(roots_);
 
-    s.cpuinfo = parseCpuInfo(files_.read(roots_.proc + "/cpuinfo").value_or(""));
-    const MemInfo mem = parseMemInfo(readFile(roots_.proc + "/meminfo").value_or(""));
     if (!fixedSoc_ || fixedSocMemTotal_ != mem.ramTotal) {
         SocInfo fixed;
         fixed.chipName = readChipName(roots_, s.cpuinfo.modelName);
@@ -107,7 +123,7 @@ void Sampler::discover(double now, const ProcStat& stat)
 void Sampler::prime(double now)
 {
     prevStat_ = readStat();
-    discover(now, prevStat_);
+    discover(now, prevStat_, parseMemInfo(files_.read(meminfoPath_).value_or("")));
     prevEnergy_.clear();
     for (const EnergyCounter& c : src_.energy)
         if (auto v = readU64(c.path)) prevEnergy_[c.path] = *v;
@@ -121,7 +137,7 @@ void Sampler::readClocks(Reading& r)
     for (const FreqPolicy& p : src_.policies) {
         const auto khz = readU64(p.curFreqPath);
         if (!khz) {
-            stale_ = true;
+            stale_ = cpuStale_ = true;
             continue;
         }
         for (int cpu : p.cpus)
@@ -135,7 +151,7 @@ void Sampler::readClocks(Reading& r)
             if (auto it = mhz.find(cpu); it != mhz.end()) values.push_back(it->second);
         if (values.empty() && !c.cpus.empty()) {
             if (!cpuinfoFresh) {
-                src_.cpuinfo = parseCpuInfo(files_.read(roots_.proc + "/cpuinfo").value_or(""));
+                src_.cpuinfo = parseCpuInfo(files_.read(cpuinfoPath_).value_or(""));
                 cpuinfoFresh = true;
             }
             for (int cpu : c.cpus)
@@ -172,11 +188,11 @@ Reading Sampler::read(double now)
 {
     Reading r;
     r.stat = readStat();
+    r.mem = parseMemInfo(files_.read(meminfoPath_).value_or(""));
     const double age = now - discoveredAt_;
     if (!discovered_ || age >= rediscoverSeconds_ || (stale_ && age >= kRetryAfterFailureSeconds))
-        discover(now, r.stat);
+        discover(now, r.stat, r.mem);
 
-    r.mem = parseMemInfo(files_.read(roots_.proc + "/meminfo").value_or(""));
     readClocks(r);
     r.cpuTemps = readTemps(src_.cpuTemps);
     r.gpuTemps = readTemps(src_.gpuTemps);

@@ -40,7 +40,10 @@ struct Reading {
 // Which files to read is worked out once and then again every
 // `rediscoverSeconds`, and soon after a source vanishes or fails (sensors
 // come and go across suspend, GPUs power down), so a lost source never stops
-// the sampler and a new one is picked up.
+// the sampler and a new one is picked up. The CPUs' own files (clock policies,
+// topology, cpuinfo) are looked at again when the CPUs in /proc/stat change,
+// after one of them failed, and otherwise only every ten rediscoveries: they
+// are most of a rediscovery's reads and change only with the CPUs.
 class Sampler {
 public:
     explicit Sampler(Roots roots, double rediscoverSeconds = 30.0);
@@ -69,7 +72,7 @@ public:
     const Sources& sources() const { return src_; }
 
 private:
-    void discover(double now, const ProcStat& stat);
+    void discover(double now, const ProcStat& stat, const MemInfo& mem);
     ProcStat readStat();
     void readClocks(Reading& r);
     std::vector<std::optional<double>> readTemps(const std::vector<TempInput>& inputs);
@@ -79,12 +82,18 @@ private:
     void measurePower(const Reading& r, double now, Sample& s);
 
     Roots roots_;
+    std::string statPath_;
+    std::string meminfoPath_;
+    std::string cpuinfoPath_;
     OpenFiles files_;
     double rediscoverSeconds_;
     Sources src_;
     double discoveredAt_ = 0;
     bool discovered_ = false;
     bool stale_ = false;
+    bool cpuStale_ = false; // a clock policy failed to read
+    double cpuDiscoveredAt_ = 0;
+    std::vector<int> discoveredCpus_;
     ProcStat prevStat_;
     std::map<std::string, std::uint64_t> prevEnergy_;
     // Names and installed memory change only with hot-plugged memory: kept

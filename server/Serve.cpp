@@ -10,7 +10,6 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -129,16 +128,13 @@ int serve(const Options& options, const ServerLimits& limits)
     std::printf("macmon: listening on %s\n", describe(bound).c_str());
     std::fflush(stdout);
 
-    pollfd fds[2] = {{sigFd, POLLIN, 0}, {server.fd(), POLLIN, 0}};
-    while (true) {
-        const int n = ::poll(fds, 2, server.timeoutMs());
-        if (n < 0 && errno != EINTR) {
-            std::fprintf(stderr, "macmon: poll failed: %s\n", std::strerror(errno));
-            break;
-        }
-        if (fds[0].revents & POLLIN) break;
-        if (n == 0 || (fds[1].revents & POLLIN)) server.dispatch();
+    // One wait for everything: connections, their deadlines and the signals.
+    server.watchStop(sigFd);
+    HttpServer::Outcome outcome;
+    while ((outcome = server.dispatch(server.timeoutMs())) == HttpServer::Outcome::Served) {
     }
+    if (outcome == HttpServer::Outcome::Failed)
+        std::fprintf(stderr, "macmon: waiting for requests failed: %s\n", std::strerror(errno));
     ::close(sigFd);
     return 0;
 }

@@ -5,14 +5,33 @@
 #include <cstdlib>
 
 namespace macmon {
+namespace {
+
+// string_view's find_first_of looks each byte up with memchr; these run over
+// every field of /proc/stat on every sample, so a plain loop.
+bool isOneOf(char c, std::string_view set)
+{
+    for (char s : set)
+        if (c == s) return true;
+    return false;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+} // namespace
 
 std::string_view trim(std::string_view s)
 {
-    constexpr std::string_view space = " \t\r\n\v\f";
-    const auto first = s.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(space);
-    return s.substr(first, last - first + 1);
+    std::size_t first = 0;
+    std::size_t last = s.size();
+    while (first < last && isSpace(s[first]))
+        ++first;
+    while (last > first && isSpace(s[last - 1]))
+        --last;
+    return s.substr(first, last - first);
 }
 
 std::vector<std::string_view> splitFields(std::string_view s, std::string_view separators)
@@ -25,13 +44,16 @@ std::vector<std::string_view> splitFields(std::string_view s, std::string_view s
 
 std::string_view nextField(std::string_view& rest, std::string_view separators)
 {
-    const auto start = rest.find_first_not_of(separators);
-    if (start == std::string_view::npos) {
+    std::size_t start = 0;
+    while (start < rest.size() && isOneOf(rest[start], separators))
+        ++start;
+    if (start == rest.size()) {
         rest = {};
         return {};
     }
-    auto end = rest.find_first_of(separators, start);
-    if (end == std::string_view::npos) end = rest.size();
+    std::size_t end = start + 1;
+    while (end < rest.size() && !isOneOf(rest[end], separators))
+        ++end;
     const std::string_view field = rest.substr(start, end - start);
     rest.remove_prefix(end);
     return field;

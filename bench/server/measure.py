@@ -86,7 +86,8 @@ collectors = ["cpu", "meminfo", "netdev", "hwmon", "powersupplyclass", "thermal_
 exporter = subprocess.Popen([exporter_path, f"--web.listen-address=127.0.0.1:{exporter_port}",
                              "--collector.disable-defaults"] + [f"--collector.{c}" for c in collectors],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-floor = subprocess.Popen([floor_path, "1000"])
+floor = subprocess.Popen([floor_path, "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+floor_port = int(floor.stdout.readline().rsplit(":", 1)[1])
 try:
     wait_ready(macmon_port, "/json")
     wait_ready(scraped_port, "/metrics")
@@ -103,6 +104,7 @@ try:
         status, body, _ = get(scraped_port, "/metrics")
         assert status == 200 and body.startswith(b"# HELP "), status
         get(exporter_port, "/metrics")
+        get(floor_port, "/json")
         time.sleep(max(0.0, start + i + 1 - time.monotonic()))
     m1, e1, f1, s1 = cpu_ns(macmon.pid), cpu_ns(exporter.pid), cpu_ns(floor.pid), cpu_ns(scraped.pid)
     mt1, et1 = cpu_ticks_ns(macmon.pid), cpu_ticks_ns(exporter.pid)
@@ -117,10 +119,10 @@ try:
     print(f"CPU per /metrics scrape macmon        {per_metrics:9.1f} us   ({len(body)} bytes)")
     print(f"Ratio                   node-exporter scrape / macmon scrape = {per_scrape / per_metrics:.1f}x   (target >= 15x)")
     print(f"Ratio                   macmon /metrics / /json = {per_metrics / per_sample:.2f}x   (target <= 1.3x)")
-    per_wake = (f1 - f0) / seconds / 1000
-    print(f"Wake-up floor           a process that only wakes once a second: {per_wake:.1f} us per wake-up;")
-    print(f"                        macmon wakes once per request (it samples on demand),")
-    print(f"                        so {max(per_sample - per_wake, 0):.1f} us of its figure is its own work")
+    per_floor = (f1 - f0) / seconds / 1000
+    print(f"Floor                   a bare loopback responder that reads /proc/stat and /proc/meminfo:"
+          f" {per_floor:.1f} us per request")
+    print(f"Ratio                   macmon / floor = {per_sample / per_floor:.2f}x   (target <= 1.25x)")
 
     latencies = []
     for _ in range(2000):

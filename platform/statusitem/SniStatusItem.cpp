@@ -228,34 +228,50 @@ void SniStatusItem::SecondaryActivate(int, int) {}
 
 void SniStatusItem::Scroll(int, const QString&) {}
 
-// Title and guide usually change together; the host hears about them once.
+// Title and guide usually change together; the host hears about them once. A
+// label set whole is sent as soon as all of it is stored; parts set one by one
+// are sent on the next turn of the event loop.
 void SniStatusItem::scheduleLabelSignal()
 {
-    if (labelSignalPending_)
+    labelUnsent_ = true;
+    if (settingLabel() || labelSignalQueued_)
         return;
-    labelSignalPending_ = true;
+    labelSignalQueued_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            labelSignalPending_ = false;
-            const QString label = hostTitle();
-            const QString guide = titleGuide();
-            // Hosts built on GDBusProxy (GNOME's) take the standard change signal into
-            // their cache themselves, without a round trip: GNOME shows the label at once
-            // and names the item after the title. First, so that the label signal after
-            // it, for the hosts that know only that, finds GNOME's cache current already.
-            announceProperties({{QStringLiteral("XAyatanaLabel"), label},
-                                {QStringLiteral("XAyatanaLabelGuide"), guide},
-                                {QStringLiteral("Title"), sniTitle()}});
-            if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
-                                    QStringLiteral("XAyatanaNewLabel"), {label, guide}))
-                Q_EMIT XAyatanaNewLabel(label, guide);
-            // Other hosts re-read the title only on NewTitle; while an assistive tool
-            // listens, they hear of every change. Otherwise the slow refresh carries it.
-            if (assistiveTech_->isOn())
-                announceTitle();
+            labelSignalQueued_ = false;
+            sendLabelSignal();
         },
         Qt::QueuedConnection);
+}
+
+void SniStatusItem::labelSettled()
+{
+    sendLabelSignal();
+}
+
+void SniStatusItem::sendLabelSignal()
+{
+    if (!labelUnsent_)
+        return;
+    labelUnsent_ = false;
+    const QString label = hostTitle();
+    const QString guide = titleGuide();
+    // Hosts built on GDBusProxy (GNOME's) take the standard change signal into
+    // their cache themselves, without a round trip: GNOME shows the label at once
+    // and names the item after the title. First, so that the label signal after
+    // it, for the hosts that know only that, finds GNOME's cache current already.
+    announceProperties({{QStringLiteral("XAyatanaLabel"), label},
+                        {QStringLiteral("XAyatanaLabelGuide"), guide},
+                        {QStringLiteral("Title"), sniTitle()}});
+    if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
+                            QStringLiteral("XAyatanaNewLabel"), {label, guide}))
+        Q_EMIT XAyatanaNewLabel(label, guide);
+    // Other hosts re-read the title only on NewTitle; while an assistive tool
+    // listens, they hear of every change. Otherwise the slow refresh carries it.
+    if (assistiveTech_->isOn())
+        announceTitle();
 }
 
 QString SniStatusItem::sniTitle() const
@@ -336,7 +352,10 @@ void SniStatusItem::toolTipChanged()
 
 void SniStatusItem::signalToolTip()
 {
-    Q_EMIT NewToolTip();
+    // Written from here like the label, without a wake-up of Qt's D-Bus thread.
+    if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
+                            QStringLiteral("NewToolTip"), {}))
+        Q_EMIT NewToolTip();
 }
 
 void SniStatusItem::titleGuideChanged()

@@ -107,6 +107,7 @@ protected:
     void titleGuideChanged() override;
     void hostTitleChanged() override;
     void menuChanged() override;
+    void labelSettled() override;
     void openMenu() override;
 
 private Q_SLOTS:
@@ -119,6 +120,7 @@ private:
     void updateInPanel();
     void rightClickFromHost();
     void scheduleLabelSignal();
+    void sendLabelSignal();
     void refreshSlowly();
     void slowRefreshNow();
     void announceProperties(const QList<QPair<QString, QString>>& properties);
@@ -135,7 +137,8 @@ private:
     bool registered_ = false;
     bool hostRegistered_ = true;
     bool fallback_ = false;
-    bool labelSignalPending_ = false;
+    bool labelSignalQueued_ = false; // a deferred sendLabelSignal is on its way
+    bool labelUnsent_ = false;       // the host has not heard of the label as it is
     QString announcedTitle_ = QStringLiteral("Brimlo");
     QHash<QString, QString> announcedProperties_; // as last sent in PropertiesChanged
     int registrationAttempt_ = 0;

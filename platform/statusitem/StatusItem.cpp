@@ -46,6 +46,16 @@ void StatusItem::setErrorText(const QString& errorText)
     errorTextChanged();
 }
 
+void StatusItem::setLabel(const QString& guide, const QString& hostTitle, const QString& title)
+{
+    settingLabel_ = true;
+    setTitleGuide(guide);
+    setHostTitle(hostTitle);
+    setTitle(title);
+    settingLabel_ = false;
+    labelSettled();
+}
+
 void StatusItem::setMenu(QMenu* menu)
 {
     if (menu == menu_)

@@ -46,6 +46,10 @@ public:
     void setHostTitle(const QString& hostTitle);
     // Items with no window to show it in (the terminal) tell the user themselves.
     void setErrorText(const QString& errorText);
+    // Guide, host title and title as one label: each changed part is stored and
+    // reported as by its own setter, and then labelSettled() follows, so an item
+    // can tell its host once, at once.
+    void setLabel(const QString& guide, const QString& hostTitle, const QString& title);
 
     // The attached menu (not owned); a click on the item opens it instead of sending the action.
     void setMenu(QMenu* menu);
@@ -74,6 +78,10 @@ protected:
     virtual void titleGuideChanged() {}
     virtual void hostTitleChanged() {}
     virtual void errorTextChanged() {}
+    // After setLabel stored all its parts.
+    virtual void labelSettled() {}
+    // True while setLabel stores its parts.
+    bool settingLabel() const { return settingLabel_; }
     virtual void menuChanged() {}
     // Show the attached menu to the user (it exists when this is called).
     virtual void openMenu() = 0;
@@ -87,4 +95,5 @@ private:
     QPointer<QMenu> menu_;
     StatusEventType currentEvent_ = StatusEventType::None;
     bool inPanel_ = true;
+    bool settingLabel_ = false;
 };

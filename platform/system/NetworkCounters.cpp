@@ -107,8 +107,13 @@ std::optional<NetworkBytes> readFrom(int fd)
             return std::nullopt;
         if (n <= 0)
             break; // the end, or an error: what arrived still counts, as with QFile::readAll
+        const bool filled = n == static_cast<ssize_t>(sizeof stack - static_cast<size_t>(used));
         used += n;
         offset += n;
+        // procfs, like a file, fills what was asked for unless the end came first: a
+        // short read was the last, and a further one would only say so.
+        if (!filled)
+            break;
     }
     if (heap.isEmpty())
         return parse(stack, used);

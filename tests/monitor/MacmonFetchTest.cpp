@@ -35,6 +35,8 @@ TEST(MacmonFetch, OneRequestPerConnectionAndAnyStatus)
         {"HTTP/1.0 200 OK\r\nContent-Length: 999999\r\n\r\n{}", QByteArray("{}")},
         {"HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n", std::nullopt},
         {"no separator at all", std::nullopt},
+        // More than one read's worth, already closed when it arrives: read to the end.
+        {"HTTP/1.0 200 OK\r\n\r\n" + QByteArray(20000, 'x') + "}", QByteArray(20000, 'x') + "}"},
     };
     int served = 0;
     for (const auto& [reply, body] : cases) {

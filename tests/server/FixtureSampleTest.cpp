@@ -167,4 +167,72 @@ TEST(SamplerSources, VanishedSourcesGiveZeros)
     }
 }
 
+// The /proc files stay open between samples and are read again from the start:
+// each sample sees what the file holds now, longer or shorter than before.
+TEST(SamplerSources, KeptOpenProcFilesGiveTheirCurrentContents)
+{
+    TempTree tree;
+    tree.overlay(fixtureDir("arm-board") / "root");
+    const auto proc = tree.path() / "proc";
+    const std::string stat = readText(proc / "stat");
+    Sampler sampler(rootsOf(tree));
+    sampler.prime(0);
+
+    struct Step {
+        const char* name;
+        std::string meminfo;
+        const char* statTail; // appended after the fixture's own lines
+        std::uint64_t ramUsage;
+        std::uint64_t swapUsage;
+    };
+    const Step steps[] = {
+        {"longer", "MemTotal: 4000 kB\nMemAvailable: 1000 kB\nSwapTotal: 100 kB\nSwapFree: 40 kB\n",
+         "softirq 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30\n",
+         3000u << 10, 60u << 10},
+        {"shorter", "MemTotal: 4000 kB\nMemAvailable: 3000 kB\n", "", 1000u << 10, 0},
+        // A stale tail from the longer text would read as swap here.
+        {"shorter still", "MemTotal: 8 kB\nMemAvailable: 8 kB\n", "", 0, 0},
+    };
+    double t = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::ofstream(proc / "meminfo", std::ios::trunc) << step.meminfo;
+        std::ofstream(proc / "stat", std::ios::trunc) << stat << step.statTail;
+        const macmon::Sample s = sampler.take(t++);
+        EXPECT_EQ(s.ramUsage, step.ramUsage);
+        EXPECT_EQ(s.swapUsage, step.swapUsage);
+        EXPECT_EQ(s.swapTotal, step.swapUsage ? 100u << 10 : 0u);
+    }
+}
+
+// The CPUs' own files are read again when the CPUs in /proc/stat change, at the
+// next rediscovery, not only at the long interval in between.
+TEST(SamplerSources, CpusThatComeOnlineAreCountedAtTheNextRediscovery)
+{
+    TempTree tree;
+    tree.overlay(fixtureDir("arm-board") / "root");
+    const auto statPath = tree.path() / "proc/stat";
+    const std::string stat = readText(statPath);
+    std::string withoutBigCores;
+    std::istringstream lines(stat);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("cpu4", 0) && line.rfind("cpu5", 0) && line.rfind("cpu6", 0) && line.rfind("cpu7", 0))
+            withoutBigCores += line + "\n";
+    std::ofstream(statPath, std::ios::trunc) << withoutBigCores;
+
+    Sampler sampler(rootsOf(tree), 30.0);
+    sampler.prime(0);
+    macmon::Sample s = sampler.take(1);
+    // Equal capacities split nothing: the four little cores alone count as performance cores.
+    EXPECT_EQ(s.soc.ecpuCores, 0);
+    EXPECT_EQ(s.soc.pcpuCores, 4);
+
+    std::ofstream(statPath, std::ios::trunc) << stat;
+    EXPECT_EQ(sampler.take(2).soc.pcpuCores, 4); // until the next rediscovery
+    s = sampler.take(31);
+    EXPECT_EQ(s.soc.ecpuCores, 4);
+    EXPECT_EQ(s.soc.pcpuCores, 4);
+    EXPECT_EQ(s.soc.pcpuFreqs.back(), 2400u);
+}
+
 } // namespace

@@ -213,6 +213,47 @@ TEST(HttpServer, FiveHundredConnectionsAtOnce)
     EXPECT_EQ(ok, 500);
 }
 
+// However the request arrives (whole, in pieces, with bytes after its head), the
+// reply is the same, whole and followed by the close.
+TEST(HttpServer, RequestsInPiecesGetTheSameReplyAsWholeOnes)
+{
+    RunningServer server(kSample, shortLimits());
+    const std::string request = "GET /json HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    const Reply whole = fetch(server.port(), request);
+    ASSERT_EQ(whole.status, 200);
+    ASSERT_EQ(whole.body, kSample);
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"head split in the request line", {"GET /js", "on HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"}},
+        {"head split before its last line feed", {request.substr(0, request.size() - 1), "\n"}},
+        {"a byte at a time", [&] {
+             std::vector<std::string> bytes;
+             for (char c : request)
+                 bytes.emplace_back(1, c);
+             return bytes;
+         }()},
+        {"bytes after the head", {request + "unexpected"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = connectLoopback(server.port());
+        ASSERT_GE(fd, 0);
+        for (const std::string& piece : c.pieces) {
+            ASSERT_TRUE(sendAll(fd, piece));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        bool closed = false;
+        const Reply r = parseReply(readAll(fd, 10000, &closed));
+        ::close(fd);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, kSample);
+        EXPECT_TRUE(closed);
+    }
+}
+
 // With the table full of idle peers, a new one still gets served: the one that
 // has waited longest for its request makes room.
 TEST(HttpServer, FullTableEvictsTheLongestIdlePeer)

@@ -9,17 +9,55 @@
 #include "server/ProcStat.h"
 #include "server/Sample.h"
 #include "server/SocInfo.h"
+#include "server/Text.h"
 #include "server/Thermal.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
 using namespace macmon;
+
+// Fields as the kernel separates them: runs of spaces and tabs, every kind of
+// white space trimmed around a number, nothing else taken for a separator.
+TEST(Text, FieldsAndTrimming)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view separators;
+        std::vector<std::string_view> fields;
+    };
+    const Case cases[] = {
+        {"cpu0  10\t20 \t 30", " \t", {"cpu0", "10", "20", "30"}},
+        {"  \t ", " \t", {}},
+        {"", " \t", {}},
+        {"MemTotal:  16 kB\n", " \t\n", {"MemTotal:", "16", "kB"}},
+        {"a,,b;c", ",;", {"a", "b", "c"}},
+        {"x\vy", " \t", {"x\vy"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(splitFields(c.text, c.separators), c.fields) << c.text;
+        std::vector<std::string_view> one;
+        std::string_view rest = c.text;
+        for (std::string_view f = nextField(rest, c.separators); !f.empty(); f = nextField(rest, c.separators))
+            one.push_back(f);
+        EXPECT_EQ(one, c.fields) << c.text;
+    }
+    EXPECT_EQ(trim(" \t\r\n\v\f42 \n"), "42");
+    EXPECT_EQ(trim("\n\n"), "");
+    EXPECT_EQ(trim("a b"), "a b");
+    EXPECT_EQ(parseU64("\t1234\n"), 1234u);
+    EXPECT_EQ(parseU64(" 12 34"), std::nullopt);
+    EXPECT_EQ(parseU64(" \n"), std::nullopt);
+    EXPECT_EQ(parseI64("-5\n"), -5);
+}
 
 TEST(ProcStat, ReadsAggregateAndPerCpuLinesByLabel)
 {
@@ -227,6 +265,37 @@ TEST(SocInfo, ModelAndChipStrings)
     using namespace std::string_view_literals;
     EXPECT_EQ(lastDeviceTreeString("raspberrypi,4-model-b\0brcm,bcm2711\0"sv), "brcm,bcm2711");
     EXPECT_EQ(firstDeviceTreeString("Raspberry Pi 4 Model B Rev 1.4\0"sv), "Raspberry Pi 4 Model B Rev 1.4");
+}
+
+// A figure's form is what std::to_chars gives for the value rounded to three
+// decimals, shortest of fixed and scientific: checked against that rule over
+// the magnitudes the samples carry, and at the edges where the form flips.
+TEST(SampleJson, NumbersTakeTheShortestFormOfTheRoundedValue)
+{
+    const auto reference = [](double v) {
+        if (!std::isfinite(v)) v = 0;
+        if (std::fabs(v) < 1e12) v = std::round(v * 1000.0) / 1000.0;
+        if (v == 0) v = 0;
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, end);
+    };
+    std::vector<double> values = {0,      -0.0,     0.0004,   0.0005,  -0.0005, 0.001,   0.01,     0.1,
+                                  0.5,    0.999,    0.9995,   1,       2.5,     10,      100,      1000,
+                                  10000,  100000,   123456,   1.5e7,   2e8,     4294.967, 999999.9999,
+                                  1e11,   999999999999.9, 1e12, 3.2e15, -1e-9,  -42.4242, 16545792000.0,
+                                  std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    std::uint64_t seed = 11;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.push_back((i % 2 ? -1 : 1) * unit * std::pow(10.0, i % 16 - 4));
+    }
+    for (double v : values) {
+        std::string out;
+        appendJsonNumber(out, v);
+        ASSERT_EQ(out, reference(v)) << v;
+    }
 }
 
 TEST(SampleJson, StringsAndNumbersStayValid)
