@@ -40,6 +40,9 @@ PulseFrame pulseFrame(qint64 elapsedMs, int levels)
 LiveDot::LiveDot(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(7, 7);
+    // The dot paints its square whole, window colour round the circle, so a frame of the
+    // pulse paints only the dot and not the window, header and view under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Offline"));
     frame_.setSingleShot(true);
     frame_.setTimerType(Qt::PreciseTimer);
@@ -95,6 +98,7 @@ void LiveDot::step()
 void LiveDot::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.fillRect(rect(), palette().window());
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity_);
     p.setPen(Qt::NoPen);

@@ -1,3 +1,5 @@
+#include "PaintLog.h"
+
 #include "dashboard/LiveDot.h"
 
 #include <QTest>
@@ -54,4 +56,33 @@ TEST(LiveDot, PulsesOnlyWhileLiveAndWanted)
         }
         EXPECT_EQ(dot.opacity(), 1.0);
     }
+}
+
+// A frame of the pulse paints the dot's own square and nothing under it, and the square
+// shows the window round the circle as before.
+TEST(LiveDot, AFrameOfThePulsePaintsOnlyTheDot)
+{
+    QWidget window;
+    window.resize(40, 30);
+    auto* dot = new LiveDot(&window);
+    dot->move(10, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintLog log(&window);
+    log.watch(&window);
+    log.watch(dot);
+    ASSERT_TRUE(log.settle());
+    log.clear();
+
+    dot->setLive(true);
+    dot->setPulsing(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.paints(dot) >= 3; }, 3000));
+    EXPECT_EQ(log.paints(&window), 0);
+    EXPECT_EQ(log.painted(dot), QRegion(dot->rect()));
+
+    const QImage shot = window.grab().toImage();
+    const QColor background = window.palette().color(QPalette::Window);
+    for (const QPoint corner : {QPoint(10, 10), QPoint(16, 10), QPoint(10, 16), QPoint(16, 16)})
+        EXPECT_EQ(shot.pixelColor(corner), background) << corner.x() << "," << corner.y();
+    EXPECT_NE(shot.pixelColor(13, 13), background);
 }
