@@ -3,6 +3,7 @@
 #include "dashboard/Easing.h"
 #include "platform/widgets/NamedColor.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -54,6 +55,7 @@ void LiveDot::setLive(bool live)
     if (live == live_)
         return;
     live_ = live;
+    frames_.clear();
     setAccessibleName(live ? QStringLiteral("Live") : QStringLiteral("Offline"));
     sync();
     update();
@@ -95,13 +97,37 @@ void LiveDot::step()
     frame_.start(f.nextInMs);
 }
 
-void LiveDot::paintEvent(QPaintEvent*)
+void LiveDot::changeEvent(QEvent* event)
 {
-    QPainter p(this);
+    if (event->type() == QEvent::PaletteChange)
+        frames_.clear();
+    QWidget::changeEvent(event);
+}
+
+const QImage& LiveDot::frame()
+{
+    const qreal dpr = devicePixelRatioF();
+    for (const auto& [opacity, image] : frames_) {
+        if (opacity == opacity_ && image.devicePixelRatio() == dpr)
+            return image;
+    }
+    QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    QPainter p(&image);
     p.fillRect(rect(), palette().window());
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity_);
     p.setPen(Qt::NoPen);
     p.setBrush(namedColor(live_ ? NamedColor::Mint : NamedColor::Red));
     p.drawEllipse(QRectF(0, 0, 7, 7));
+    p.end();
+    frames_.append({opacity_, image});
+    return frames_.constLast().second;
+}
+
+void LiveDot::paintEvent(QPaintEvent*)
+{
+    // Each frame of the pulse only copies its shade, drawn the first time it was shown.
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), frame());
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QList>
 #include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 // Where the pulse stands `elapsedMs` into it: the dot's opacity, and how long until it
 // next changes. The fade runs from full to 0.3 and back, 1.2 s each way, eased in and
@@ -34,14 +38,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void sync();
     void step();
+    const QImage& frame();
 
     bool live_ = false;
     bool wanted_ = false;
     double opacity_ = 1;
     QElapsedTimer clock_; // invalid while not pulsing
     QTimer frame_;
+    // The dot drawn at each shade it has shown, until its colour or the palette changes.
+    QList<std::pair<double, QImage>> frames_;
 };

@@ -1,7 +1,9 @@
 #include "PaintLog.h"
 
 #include "dashboard/LiveDot.h"
+#include "platform/widgets/NamedColor.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,4 +87,35 @@ TEST(LiveDot, AFrameOfThePulsePaintsOnlyTheDot)
     for (const QPoint corner : {QPoint(10, 10), QPoint(16, 10), QPoint(10, 16), QPoint(16, 16)})
         EXPECT_EQ(shot.pixelColor(corner), background) << corner.x() << "," << corner.y();
     EXPECT_NE(shot.pixelColor(13, 13), background);
+}
+
+// The shades are drawn once and kept: a new state or palette draws them again.
+TEST(LiveDot, ShowsItsStateInThePalettesColours)
+{
+    QWidget window;
+    window.resize(40, 30);
+    auto* dot = new LiveDot(&window);
+    dot->move(10, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    const struct {
+        const char* name;
+        bool live;
+        bool darkPalette;
+    } cases[] = {{"offline", false, false}, {"live", true, false}, {"live in the dark", true, true},
+                 {"offline in the dark", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setPalette(c.darkPalette ? dark : original);
+        QCoreApplication::processEvents();
+        dot->setLive(c.live);
+        const QImage shot = window.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(10, 10), window.palette().color(QPalette::Window));
+        EXPECT_EQ(shot.pixelColor(13, 13), namedColor(c.live ? NamedColor::Mint : NamedColor::Red, c.darkPalette));
+    }
+    QApplication::setPalette(original);
 }
