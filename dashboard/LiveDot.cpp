@@ -125,6 +125,21 @@ const QImage& LiveDot::frame()
     return frames_.constLast().second;
 }
 
+void LiveDot::stepWithRepaint(int withinMs)
+{
+    if (!isPulsing() || !frame_.isActive())
+        return;
+    const int remaining = frame_.remainingTime();
+    if (remaining > withinMs)
+        return;
+    const PulseFrame f = pulseFrame(clock_.elapsed() + remaining);
+    if (f.opacity == opacity_)
+        return;
+    opacity_ = f.opacity;
+    update();
+    frame_.start(remaining + f.nextInMs);
+}
+
 void LiveDot::paintEvent(QPaintEvent*)
 {
     // Each frame of the pulse only copies its shade, drawn the first time it was shown.

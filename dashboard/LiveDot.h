@@ -31,6 +31,10 @@ public:
     bool isLive() const { return live_; }
     // The owner switches the pulse off while nobody can see the dot.
     void setPulsing(bool on);
+    // The window is about to be repainted: a step of the pulse due within `withinMs` is
+    // taken now, so that it reaches the screen with that repaint instead of in a flush of
+    // its own a moment later.
+    void stepWithRepaint(int withinMs);
     bool isPulsing() const { return clock_.isValid(); }
     double opacity() const { return opacity_; }
 

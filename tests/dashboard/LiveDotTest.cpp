@@ -119,3 +119,44 @@ TEST(LiveDot, ShowsItsStateInThePalettesColours)
     }
     QApplication::setPalette(original);
 }
+
+// A step taken early for a repaint of the window is the pulse's next shade, and the
+// timer then goes on from there, no shade skipped.
+TEST(LiveDot, AStepTakenWithARepaintKeepsThePulsesOrder)
+{
+    QWidget window;
+    window.resize(40, 30);
+    auto* dot = new LiveDot(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QList<double> shown;
+    struct Recorder : QObject {
+        LiveDot* dot;
+        QList<double>* shown;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && (shown->isEmpty() || shown->constLast() != dot->opacity()))
+                shown->append(dot->opacity());
+            return false;
+        }
+    } recorder;
+    recorder.dot = dot;
+    recorder.shown = &shown;
+    dot->installEventFilter(&recorder);
+    dot->setLive(true);
+    dot->setPulsing(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 2; }, 3000));
+
+    dot->stepWithRepaint(0); // nothing due this instant
+    const double before = dot->opacity();
+    dot->stepWithRepaint(2400); // whatever comes next, now
+    EXPECT_NEAR(std::abs(dot->opacity() - before), 0.7 / 4, 1e-9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 6; }, 4000));
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        EXPECT_NEAR(std::abs(shown[i] - shown[i - 1]), 0.7 / 4, 1e-9) << i;
+
+    dot->setPulsing(false);
+    const double resting = dot->opacity();
+    dot->stepWithRepaint(2400); // not pulsing: nothing to take
+    EXPECT_EQ(dot->opacity(), resting);
+}
