@@ -12,12 +12,12 @@
 // next changes. The fade runs from full to 0.3 and back, 1.2 s each way, eased in and
 // out, in `levels` equal steps each way: a frame falls where the eased fade crosses a
 // step, so the dot changes as evenly as at a high frame rate, for a handful of frames.
-// Four steps each way still read as a fade on a 7-point dot, at 3.3 frames a second.
+// Three steps each way still read as a fade on a 7-point dot, at 2.5 frames a second.
 struct PulseFrame {
     double opacity;
     int nextInMs;
 };
-PulseFrame pulseFrame(qint64 elapsedMs, int levels = 4);
+PulseFrame pulseFrame(qint64 elapsedMs, int levels = 3);
 
 // The header's 7-point status dot: mint and pulsing while the server answers, a steady
 // red while it does not.

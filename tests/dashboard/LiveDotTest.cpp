@@ -13,7 +13,7 @@
 
 TEST(LiveDot, PulseStepsEvenlyThroughItsCycleWithOneFramePerStep)
 {
-    for (const int levels : {4, 8, 12}) {
+    for (const int levels : {3, 4, 8}) {
         SCOPED_TRACE(levels);
         // Follow the frames as the timer would through two cycles.
         qint64 at = 0;
@@ -150,10 +150,10 @@ TEST(LiveDot, AStepTakenWithARepaintKeepsThePulsesOrder)
     dot->stepWithRepaint(0); // nothing due this instant
     const double before = dot->opacity();
     dot->stepWithRepaint(2400); // whatever comes next, now
-    EXPECT_NEAR(std::abs(dot->opacity() - before), 0.7 / 4, 1e-9);
+    EXPECT_NEAR(std::abs(dot->opacity() - before), 0.7 / 3, 1e-9);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 6; }, 4000));
     for (qsizetype i = 1; i < shown.size(); ++i)
-        EXPECT_NEAR(std::abs(shown[i] - shown[i - 1]), 0.7 / 4, 1e-9) << i;
+        EXPECT_NEAR(std::abs(shown[i] - shown[i - 1]), 0.7 / 3, 1e-9) << i;
 
     dot->setPulsing(false);
     const double resting = dot->opacity();
