@@ -27,6 +27,9 @@
 
 namespace {
 
+// How early a step of the live dot's pulse may come to share a sample's repaint.
+constexpr int kDotStepEarlyMs = 150;
+
 // The desktops' own system monitors, most common first.
 const QStringList kSystemMonitors = {
     QStringLiteral("org.gnome.SystemMonitor.desktop"),   QStringLiteral("gnome-system-monitor.desktop"),
@@ -335,6 +338,9 @@ void ContentView::refresh()
     for (qsizetype i = 0; i < cards_.size(); ++i)
         cards_[i]->setModel(model.cards[static_cast<size_t>(i)]);
     refreshControl_->setValue(monitor_->intervalMs());
+    // A step of the pulse a little early is not seen (each fade takes 1.2 s), and taken
+    // now it reaches the screen in the same flush as the new figures.
+    liveDot_->stepWithRepaint(kDotStepEarlyMs);
 }
 
 void ContentView::showEvent(QShowEvent* event)

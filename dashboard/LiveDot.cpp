@@ -3,6 +3,7 @@
 #include "dashboard/Easing.h"
 #include "platform/widgets/NamedColor.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -40,6 +41,9 @@ PulseFrame pulseFrame(qint64 elapsedMs, int levels)
 LiveDot::LiveDot(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(7, 7);
+    // The dot paints its square whole, window colour round the circle, so a frame of the
+    // pulse paints only the dot and not the window, header and view under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Offline"));
     frame_.setSingleShot(true);
     frame_.setTimerType(Qt::PreciseTimer);
@@ -51,6 +55,7 @@ void LiveDot::setLive(bool live)
     if (live == live_)
         return;
     live_ = live;
+    frames_.clear();
     setAccessibleName(live ? QStringLiteral("Live") : QStringLiteral("Offline"));
     sync();
     update();
@@ -92,12 +97,52 @@ void LiveDot::step()
     frame_.start(f.nextInMs);
 }
 
-void LiveDot::paintEvent(QPaintEvent*)
+void LiveDot::changeEvent(QEvent* event)
 {
-    QPainter p(this);
+    if (event->type() == QEvent::PaletteChange)
+        frames_.clear();
+    QWidget::changeEvent(event);
+}
+
+const QImage& LiveDot::frame()
+{
+    const qreal dpr = devicePixelRatioF();
+    for (const auto& [opacity, image] : frames_) {
+        if (opacity == opacity_ && image.devicePixelRatio() == dpr)
+            return image;
+    }
+    QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    QPainter p(&image);
+    p.fillRect(rect(), palette().window());
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity_);
     p.setPen(Qt::NoPen);
     p.setBrush(namedColor(live_ ? NamedColor::Mint : NamedColor::Red));
     p.drawEllipse(QRectF(0, 0, 7, 7));
+    p.end();
+    frames_.append({opacity_, image});
+    return frames_.constLast().second;
+}
+
+void LiveDot::stepWithRepaint(int withinMs)
+{
+    if (!isPulsing() || !frame_.isActive())
+        return;
+    const int remaining = frame_.remainingTime();
+    if (remaining > withinMs)
+        return;
+    const PulseFrame f = pulseFrame(clock_.elapsed() + remaining);
+    if (f.opacity == opacity_)
+        return;
+    opacity_ = f.opacity;
+    update();
+    frame_.start(remaining + f.nextInMs);
+}
+
+void LiveDot::paintEvent(QPaintEvent*)
+{
+    // Each frame of the pulse only copies its shade, drawn the first time it was shown.
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), frame());
 }

@@ -70,6 +70,9 @@ MetricCard::MetricCard(QWidget* parent)
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAttribute(Qt::WA_Hover);
+    // Every pixel is the card's own, the window colour outside its rounded corners too:
+    // Qt then paints nothing under a card when it or its sparkline changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     sparkline_->hide();
 
@@ -334,6 +337,7 @@ void MetricCard::paintEvent(QPaintEvent* event)
     } else {
         // Background and outline, stroked inside the border. The fill's edge lies under
         // the antialiased outline, so the fill itself needs no antialiasing (far fewer spans).
+        p.fillRect(dirty, pal.window());
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
         shape.addRoundedRect(box, 10, 10);

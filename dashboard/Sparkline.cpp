@@ -1,9 +1,9 @@
 #include "dashboard/Sparkline.h"
 #include "dashboard/Fraction.h"
+#include "dashboard/RoundStroke.h"
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -47,51 +47,48 @@ void Sparkline::setData(const QList<double>& data, const QColor& tint)
         return;
     data_ = data;
     tint_ = tint;
-    drawing_ = QPixmap();
+    stale_ = true;
     update();
 }
 
-void Sparkline::paint(QPainter& painter, const QRectF& rect, const QList<double>& data, const QColor& tint)
+void Sparkline::paint(QImage& image, const QList<double>& data, const QColor& tint)
 {
-    const SparklineGeometry g = sparklineGeometry(data, rect.size());
+    const SparklineGeometry g = sparklineGeometry(data, image.deviceIndependentSize());
     if (g.isEmpty())
         return;
-    painter.save();
-    painter.translate(rect.topLeft());
-    painter.setPen(Qt::NoPen);
-
-    // The area's only visible edge is its top, which the antialiased line covers; filled
-    // without antialiasing it rasterises to one span a row, several times cheaper.
-    QLinearGradient fill(0, 0, 0, rect.height());
-    fill.setColorAt(0, withAlpha(tint, 0.22));
-    fill.setColorAt(1, withAlpha(tint, 0));
-    painter.setBrush(fill);
-    painter.drawPolygon(g.area, Qt::WindingFill);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::NoPen);
+        // The area's only visible edge is its top, which the antialiased line covers; filled
+        // without antialiasing it rasterises to one span a row, several times cheaper.
+        QLinearGradient fill(0, 0, 0, image.deviceIndependentSize().height());
+        fill.setColorAt(0, withAlpha(tint, 0.22));
+        fill.setColorAt(1, withAlpha(tint, 0));
+        painter.setBrush(fill);
+        painter.drawPolygon(g.area, Qt::WindingFill);
+    }
+    strokeRoundPolyline(image, g.line, 1.5, withAlpha(tint, 0.85));
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-
-    QPen pen(withAlpha(tint, 0.85), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    pen.setMiterLimit(10);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(g.line);
-
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
     painter.drawEllipse(g.dot);
-    painter.restore();
 }
 
 void Sparkline::paintEvent(QPaintEvent*)
 {
     const qreal dpr = devicePixelRatioF();
-    if (drawing_.isNull() || drawing_.deviceIndependentSize() != QSizeF(size()) ||
-        drawing_.devicePixelRatio() != dpr) {
-        drawing_ = QPixmap(size() * dpr);
+    if (drawing_.deviceIndependentSize() != QSizeF(size()) || drawing_.devicePixelRatio() != dpr) {
+        drawing_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         drawing_.setDevicePixelRatio(dpr);
+        stale_ = true;
+    }
+    if (stale_) {
         drawing_.fill(Qt::transparent);
-        QPainter into(&drawing_);
-        paint(into, rect(), data_, tint_);
+        paint(drawing_, data_, tint_);
+        stale_ = false;
+        ++renderCount_;
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, drawing_);
+    painter.drawImage(QPointF(0, 0), drawing_);
 }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
-#include <QPixmap>
 #include <QPolygonF>
 #include <QRectF>
 #include <QWidget>
-
-class QPainter;
 
 // Where a sparkline's shapes lie for a series of fractions in a surface of `size`.
 // Values are clamped to 0-1: 0 on the bottom edge, 1 on the top edge.
@@ -23,7 +21,8 @@ SparklineGeometry sparklineGeometry(const QList<double>& data, const QSizeF& siz
 
 // A small area chart of recent fractions with a dot on the newest value. The drawing is
 // kept until the data, tint or size changes, so repaints that change nothing (hover,
-// exposure, a neighbour's animation) only copy it.
+// exposure, a neighbour's animation) only copy it; a change draws it again once, into
+// the same image.
 class Sparkline : public QWidget {
     Q_OBJECT
 
@@ -33,8 +32,11 @@ public:
     void setData(const QList<double>& data, const QColor& tint);
     const QList<double>& data() const { return data_; }
 
-    // Draws the chart into `rect` of any painter (the card draws it this way too).
-    static void paint(QPainter& painter, const QRectF& rect, const QList<double>& data, const QColor& tint);
+    // How many times the drawing was made.
+    int renderCount() const { return renderCount_; }
+
+    // Draws the chart over the whole of `image` (Format_ARGB32_Premultiplied).
+    static void paint(QImage& image, const QList<double>& data, const QColor& tint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,5 +44,7 @@ protected:
 private:
     QList<double> data_;
     QColor tint_;
-    QPixmap drawing_; // null when stale
+    QImage drawing_;
+    bool stale_ = true;
+    int renderCount_ = 0;
 };

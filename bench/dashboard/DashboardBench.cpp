@@ -150,8 +150,8 @@ void BM_PaintOneSparkline(benchmark::State& state)
     QImage image(130, 24, QImage::Format_ARGB32_Premultiplied);
     const QList<double> data = d.monitor->cpuHistory();
     for (auto _ : state) {
-        QPainter painter(&image);
-        Sparkline::paint(painter, QRectF(0, 0, 130, 24), data, QColor(0, 199, 190));
+        image.fill(Qt::transparent);
+        Sparkline::paint(image, data, QColor(0, 199, 190));
     }
 }
 

@@ -32,7 +32,8 @@ for ((i = 0; i < 100; i++)); do
   xdotool search --onlyvisible --pid "$brimlo" --name Brimlo >/dev/null 2>&1 && break
   sleep 0.2
 done
-sleep 5
+# Past the start-up's own work (the start-up pages are given back 8 s after launch).
+sleep 10
 
 data="${PERF_DATA:-$xvfb_home/perf.data}"
 # How often each was put on a CPU (schedstat's third field): on a quiet machine, its wake-ups.

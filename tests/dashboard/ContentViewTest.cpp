@@ -166,6 +166,14 @@ TEST_F(ContentViewTest, ANewSampleRepaintsOnlyTheCardsItChanges)
     log.watch(grid);
     for (MetricCard* card : cards)
         log.watch(card);
+    // The header and the control bar show nothing new: neither the texts nor the widgets
+    // under the pulsing dot are painted again.
+    QList<QWidget*> unchanged = {v->findChild<QLabel*>(QStringLiteral("subtitle")),
+                                 v->findChild<QLabel*>(QStringLiteral("liveText")),
+                                 v->findChild<SegmentedControl*>(QStringLiteral("refreshControl")), v};
+    unchanged << v->findChild<LiveDot*>()->parentWidget();
+    for (QWidget* w : unchanged)
+        log.watch(w);
     ASSERT_TRUE(log.settle());
 
     // Nothing new: a redraw repaints nothing.
@@ -197,6 +205,8 @@ TEST_F(ContentViewTest, ANewSampleRepaintsOnlyTheCardsItChanges)
         }
     }
     EXPECT_GT(untouched, 0);
+    for (QWidget* w : unchanged)
+        EXPECT_EQ(log.paints(w), 0) << w->metaObject()->className() << " " << w->objectName().toStdString();
     ASSERT_NE(cards[5]->model().detail, before[5].detail); // the GPU's clock moved
     EXPECT_EQ(log.layoutRequests(grid), 0);
 }

@@ -1,5 +1,9 @@
-#include "dashboard/LiveDot.h"
+#include "PaintLog.h"
 
+#include "dashboard/LiveDot.h"
+#include "platform/widgets/NamedColor.h"
+
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -9,7 +13,7 @@
 
 TEST(LiveDot, PulseStepsEvenlyThroughItsCycleWithOneFramePerStep)
 {
-    for (const int levels : {4, 8, 12}) {
+    for (const int levels : {3, 4, 8}) {
         SCOPED_TRACE(levels);
         // Follow the frames as the timer would through two cycles.
         qint64 at = 0;
@@ -54,4 +58,105 @@ TEST(LiveDot, PulsesOnlyWhileLiveAndWanted)
         }
         EXPECT_EQ(dot.opacity(), 1.0);
     }
+}
+
+// A frame of the pulse paints the dot's own square and nothing under it, and the square
+// shows the window round the circle as before.
+TEST(LiveDot, AFrameOfThePulsePaintsOnlyTheDot)
+{
+    QWidget window;
+    window.resize(40, 30);
+    auto* dot = new LiveDot(&window);
+    dot->move(10, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintLog log(&window);
+    log.watch(&window);
+    log.watch(dot);
+    ASSERT_TRUE(log.settle());
+    log.clear();
+
+    dot->setLive(true);
+    dot->setPulsing(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.paints(dot) >= 3; }, 3000));
+    EXPECT_EQ(log.paints(&window), 0);
+    EXPECT_EQ(log.painted(dot), QRegion(dot->rect()));
+
+    const QImage shot = window.grab().toImage();
+    const QColor background = window.palette().color(QPalette::Window);
+    for (const QPoint corner : {QPoint(10, 10), QPoint(16, 10), QPoint(10, 16), QPoint(16, 16)})
+        EXPECT_EQ(shot.pixelColor(corner), background) << corner.x() << "," << corner.y();
+    EXPECT_NE(shot.pixelColor(13, 13), background);
+}
+
+// The shades are drawn once and kept: a new state or palette draws them again.
+TEST(LiveDot, ShowsItsStateInThePalettesColours)
+{
+    QWidget window;
+    window.resize(40, 30);
+    auto* dot = new LiveDot(&window);
+    dot->move(10, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    const struct {
+        const char* name;
+        bool live;
+        bool darkPalette;
+    } cases[] = {{"offline", false, false}, {"live", true, false}, {"live in the dark", true, true},
+                 {"offline in the dark", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setPalette(c.darkPalette ? dark : original);
+        QCoreApplication::processEvents();
+        dot->setLive(c.live);
+        const QImage shot = window.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(10, 10), window.palette().color(QPalette::Window));
+        EXPECT_EQ(shot.pixelColor(13, 13), namedColor(c.live ? NamedColor::Mint : NamedColor::Red, c.darkPalette));
+    }
+    QApplication::setPalette(original);
+}
+
+// A step taken early for a repaint of the window is the pulse's next shade, and the
+// timer then goes on from there, no shade skipped.
+TEST(LiveDot, AStepTakenWithARepaintKeepsThePulsesOrder)
+{
+    QWidget window;
+    window.resize(40, 30);
+    auto* dot = new LiveDot(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QList<double> shown;
+    struct Recorder : QObject {
+        LiveDot* dot;
+        QList<double>* shown;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && (shown->isEmpty() || shown->constLast() != dot->opacity()))
+                shown->append(dot->opacity());
+            return false;
+        }
+    } recorder;
+    recorder.dot = dot;
+    recorder.shown = &shown;
+    dot->installEventFilter(&recorder);
+    dot->setLive(true);
+    dot->setPulsing(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 2; }, 3000));
+
+    dot->stepWithRepaint(0); // nothing due this instant
+    const double before = dot->opacity();
+    dot->stepWithRepaint(2400); // whatever comes next, now
+    EXPECT_NEAR(std::abs(dot->opacity() - before), 0.7 / 3, 1e-9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 6; }, 4000));
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        EXPECT_NEAR(std::abs(shown[i] - shown[i - 1]), 0.7 / 3, 1e-9) << i;
+
+    dot->setPulsing(false);
+    const double resting = dot->opacity();
+    dot->stepWithRepaint(2400); // not pulsing: nothing to take
+    EXPECT_EQ(dot->opacity(), resting);
 }

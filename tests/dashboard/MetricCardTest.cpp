@@ -157,6 +157,13 @@ TEST(MetricCard, RepaintsOnlyWhatChangedAndRelayoutsOnlyForANewSize)
         {"the detail gone", [](CardModel& m) { m.detail.reset(); }, Whole, true, true},
     };
     const QRect inside = QRect(QPoint(), card->size()).adjusted(10, 10, -10, -10);
+    // Outside its rounded corners the card shows the window's colour.
+    card->setModel(base);
+    ASSERT_TRUE(log.settle());
+    const QImage shot = window.grab().toImage();
+    const QRect box = card->geometry();
+    for (const QPoint corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+        EXPECT_EQ(shot.pixelColor(corner), window.palette().color(QPalette::Window)) << corner.x() << "," << corner.y();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         card->setModel(base);
@@ -171,6 +178,8 @@ TEST(MetricCard, RepaintsOnlyWhatChangedAndRelayoutsOnlyForANewSize)
         EXPECT_FALSE(card->isAnimating());
         EXPECT_EQ(log.paints(spark) > 0, c.sparkline);
         EXPECT_EQ(log.layoutRequests(&window) > 0, c.relayout);
+        // The card paints all its pixels: nothing under it is painted again.
+        EXPECT_FALSE(log.painted(&window).intersects(card->geometry()));
         const QRegion painted = log.painted(card);
         switch (c.card) {
         case Nothing:

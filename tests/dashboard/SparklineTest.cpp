@@ -1,7 +1,11 @@
 #include "dashboard/DashboardModel.h"
 #include "dashboard/Sparkline.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -57,6 +61,41 @@ TEST(SparklineGeometry, SixtyValuesEndOnTheRightEdge)
     ASSERT_EQ(g.line.size(), 60);
     EXPECT_DOUBLE_EQ(g.line.constLast().x(), 153);
     EXPECT_DOUBLE_EQ(g.line[1].x(), 153.0 / 59);
+}
+
+// Repaints copy the drawing; only new data, a new tint or a new size draws it again,
+// once however often it is painted afterwards.
+TEST(Sparkline, DrawsAgainOnlyForNewDataTintOrSize)
+{
+    Sparkline spark;
+    spark.resize(130, 24);
+    spark.setData({0.2, 0.5, 0.4}, QColor(0, 199, 190));
+    spark.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&spark));
+    spark.repaint();
+    ASSERT_EQ(spark.renderCount(), 1);
+
+    const struct {
+        const char* name;
+        std::function<void(Sparkline&)> change;
+        bool drawsAgain;
+    } cases[] = {
+        {"a repaint", [](Sparkline& s) { s.update(); }, false},
+        {"the same data", [](Sparkline& s) { s.setData({0.2, 0.5, 0.4}, QColor(0, 199, 190)); }, false},
+        {"a new value", [](Sparkline& s) { s.setData({0.2, 0.5, 0.4, 0.9}, QColor(0, 199, 190)); }, true},
+        {"a new tint", [](Sparkline& s) { s.setData({0.2, 0.5, 0.4, 0.9}, QColor(255, 59, 48)); }, true},
+        {"a new size", [](Sparkline& s) { s.resize(150, 24); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = spark.renderCount();
+        const QImage shown = spark.grab().toImage();
+        c.change(spark);
+        spark.repaint();
+        spark.repaint();
+        EXPECT_EQ(spark.renderCount(), before + (c.drawsAgain ? 1 : 0));
+        EXPECT_EQ(spark.grab().toImage() != shown, c.drawsAgain);
+    }
 }
 
 TEST(FormatNet, UnitsAndRounding)
