@@ -60,16 +60,30 @@ TEST(LiveDot, PulsesOnlyWhileLiveAndWanted)
     }
 }
 
+namespace {
+
+// A dot at (10, 10) in a small shown window.
+class DotInAWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(40, 30);
+        dot = new LiveDot(&window);
+        dot->move(10, 10);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QWidget window;
+    LiveDot* dot = nullptr;
+};
+
+} // namespace
+
 // A frame of the pulse paints the dot's own square and nothing under it, and the square
 // shows the window round the circle as before.
-TEST(LiveDot, AFrameOfThePulsePaintsOnlyTheDot)
+TEST_F(DotInAWindow, AFrameOfThePulsePaintsOnlyTheDot)
 {
-    QWidget window;
-    window.resize(40, 30);
-    auto* dot = new LiveDot(&window);
-    dot->move(10, 10);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     PaintLog log(&window);
     log.watch(&window);
     log.watch(dot);
@@ -90,14 +104,8 @@ TEST(LiveDot, AFrameOfThePulsePaintsOnlyTheDot)
 }
 
 // The shades are drawn once and kept: a new state or palette draws them again.
-TEST(LiveDot, ShowsItsStateInThePalettesColours)
+TEST_F(DotInAWindow, ShowsItsStateInThePalettesColours)
 {
-    QWidget window;
-    window.resize(40, 30);
-    auto* dot = new LiveDot(&window);
-    dot->move(10, 10);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QPalette original = QApplication::palette();
     QPalette dark = original;
     dark.setColor(QPalette::Window, QColor(30, 30, 32));
@@ -122,13 +130,8 @@ TEST(LiveDot, ShowsItsStateInThePalettesColours)
 
 // A step taken early for a repaint of the window is the pulse's next shade, and the
 // timer then goes on from there, no shade skipped.
-TEST(LiveDot, AStepTakenWithARepaintKeepsThePulsesOrder)
+TEST_F(DotInAWindow, AStepTakenWithARepaintKeepsThePulsesOrder)
 {
-    QWidget window;
-    window.resize(40, 30);
-    auto* dot = new LiveDot(&window);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QList<double> shown;
     struct Recorder : QObject {
         LiveDot* dot;
