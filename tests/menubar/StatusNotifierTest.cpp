@@ -19,7 +19,23 @@
 
 namespace {
 
-using StatusNotifier = MenuBarFixture;
+class StatusNotifier : public MenuBarFixture {
+protected:
+    // A label of the figures that stand still on the test machine (no CPU, no
+    // separator): battery, download and upload as asked; waits until it is made.
+    void relabel(bool battery, bool down, bool up)
+    {
+        MenuBarSettings s;
+        s.showCPU = false;
+        s.separator = StatSeparator::none;
+        s.showBattery = battery;
+        s.showNetDown = down;
+        s.showNetUp = up;
+        QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+        manager->setSettings(s);
+        ASSERT_TRUE(rebuilt.wait(kWaitMs));
+    }
+};
 
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
@@ -90,17 +106,6 @@ TEST_F(StatusNotifier, LabelChangesAnnounceTheToolTipSparingly)
     ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("NewToolTip")));
     QElapsedTimer clock;
     clock.start();
-    MenuBarSettings s;
-    s.showCPU = false;
-    s.separator = StatSeparator::none;
-    auto relabel = [&](bool battery, bool down, bool up) {
-        s.showBattery = battery;
-        s.showNetDown = down;
-        s.showNetUp = up;
-        QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
-        manager->setSettings(s);
-        ASSERT_TRUE(rebuilt.wait(kWaitMs));
-    };
     relabel(true, false, false);
     relabel(true, true, false);
     relabel(true, true, true);
@@ -135,16 +140,8 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
         return std::count_if(panel.signalsReceived.cbegin(), panel.signalsReceived.cend(),
                              [&](const QDBusMessage& m) { return m.member() == QLatin1String(name); });
     };
-    MenuBarSettings s;
-    s.showCPU = false;
-    s.separator = StatSeparator::none;
-    const auto relabel = [&](bool battery, bool down, bool up) {
-        s.showBattery = battery;
-        s.showNetDown = down;
-        s.showNetUp = up;
-        QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
-        manager->setSettings(s);
-        ASSERT_TRUE(rebuilt.wait(kWaitMs));
+    const auto relabelAndSettle = [&](bool battery, bool down, bool up) {
+        relabel(battery, down, up);
         itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after the signals have left
         QTest::qWait(50);
     };
@@ -152,9 +149,9 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
 
     // Nobody listens (this bus has no accessibility bus): every label is sent, the
     // title waits for the end of the interval the set-up's label started.
-    relabel(true, false, false);
-    relabel(true, true, false);
-    relabel(true, true, true);
+    relabelAndSettle(true, false, false);
+    relabelAndSettle(true, true, false);
+    relabelAndSettle(true, true, true);
     EXPECT_EQ(received("XAyatanaNewLabel"), 3);
     if (clock.elapsed() < 4000) {
         EXPECT_EQ(received("NewTitle"), 0);
@@ -169,10 +166,10 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
     ASSERT_TRUE(desktop.start());
     QTest::qWait(200);
     EXPECT_EQ(received("NewTitle"), 1);
-    relabel(false, true, false);
+    relabelAndSettle(false, true, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 2; }, kWaitMs));
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↓0B"));
-    relabel(false, true, true);
+    relabelAndSettle(false, true, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 3; }, kWaitMs));
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↓0B ↑0B"));
 
@@ -180,8 +177,8 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
     desktop.set(false, false);
     QTest::qWait(200);
     const qint64 stopped = clock.elapsed();
-    relabel(true, false, false);
-    relabel(true, false, true);
+    relabelAndSettle(true, false, false);
+    relabelAndSettle(true, false, true);
     if (clock.elapsed() - stopped < 1000) {
         EXPECT_EQ(received("NewTitle"), 3);
     }
@@ -189,7 +186,7 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("—% ↑0B"));
 
     // A screen reader that starts while the name is behind hears the figures at once.
-    relabel(false, false, true);
+    relabelAndSettle(false, false, true);
     ASSERT_EQ(received("NewTitle"), 4);
     desktop.set(true, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 5; }, 2000));
