@@ -17,7 +17,12 @@ The Brimlo instances get a network namespace each (their own loopback), so port
 19191 does not clash with anything else on the machine. They start as at login
 (--autostart): in the panel, no dashboard open. Prints CPU (% of one core,
 from the cgroup's own counter), resident memory and the ratios. CPU time, not wall
-time, is what counts here: the machine may be busy with other work."""
+time, is what counts here: the machine may be busy with other work.
+
+A small CPU load of the bench's own (0 to 360 ms of one core each second, the same
+pattern in every round; --idle leaves it out) moves the machine's CPU figure every
+second, so the panel's label changes about as often in every run, as it does on a
+desktop in use. On an idle machine it barely changes and the round measures less."""
 
 import argparse
 import json
@@ -319,19 +324,36 @@ def round_arguments(ap):
     ap.add_argument("--seconds", type=float, default=120)
     ap.add_argument("--warmup", type=float, default=8)
     ap.add_argument("--rounds", type=int, default=1)
+    ap.add_argument("--idle", action="store_true", help="leave out the bench's own CPU load")
 
 
-def run_rounds(tag, rounds, one_round):
+LOAD = """
+import time
+k = 0
+while True:
+    start = time.monotonic()
+    while time.monotonic() - start < (k * 7 % 10) * 0.04:
+        pass
+    k += 1
+    time.sleep(max(0.0, 1 - (time.monotonic() - start)))
+"""
+
+
+def run_rounds(tag, rounds, one_round, load=True):
     """one_round(groups, tmp, rnd) `rounds` times, with cgroups and a temporary folder
-    that are removed afterwards whatever happens."""
+    that are removed afterwards whatever happens; with load, beside the bench's own load."""
     groups = Cgroups(f"{tag}-{os.getpid()}")
     tmp = tempfile.mkdtemp(prefix=tag + "-")
+    loader = subprocess.Popen([sys.executable, "-c", LOAD]) if load else None
     try:
         for rnd in range(rounds):
             print(f"round {rnd + 1}")
             one_round(groups, tmp, rnd)
             sys.stdout.flush()
     finally:
+        if loader:
+            loader.kill()
+            loader.wait()
         groups.remove()
         shutil.rmtree(tmp, ignore_errors=True)
 
@@ -363,7 +385,8 @@ def main():
     round_arguments(ap)
     ap.add_argument("--exporter", default=shutil.which("prometheus-node-exporter") or "prometheus-node-exporter")
     args = ap.parse_args()
-    run_rounds("brimlo-side-by-side", args.rounds, lambda groups, tmp, rnd: report(run_round(args, groups, tmp, rnd)))
+    run_rounds("brimlo-side-by-side", args.rounds, lambda groups, tmp, rnd: report(run_round(args, groups, tmp, rnd)),
+               load=not args.idle)
 
 
 if __name__ == "__main__":

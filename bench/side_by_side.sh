@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Brimlo and its server beside conky-cli, and the server beside
 # prometheus-node-exporter, in one run, each program in a cgroup of its own.
-# Usage: bench/side_by_side.sh [seconds] [rounds]   (BUILD=dir picks the build, default build/dev)
+# Usage: bench/side_by_side.sh [seconds] [rounds] [--idle]   (BUILD=dir picks the build, default build/dev)
 # Runs as root (cgroups, network namespaces); see side_by_side.py for what is measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,4 +23,4 @@ if [ -z "${BUILD:-}" ]; then
   [ -d "$build" ] || cmake --preset dev >/dev/null
   cmake --build "$build" --target brimlo macmon sni_host wake_floor -- -j2 >/dev/null
 fi
-exec python3 bench/side_by_side.py --build "$build" --seconds "${1:-120}" --rounds "${2:-1}"
+exec python3 bench/side_by_side.py --build "$build" --seconds "${1:-120}" --rounds "${2:-1}" "${@:3}"

@@ -102,7 +102,7 @@ def main():
     if not shutil.which("btop"):
         raise SystemExit("btop is not installed (apt-get install btop)")
     sbs.run_rounds("brimlo-dashboard-btop", args.rounds,
-                   lambda groups, tmp, rnd: report(run_round(args, groups, tmp, rnd), args))
+                   lambda groups, tmp, rnd: report(run_round(args, groups, tmp, rnd), args), load=not args.idle)
 
 
 if __name__ == "__main__":
