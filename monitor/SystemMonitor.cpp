@@ -119,19 +119,19 @@ void SystemMonitor::setIntervalMs(qint64 ms)
     restartMacmon();
 }
 
-const QList<double>& SystemMonitor::cpuHistory() const { return d->history[CpuSeries]; }
-const QList<double>& SystemMonitor::ecpuHistory() const { return d->history[EcpuSeries]; }
-const QList<double>& SystemMonitor::pcpuHistory() const { return d->history[PcpuSeries]; }
-const QList<double>& SystemMonitor::gpuHistory() const { return d->history[GpuSeries]; }
-const QList<double>& SystemMonitor::cpuTempHistory() const { return d->history[CpuTempSeries]; }
-const QList<double>& SystemMonitor::gpuTempHistory() const { return d->history[GpuTempSeries]; }
-const QList<double>& SystemMonitor::cpuPowerHistory() const { return d->history[CpuPowerSeries]; }
-const QList<double>& SystemMonitor::gpuPowerHistory() const { return d->history[GpuPowerSeries]; }
-const QList<double>& SystemMonitor::anePowerHistory() const { return d->history[AnePowerSeries]; }
-const QList<double>& SystemMonitor::sysPowerHistory() const { return d->history[SysPowerSeries]; }
-const QList<double>& SystemMonitor::ramHistory() const { return d->history[RamSeries]; }
-const QList<double>& SystemMonitor::netUpHistory() const { return d->history[NetUpSeries]; }
-const QList<double>& SystemMonitor::netDownHistory() const { return d->history[NetDownSeries]; }
+const QList<double>& SystemMonitor::cpuHistory() const { return history(CpuSeries); }
+const QList<double>& SystemMonitor::ecpuHistory() const { return history(EcpuSeries); }
+const QList<double>& SystemMonitor::pcpuHistory() const { return history(PcpuSeries); }
+const QList<double>& SystemMonitor::gpuHistory() const { return history(GpuSeries); }
+const QList<double>& SystemMonitor::cpuTempHistory() const { return history(CpuTempSeries); }
+const QList<double>& SystemMonitor::gpuTempHistory() const { return history(GpuTempSeries); }
+const QList<double>& SystemMonitor::cpuPowerHistory() const { return history(CpuPowerSeries); }
+const QList<double>& SystemMonitor::gpuPowerHistory() const { return history(GpuPowerSeries); }
+const QList<double>& SystemMonitor::anePowerHistory() const { return history(AnePowerSeries); }
+const QList<double>& SystemMonitor::sysPowerHistory() const { return history(SysPowerSeries); }
+const QList<double>& SystemMonitor::ramHistory() const { return history(RamSeries); }
+const QList<double>& SystemMonitor::netUpHistory() const { return history(NetUpSeries); }
+const QList<double>& SystemMonitor::netDownHistory() const { return history(NetDownSeries); }
 
 void SystemMonitor::startPolling()
 {
@@ -254,8 +254,18 @@ void SystemMonitor::recordHistory(const MacmonOutput& s)
 void SystemMonitor::publishSeries(int series)
 {
     Q_EMIT aboutToChange();
-    d->bufs[series].copyTo(d->history[series]);
+    d->historyBehind.set(series);
     Q_EMIT(this->*kSeriesChanged[series])();
+}
+
+// Copied out when first read after a sample: with only the panel, nothing reads them.
+const QList<double>& SystemMonitor::history(int series) const
+{
+    if (d->historyBehind.test(series)) {
+        d->bufs[series].copyTo(d->history[series]);
+        d->historyBehind.reset(series);
+    }
+    return d->history[series];
 }
 
 void SystemMonitor::updateNetwork()

@@ -142,8 +142,10 @@ private:
     void publish(T& field, const T& value, void (SystemMonitor::*changed)());
     template <class T>
     void publish(T& field, T&& value, void (SystemMonitor::*changed)());
-    // Assigns one history series from its ring, reusing the list's storage.
+    // Tells of a new value in one history series.
     void publishSeries(int series);
+    // One history series as its ring holds it, the list's storage reused.
+    const QList<double>& history(int series) const;
     void startAuxTimer();
     // The poll timer's tick: a poll, and the battery and disk refresh when it is due about now.
     void pollTick();

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <array>
+#include <bitset>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -55,6 +56,7 @@ struct SystemMonitor::State {
     double diskTotalGB = 0;
     double diskUsedGB = 0;
     std::array<QList<double>, SeriesCount> history;
+    std::bitset<SeriesCount> historyBehind; // history the ring has moved past
     double networkUpBps = 0;
     double networkDownBps = 0;
     std::array<HistoryBuf, SeriesCount> bufs;

@@ -25,9 +25,13 @@ namespace {
 // Hosts read the whole tooltip again on every NewToolTip and the title on every
 // NewTitle (KDE's re-reads every property, icons included), also those that never
 // show them. The label's changes reach the tooltip's body, and the title while no
-// assistive technology listens, at most this often; the last change of an interval
-// at its end.
+// assistive technology listens, at most this often, with the first label change
+// after the interval: that turn is awake for the poll anyway.
 constexpr qint64 kSlowRefreshMs = 5000;
+// A label that then stands still has its last change sent this much after the
+// interval's end, on a wake-up of its own; longer than a poll interval, so a label
+// that keeps changing at 1 s never needs it.
+constexpr qint64 kTrailingGraceMs = 1500;
 
 QList<DBusImage> iconPixmaps()
 {
@@ -71,8 +75,10 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
     connect(&slowRefresh_, &QTimer::timeout, this, &SniStatusItem::slowRefreshNow);
     // A screen reader that starts hears the current figures at once.
     connect(assistiveTech_.get(), &AssistiveTechStatus::changed, this, [this] {
-        if (assistiveTech_->isOn())
+        if (assistiveTech_->isOn()) {
+            announceLabelProperties();
             announceTitle();
+        }
     });
 
     connect(exporter_.get(), &DBusMenuExporter::rootAboutToShow, this, &SniStatusItem::rightClickFromHost);
@@ -258,20 +264,27 @@ void SniStatusItem::sendLabelSignal()
     labelUnsent_ = false;
     const QString label = hostTitle();
     const QString guide = titleGuide();
-    // Hosts built on GDBusProxy (GNOME's) take the standard change signal into
-    // their cache themselves, without a round trip: GNOME shows the label at once
-    // and names the item after the title. First, so that the label signal after
-    // it, for the hosts that know only that, finds GNOME's cache current already.
-    announceProperties({{QStringLiteral("XAyatanaLabel"), label},
-                        {QStringLiteral("XAyatanaLabelGuide"), guide},
-                        {QStringLiteral("Title"), sniTitle()}});
+    // While an assistive tool listens, the item's name follows every change. GNOME
+    // names the item after the title it caches, and takes the standard change
+    // signal into that cache without a round trip: sent first, so the label signal
+    // after it finds the cache current already. Other hosts re-read the title only
+    // on NewTitle. Otherwise the slow refresh carries the title; the label signal
+    // alone carries the label (GNOME takes it from the signal's arguments).
+    const bool everyChange = assistiveTech_->isOn();
+    if (everyChange)
+        announceLabelProperties();
     if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
                             QStringLiteral("XAyatanaNewLabel"), {label, guide}))
         Q_EMIT XAyatanaNewLabel(label, guide);
-    // Other hosts re-read the title only on NewTitle; while an assistive tool
-    // listens, they hear of every change. Otherwise the slow refresh carries it.
-    if (assistiveTech_->isOn())
+    if (everyChange)
         announceTitle();
+}
+
+void SniStatusItem::announceLabelProperties()
+{
+    announceProperties({{QStringLiteral("XAyatanaLabel"), hostTitle()},
+                        {QStringLiteral("XAyatanaLabelGuide"), titleGuide()},
+                        {QStringLiteral("Title"), sniTitle()}});
 }
 
 QString SniStatusItem::sniTitle() const
@@ -319,17 +332,17 @@ void SniStatusItem::announceTitle()
 
 void SniStatusItem::refreshSlowly()
 {
-    if (slowRefresh_.isActive())
-        return; // it announces whatever is current when it fires
     if (!slowRefreshed_.isValid() || slowRefreshed_.hasExpired(kSlowRefreshMs)) {
         slowRefreshNow();
         return;
     }
-    slowRefresh_.start(int(kSlowRefreshMs - slowRefreshed_.elapsed()));
+    if (!slowRefresh_.isActive()) // it announces whatever is current when it fires
+        slowRefresh_.start(int(kSlowRefreshMs + kTrailingGraceMs - slowRefreshed_.elapsed()));
 }
 
 void SniStatusItem::slowRefreshNow()
 {
+    slowRefresh_.stop();
     slowRefreshed_.start();
     announceTitle();
     signalToolTip();

@@ -124,6 +124,7 @@ private:
     void refreshSlowly();
     void slowRefreshNow();
     void announceProperties(const QList<QPair<QString, QString>>& properties);
+    void announceLabelProperties();
     void announceTitle();
     void signalToolTip();
 
@@ -143,7 +144,7 @@ private:
     QHash<QString, QString> announcedProperties_; // as last sent in PropertiesChanged
     int registrationAttempt_ = 0;
     QElapsedTimer slowRefreshed_; // when the tooltip (and the title) were last announced
-    QTimer slowRefresh_;          // announces the last change of an interval at its end
+    QTimer slowRefresh_;          // announces a last change no later change carried
     bool hostMenuOpen_ = false;
     // Where a local popup goes: ContextMenu(x, y) from hosts without dbusmenu.
     std::optional<QPoint> popupAt_;

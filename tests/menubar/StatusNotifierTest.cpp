@@ -193,6 +193,29 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↑0B"));
 }
 
+// A label that changes at every poll carries the title and the tooltip along in the
+// same turn: the item wakes for them on its own only once the label stands still.
+TEST_F(StatusNotifier, TitleAndToolTipRideOnTheLabelWhileItKeepsChanging)
+{
+    for (const char* name : {"XAyatanaNewLabel", "NewTitle", "NewToolTip"}) {
+        ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QLatin1String(name)));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 0; clock.elapsed() < 7000; ++k) {
+        relabel(k % 3 != 1, k % 3 != 2, true);
+        itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after the turn's signals have left
+        QTest::qWait(50);
+        const qsizetype settled = panel.signalsReceived.size();
+        QTest::qWait(400);
+        ASSERT_EQ(panel.signalsReceived.size(), settled)
+            << "sent on a turn of its own: " << panel.signalsReceived.last().member().toStdString();
+    }
+    const auto announced = std::count_if(panel.signalsReceived.cbegin(), panel.signalsReceived.cend(),
+                                         [](const QDBusMessage& m) { return m.member() == QLatin1String("NewToolTip"); });
+    EXPECT_GE(announced, 1);
+}
+
 namespace {
 
 // GNOME's host: a GDBusProxy for the item (its interface description leaves the
@@ -247,13 +270,33 @@ private:
 
 } // namespace
 
-// A GDBusProxy takes the standard PropertiesChanged into its cache by itself: GNOME
-// shows the label and names the item from there with no round trip, every change.
-TEST_F(StatusNotifier, AGDBusProxyHostFollowsLabelAndNameWithoutAsking)
+// A GDBusProxy takes the standard PropertiesChanged into its cache by itself: while an
+// assistive tool listens, GNOME names the item from there with no round trip, every
+// change. Otherwise the label signal alone carries each change (GNOME shows the label
+// from its arguments) and the cache is left alone.
+TEST_F(StatusNotifier, AGDBusProxyHostFollowsLabelAndNameWithoutAskingWhileAssistiveToolsListen)
 {
     GDBusProxyHost host(service());
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.ready(); }, kWaitMs)) << "GLib's main context is not served";
     ASSERT_EQ(host.cached("XAyatanaLabel"), QStringLiteral("Brimlo"));
+
+    // Nobody listens (this bus has no accessibility bus): the label signal goes out,
+    // the standard one does not.
+    ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("XAyatanaNewLabel")));
+    relabel(true, false, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.signalsReceived.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(panel.signalsReceived.last().arguments().value(0).toString(), QString::fromUtf8("—%"));
+    itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
+    QTest::qWait(50);
+    EXPECT_TRUE(host.changes.isEmpty());
+    EXPECT_EQ(host.cached("XAyatanaLabel"), QStringLiteral("Brimlo"));
+
+    // A screen reader starts: the cache catches up at once, in one change.
+    TestA11yStatus desktop(false, true);
+    ASSERT_TRUE(desktop.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.cached("Title") == QString::fromUtf8("Brimlo: —%"); }, kWaitMs));
+    EXPECT_EQ(host.cached("XAyatanaLabel"), QString::fromUtf8("—%"));
+    EXPECT_EQ(host.changes.size(), 1);
 
     MenuBarSettings s;
     s.showCPU = false;
@@ -263,7 +306,6 @@ TEST_F(StatusNotifier, AGDBusProxyHostFollowsLabelAndNameWithoutAsking)
         QString label, name;
     };
     const QList<Step> steps = {
-        {true, false, QString::fromUtf8("—%"), QString::fromUtf8("Brimlo: —%")},
         {true, true, QString::fromUtf8("—% ↓") + QStringLiteral("\u2007\u20070B"), QString::fromUtf8("Brimlo: —% ↓0B")},
         {false, true, QString::fromUtf8("↓") + QStringLiteral("\u2007\u20070B"), QString::fromUtf8("Brimlo: ↓0B")},
     };

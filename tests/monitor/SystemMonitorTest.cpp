@@ -246,6 +246,11 @@ TEST(SystemMonitor, SampleClearsErrorAndFeedsHistory)
     EXPECT_EQ(upSpy.count(), 1);
     EXPECT_EQ(p.monitor->networkUpBps(), 0);
     EXPECT_EQ(p.monitor->netDownHistory(), QList<double>{0.0});
+
+    // Copied out when read: a series nobody read for two samples holds them all.
+    p.pollWith(sampleReply());
+    EXPECT_EQ(p.monitor->gpuHistory().size(), 3);
+    EXPECT_EQ(p.monitor->cpuPowerHistory(), (QList<double>{firstValues[0], 1.0, firstValues[0]}));
 }
 
 TEST(SystemMonitor, EveryAssignmentNotifiesEvenOfAnEqualValue)
