@@ -2,8 +2,49 @@
 
 #include "server/Text.h"
 
+#include <cstdint>
+
 namespace macmon {
 namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+enum class Field { End, Number, NotNumber };
+
+// The next blank-separated field of [p, end) read as parseU64 would (whitespace around
+// it allowed, digits only, no overflow), p moved past it. Every field of every cpu
+// line goes through here on every sample: one pass, no helpers.
+Field nextNumber(const char*& p, const char* end, std::uint64_t& out)
+{
+    while (p < end && isBlank(*p))
+        ++p;
+    if (p == end) return Field::End;
+    const char* first = p;
+    while (p < end && !isBlank(*p))
+        ++p;
+    const char* last = p;
+    while (first < last && isSpace(*first))
+        ++first;
+    while (last > first && isSpace(last[-1]))
+        --last;
+    if (first == last) return Field::NotNumber;
+    std::uint64_t v = 0;
+    for (; first < last; ++first) {
+        const auto digit = static_cast<unsigned char>(*first) - static_cast<unsigned>('0');
+        if (digit > 9 || v > (UINT64_MAX - digit) / 10) return Field::NotNumber;
+        v = v * 10 + digit;
+    }
+    out = v;
+    return Field::Number;
+}
 
 // Fields of a cpu line: user nice system idle iowait irq softirq steal guest guest_nice.
 // Older kernels write fewer of them.
@@ -12,10 +53,13 @@ bool parseTicks(std::string_view rest, CpuTicks& out)
 {
     std::uint64_t v[8] = {};
     std::size_t n = 0;
-    for (std::string_view f = nextField(rest, " \t"); !f.empty() && n < 8; f = nextField(rest, " \t")) {
-        const auto parsed = parseU64(f);
-        if (!parsed) return false;
-        v[n++] = *parsed;
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    while (n < 8) {
+        const Field f = nextNumber(p, end, v[n]);
+        if (f == Field::End) break;
+        if (f == Field::NotNumber) return false;
+        ++n;
     }
     if (n < 4) return false;
     const std::uint64_t idle = v[3] + v[4];
@@ -32,6 +76,10 @@ bool parseTicks(std::string_view rest, CpuTicks& out)
 ProcStat parseProcStat(std::string_view text)
 {
     ProcStat stat;
+    // Lines come in CPU order: grown one by one, the lists would be copied again and again.
+    constexpr std::size_t kUsualCpus = 64;
+    stat.cpus.reserve(kUsualCpus);
+    stat.present.reserve(kUsualCpus);
     forEachLine(text, [&](std::string_view line) {
         if (!startsWith(line, "cpu")) return;
         std::string_view rest = line;

@@ -79,6 +79,78 @@ TEST(ProcStat, ReadsAggregateAndPerCpuLinesByLabel)
     EXPECT_EQ(stat.cpus[4].busy, 27u);
 }
 
+namespace {
+
+// /proc/stat read with the general text helpers, one field at a time: the rule the
+// parser's own number reading must keep.
+ProcStat procStatByFields(std::string_view text)
+{
+    ProcStat stat;
+    forEachLine(text, [&](std::string_view line) {
+        if (!startsWith(line, "cpu")) return;
+        std::string_view rest = line;
+        const std::string_view label = nextField(rest, " \t");
+        std::uint64_t v[8] = {};
+        std::size_t n = 0;
+        for (std::string_view f = nextField(rest, " \t"); !f.empty() && n < 8; f = nextField(rest, " \t")) {
+            const auto parsed = parseU64(f);
+            if (!parsed) return;
+            v[n++] = *parsed;
+        }
+        if (n < 4) return;
+        CpuTicks ticks;
+        for (std::uint64_t x : v)
+            ticks.total += x;
+        ticks.busy = ticks.total - v[3] - v[4];
+        if (label == "cpu") {
+            stat.all = ticks;
+            stat.hasAll = true;
+            return;
+        }
+        const auto id = parseU64(label.substr(3));
+        if (!id || *id > 65535) return;
+        if (stat.cpus.size() <= *id) {
+            stat.cpus.resize(*id + 1);
+            stat.present.resize(*id + 1, false);
+        }
+        stat.cpus[*id] = ticks;
+        stat.present[*id] = true;
+    });
+    return stat;
+}
+
+} // namespace
+
+// Odd fields, overflow and whitespace, in texts pieced together at random.
+TEST(ProcStat, ReadsNumbersAsTheFieldByFieldRuleDoes)
+{
+    const char* pieces[] = {"cpu",  "cpu0", "cpu12", " ",    "\t", "\n",  "\r",   "\v",  "0",   "7",
+                            "42",   "18446744073709551615",  "18446744073709551616", "-1", "+3", "1e3",
+                            "x",    "intr", "  ",   "\r\n", "9999999999", "cpu 1 2 3 4", "cpu1 5 6 7 8 9"};
+    std::uint64_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(seed >> 33);
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t n = next() % 30;
+        for (std::size_t i = 0; i < n; ++i)
+            text += pieces[next() % std::size(pieces)];
+        const ProcStat fast = parseProcStat(text);
+        const ProcStat slow = procStatByFields(text);
+        ASSERT_EQ(fast.hasAll, slow.hasAll) << text;
+        ASSERT_EQ(fast.all.total, slow.all.total) << text;
+        ASSERT_EQ(fast.all.busy, slow.all.busy) << text;
+        ASSERT_EQ(fast.present, slow.present) << text;
+        ASSERT_EQ(fast.cpus.size(), slow.cpus.size()) << text;
+        for (std::size_t i = 0; i < fast.cpus.size(); ++i) {
+            ASSERT_EQ(fast.cpus[i].total, slow.cpus[i].total) << text;
+            ASSERT_EQ(fast.cpus[i].busy, slow.cpus[i].busy) << text;
+        }
+    }
+}
+
 TEST(ProcStat, UsageClampsCountersThatStepBack)
 {
     struct Case {
