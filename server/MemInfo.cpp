@@ -10,10 +10,18 @@ MemInfo parseMemInfo(std::string_view text)
 {
     std::optional<std::uint64_t> total, available, memFree, buffers, cached, swapTotal, swapFree;
     // Runs for every sample over some fifty lines, of which seven matter: the key
-    // is looked at first, and only those seven lines are parsed further.
-    forEachLine(text, [&](std::string_view line) {
+    // is looked at first, only those seven lines are parsed further, and the rest of
+    // the file is skipped once each has a value (the kernel writes each key once).
+    constexpr int kWanted = 7;
+    int seen = 0;
+    std::size_t pos = 0;
+    while (pos < text.size() && seen < kWanted) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos) return;
+        if (colon == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, colon);
         std::optional<std::uint64_t>* slot = nullptr;
         if (key == "MemTotal")
@@ -30,14 +38,15 @@ MemInfo parseMemInfo(std::string_view text)
             slot = &swapTotal;
         else if (key == "SwapFree")
             slot = &swapFree;
-        if (!slot) return;
+        if (!slot) continue;
         std::string_view rest = line.substr(colon + 1);
         const std::string_view value = nextField(rest);
-        if (value.empty()) return;
+        if (value.empty()) continue;
         const auto kb = parseU64(value);
-        if (!kb || *kb > (UINT64_MAX >> 10)) return;
+        if (!kb || *kb > (UINT64_MAX >> 10)) continue;
+        if (!slot->has_value()) ++seen;
         *slot = *kb << 10;
-    });
+    }
     MemInfo m;
     m.ramTotal = total.value_or(0);
     // Kernels before 3.14 have no MemAvailable.

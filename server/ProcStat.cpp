@@ -21,13 +21,23 @@ enum class Field { End, Number, NotNumber };
 
 // The next blank-separated field of [p, end) read as parseU64 would (whitespace around
 // it allowed, digits only, no overflow), p moved past it. Every field of every cpu
-// line goes through here on every sample: one pass, no helpers.
+// line goes through here on every sample: no helpers.
 Field nextNumber(const char*& p, const char* end, std::uint64_t& out)
 {
     while (p < end && isBlank(*p))
         ++p;
     if (p == end) return Field::End;
     const char* first = p;
+    // The kernel's own fields: digits up to a blank or the line's end, read as they
+    // are scanned.
+    constexpr std::ptrdiff_t kSafeDigits = 19; // fewer cannot overflow
+    std::uint64_t fast = 0;
+    while (p < end && p - first < kSafeDigits && static_cast<unsigned>(*p - '0') <= 9)
+        fast = fast * 10 + static_cast<unsigned>(*p++ - '0');
+    if (p > first && (p == end || isBlank(*p))) {
+        out = fast;
+        return Field::Number;
+    }
     while (p < end && !isBlank(*p))
         ++p;
     const char* last = p;
@@ -36,10 +46,11 @@ Field nextNumber(const char*& p, const char* end, std::uint64_t& out)
     while (last > first && isSpace(last[-1]))
         --last;
     if (first == last) return Field::NotNumber;
+    const bool mayOverflow = last - first > kSafeDigits;
     std::uint64_t v = 0;
     for (; first < last; ++first) {
         const auto digit = static_cast<unsigned char>(*first) - static_cast<unsigned>('0');
-        if (digit > 9 || v > (UINT64_MAX - digit) / 10) return Field::NotNumber;
+        if (digit > 9 || (mayOverflow && v > (UINT64_MAX - digit) / 10)) return Field::NotNumber;
         v = v * 10 + digit;
     }
     out = v;
@@ -82,8 +93,11 @@ ProcStat parseProcStat(std::string_view text)
     stat.present.reserve(kUsualCpus);
     forEachLine(text, [&](std::string_view line) {
         if (!startsWith(line, "cpu")) return;
-        std::string_view rest = line;
-        const std::string_view label = nextField(rest, " \t");
+        std::size_t labelEnd = 3;
+        while (labelEnd < line.size() && !isBlank(line[labelEnd]))
+            ++labelEnd;
+        const std::string_view label = line.substr(0, labelEnd);
+        const std::string_view rest = line.substr(labelEnd);
         CpuTicks ticks;
         if (!parseTicks(rest, ticks)) return;
         if (label == "cpu") {
@@ -93,7 +107,10 @@ ProcStat parseProcStat(std::string_view text)
         }
         const auto id = parseU64(label.substr(3));
         if (!id || *id > 65535) return;
-        if (stat.cpus.size() <= *id) {
+        if (stat.cpus.size() == *id) {
+            stat.cpus.emplace_back();
+            stat.present.push_back(false);
+        } else if (stat.cpus.size() < *id) {
             stat.cpus.resize(*id + 1);
             stat.present.resize(*id + 1, false);
         }

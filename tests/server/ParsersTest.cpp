@@ -184,6 +184,17 @@ TEST(MemInfo, UsedIsTotalMinusAvailable)
     EXPECT_EQ(odd.ramUsage, 0u);
     EXPECT_EQ(odd.swapUsage, 0u);
     EXPECT_EQ(parseMemInfo("").ramTotal, 0u);
+
+    // The file is read until each figure has a value: a line it cannot read does not
+    // end the search, and the seven may come in any order, far apart.
+    std::string spread = "MemTotal: lots kB\nSwapFree: 20 kB\n";
+    for (int i = 0; i < 40; ++i)
+        spread += "Other" + std::to_string(i) + ": 1 kB\n";
+    spread += "Cached: 1 kB\nBuffers: 1 kB\nMemFree: 1 kB\nSwapTotal: 50 kB\nMemAvailable: 600 kB\nMemTotal: 1000 kB";
+    const auto far = parseMemInfo(spread);
+    EXPECT_EQ(far.ramTotal, 1000u * 1024);
+    EXPECT_EQ(far.ramUsage, 400u * 1024);
+    EXPECT_EQ(far.swapUsage, 30u * 1024);
 }
 
 TEST(CpuInfo, ModelNameAndMegahertzPerProcessor)
