@@ -155,7 +155,9 @@ measure() { # name: prints % of one core for the shell and Brimlo's group; sets 
   sleep "$seconds"
   s1=$(usage "$cg/shell"); b1=$(usage "$cg/brimlo"); t1=$(date +%s.%N)
   f1=$(repaints)
-  reads+=("$(bar_text)")
+  # Three reads at each end: a figure that moves between 0 and 3 % can read the same
+  # four times running.
+  reads+=("$(bar_text)"); sleep 1.5; reads+=("$(bar_text)"); sleep 1.5; reads+=("$(bar_text)")
   prove "$1" "${reads[@]}" || invalid=$((invalid + 1))
   local shell own
   shell=$(awk "BEGIN { printf \"%.3f\", ($s1 - $s0) / 1e7 / ($t1 - $t0) }")
