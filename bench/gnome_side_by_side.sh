@@ -78,16 +78,7 @@ brimlo.onboardingDone=true
 brimlo.intervalMs=1000
 EOF
 
-/usr/bin/python3 -c '
-import time
-k = 0
-while True:
-    start = time.monotonic()
-    while time.monotonic() - start < (k * 7 % 10) * 0.04:
-        pass
-    k += 1
-    time.sleep(max(0.0, 1 - (time.monotonic() - start)))
-' &
+/usr/bin/python3 bench/cpu_load.py &
 load_pid=$!
 
 # Repaints of the stage since the shell started, counted by the shell itself.

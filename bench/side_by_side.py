@@ -327,24 +327,13 @@ def round_arguments(ap):
     ap.add_argument("--idle", action="store_true", help="leave out the bench's own CPU load")
 
 
-LOAD = """
-import time
-k = 0
-while True:
-    start = time.monotonic()
-    while time.monotonic() - start < (k * 7 % 10) * 0.04:
-        pass
-    k += 1
-    time.sleep(max(0.0, 1 - (time.monotonic() - start)))
-"""
-
-
 def run_rounds(tag, rounds, one_round, load=True):
     """one_round(groups, tmp, rnd) `rounds` times, with cgroups and a temporary folder
     that are removed afterwards whatever happens; with load, beside the bench's own load."""
     groups = Cgroups(f"{tag}-{os.getpid()}")
     tmp = tempfile.mkdtemp(prefix=tag + "-")
-    loader = subprocess.Popen([sys.executable, "-c", LOAD]) if load else None
+    loader = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "cpu_load.py")]) \
+        if load else None
     try:
         for rnd in range(rounds):
             print(f"round {rnd + 1}")
