@@ -12,11 +12,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 enum class Field { End, Number, NotNumber };
 
 // The next blank-separated field of [p, end) read as parseU64 would (whitespace around

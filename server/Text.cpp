@@ -16,11 +16,6 @@ bool isOneOf(char c, std::string_view set)
     return false;
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 } // namespace
 
 std::string_view trim(std::string_view s)

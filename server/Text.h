@@ -9,6 +9,11 @@
 // Small helpers for the text the kernel writes into /proc and /sys.
 namespace macmon {
 
+// ASCII white space, as trim takes it off.
+inline bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 std::string_view trim(std::string_view s);
 // Splits at any run of the given separators; empty pieces are dropped.
 std::vector<std::string_view> splitFields(std::string_view s, std::string_view separators = " \t\n");
