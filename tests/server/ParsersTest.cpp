@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,10 +84,10 @@ TEST(ProcStat, ReadsAggregateAndPerCpuLinesByLabel)
 namespace {
 
 // /proc/stat read with the general text helpers, one field at a time: the rule the
-// parser's own number reading must keep.
-ProcStat procStatByFields(std::string_view text)
+// parser's own number reading must keep. Each cpu line it takes, with its label.
+std::vector<std::pair<std::string, CpuTicks>> cpuLinesByFields(std::string_view text)
 {
-    ProcStat stat;
+    std::vector<std::pair<std::string, CpuTicks>> lines;
     forEachLine(text, [&](std::string_view line) {
         if (!startsWith(line, "cpu")) return;
         std::string_view rest = line;
@@ -102,21 +104,9 @@ ProcStat procStatByFields(std::string_view text)
         for (std::uint64_t x : v)
             ticks.total += x;
         ticks.busy = ticks.total - v[3] - v[4];
-        if (label == "cpu") {
-            stat.all = ticks;
-            stat.hasAll = true;
-            return;
-        }
-        const auto id = parseU64(label.substr(3));
-        if (!id || *id > 65535) return;
-        if (stat.cpus.size() <= *id) {
-            stat.cpus.resize(*id + 1);
-            stat.present.resize(*id + 1, false);
-        }
-        stat.cpus[*id] = ticks;
-        stat.present[*id] = true;
+        lines.emplace_back(label, ticks);
     });
-    return stat;
+    return lines;
 }
 
 } // namespace
@@ -137,16 +127,29 @@ TEST(ProcStat, ReadsNumbersAsTheFieldByFieldRuleDoes)
         const std::size_t n = next() % 30;
         for (std::size_t i = 0; i < n; ++i)
             text += pieces[next() % std::size(pieces)];
-        const ProcStat fast = parseProcStat(text);
-        const ProcStat slow = procStatByFields(text);
-        ASSERT_EQ(fast.hasAll, slow.hasAll) << text;
-        ASSERT_EQ(fast.all.total, slow.all.total) << text;
-        ASSERT_EQ(fast.all.busy, slow.all.busy) << text;
-        ASSERT_EQ(fast.present, slow.present) << text;
-        ASSERT_EQ(fast.cpus.size(), slow.cpus.size()) << text;
-        for (std::size_t i = 0; i < fast.cpus.size(); ++i) {
-            ASSERT_EQ(fast.cpus[i].total, slow.cpus[i].total) << text;
-            ASSERT_EQ(fast.cpus[i].busy, slow.cpus[i].busy) << text;
+        // The aggregate and each CPU by number, the last line of each winning.
+        std::optional<CpuTicks> all;
+        std::map<std::uint64_t, CpuTicks> cpus;
+        for (const auto& [label, ticks] : cpuLinesByFields(text)) {
+            if (label == "cpu")
+                all = ticks;
+            else if (const auto id = parseU64(std::string_view(label).substr(3)); id && *id <= 65535)
+                cpus[*id] = ticks;
+        }
+        const ProcStat stat = parseProcStat(text);
+        ASSERT_EQ(stat.hasAll, all.has_value()) << text;
+        if (all) {
+            ASSERT_EQ(stat.all.total, all->total) << text;
+            ASSERT_EQ(stat.all.busy, all->busy) << text;
+        }
+        ASSERT_EQ(stat.cpus.size(), cpus.empty() ? 0 : cpus.rbegin()->first + 1) << text;
+        ASSERT_EQ(stat.present.size(), stat.cpus.size()) << text;
+        for (std::size_t i = 0; i < stat.cpus.size(); ++i) {
+            const auto cpu = cpus.find(i);
+            ASSERT_EQ(stat.present[i], cpu != cpus.end()) << i << " in " << text;
+            if (cpu == cpus.end()) continue;
+            ASSERT_EQ(stat.cpus[i].total, cpu->second.total) << text;
+            ASSERT_EQ(stat.cpus[i].busy, cpu->second.busy) << text;
         }
     }
 }
