@@ -15,7 +15,7 @@ AssistiveTechStatus::AssistiveTechStatus(QDBusConnection connection, QObject* pa
     connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 if (newOwner.isEmpty())
-                    update(true, false, false);
+                    update(false, false);
                 else
                     read();
             });
@@ -42,11 +42,11 @@ void AssistiveTechStatus::read()
             return;
         const QDBusPendingReply<QVariantMap> reply = *w;
         if (reply.isError()) {
-            update(true, false, false);
+            update(false, false);
             return;
         }
         const QVariantMap p = reply.value();
-        update(true, p.value(QStringLiteral("IsEnabled")).toBool(), p.value(QStringLiteral("ScreenReaderEnabled")).toBool());
+        update(p.value(QStringLiteral("IsEnabled")).toBool(), p.value(QStringLiteral("ScreenReaderEnabled")).toBool());
     });
 }
 
@@ -62,14 +62,14 @@ void AssistiveTechStatus::propertiesChanged(const QString& interfaceName, const 
     }
     // A change that crosses a read still in flight wins over its answer.
     ++readNumber_;
-    update(true, changedProperties.value(QStringLiteral("IsEnabled"), enabled_).toBool(),
+    update(changedProperties.value(QStringLiteral("IsEnabled"), enabled_).toBool(),
            changedProperties.value(QStringLiteral("ScreenReaderEnabled"), screenReader_).toBool());
 }
 
-void AssistiveTechStatus::update(bool known, bool enabled, bool screenReader)
+void AssistiveTechStatus::update(bool enabled, bool screenReader)
 {
     const bool was = isOn();
-    known_ = known;
+    known_ = true;
     enabled_ = enabled;
     screenReader_ = screenReader;
     if (isOn() != was)

@@ -34,7 +34,8 @@ private Q_SLOTS:
 
 private:
     void read();
-    void update(bool known, bool enabled, bool screenReader);
+    // What the bus said, or that it has nobody to say it (both off).
+    void update(bool enabled, bool screenReader);
 
     QDBusConnection connection_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;

@@ -33,6 +33,8 @@ constexpr qint64 kSlowRefreshMs = 5000;
 // that keeps changing at 1 s never needs it.
 constexpr qint64 kTrailingGraceMs = 1500;
 
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+
 QList<DBusImage> iconPixmaps()
 {
     QList<DBusImage> out;
@@ -273,8 +275,7 @@ void SniStatusItem::sendLabelSignal()
     const bool everyChange = assistiveTech_->isOn();
     if (everyChange)
         announceLabelProperties();
-    if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
-                            QStringLiteral("XAyatanaNewLabel"), {label, guide}))
+    if (!sendItemSignal(QStringLiteral("XAyatanaNewLabel"), {label, guide}))
         Q_EMIT XAyatanaNewLabel(label, guide);
     if (everyChange)
         announceTitle();
@@ -306,15 +307,14 @@ void SniStatusItem::announceProperties(const QList<QPair<QString, QString>>& pro
     }
     if (changed.isEmpty())
         return;
-    const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-    if (sendPropertiesChangedDirectly(connection_, itemPath, itemInterface, changed))
+    if (sendPropertiesChangedDirectly(connection_, itemPath, kItemInterface, changed))
         return;
     QVariantMap values;
     for (const auto& [name, value] : changed)
         values.insert(name, value);
     QDBusMessage signal = QDBusMessage::createSignal(itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));
-    signal << itemInterface << values << QStringList();
+    signal << kItemInterface << values << QStringList();
     connection_.send(signal);
 }
 
@@ -325,8 +325,7 @@ void SniStatusItem::announceTitle()
         return;
     announcedTitle_ = name;
     // Hosts re-read the title on NewTitle; it carries no value (GNOME drops one that does).
-    if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
-                            QStringLiteral("NewTitle"), {}))
+    if (!sendItemSignal(QStringLiteral("NewTitle")))
         Q_EMIT NewTitle();
 }
 
@@ -365,10 +364,14 @@ void SniStatusItem::toolTipChanged()
 
 void SniStatusItem::signalToolTip()
 {
-    // Written from here like the label, without a wake-up of Qt's D-Bus thread.
-    if (!sendSignalDirectly(connection_, itemPath, QStringLiteral("org.kde.StatusNotifierItem"),
-                            QStringLiteral("NewToolTip"), {}))
+    if (!sendItemSignal(QStringLiteral("NewToolTip")))
         Q_EMIT NewToolTip();
+}
+
+bool SniStatusItem::sendItemSignal(const QString& name, const QStringList& arguments)
+{
+    // Written from this thread, without a wake-up of Qt's D-Bus thread.
+    return sendSignalDirectly(connection_, itemPath, kItemInterface, name, arguments);
 }
 
 void SniStatusItem::titleGuideChanged()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QPoint>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
@@ -127,6 +128,8 @@ private:
     void announceLabelProperties();
     void announceTitle();
     void signalToolTip();
+    // One of the item's signals, sent on the bus directly; false if it could not be.
+    bool sendItemSignal(const QString& name, const QStringList& arguments = {});
 
     QDBusConnection connection_;
     QString serviceName_;
