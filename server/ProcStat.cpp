@@ -3,6 +3,7 @@
 #include "server/Text.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace macmon {
 namespace {
@@ -24,12 +25,13 @@ Field nextNumber(const char*& p, const char* end, std::uint64_t& out)
     if (p == end) return Field::End;
     const char* first = p;
     // The kernel's own fields: digits up to a blank or the line's end, read as they
-    // are scanned.
+    // are scanned, with one bound per digit.
     constexpr std::ptrdiff_t kSafeDigits = 19; // fewer cannot overflow
+    const char* const safeEnd = end - p > kSafeDigits ? p + kSafeDigits : end;
     std::uint64_t fast = 0;
-    while (p < end && p - first < kSafeDigits && static_cast<unsigned>(*p - '0') <= 9)
-        fast = fast * 10 + static_cast<unsigned>(*p++ - '0');
-    if (p > first && (p == end || isBlank(*p))) {
+    for (unsigned digit; p != safeEnd && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        fast = fast * 10 + digit;
+    if (p != first && (p == end || isBlank(*p))) {
         out = fast;
         return Field::Number;
     }
@@ -77,6 +79,21 @@ bool parseTicks(std::string_view rest, CpuTicks& out)
     return true;
 }
 
+// The number of a "cpuN" label as parseU64 reads it; the kernel's plain digits
+// without the general helper.
+std::optional<std::uint64_t> cpuNumber(std::string_view digits)
+{
+    constexpr std::size_t kPlainDigits = 5;
+    if (digits.empty() || digits.size() > kPlainDigits) return parseU64(digits);
+    std::uint64_t v = 0;
+    for (const char c : digits) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (digit > 9) return parseU64(digits);
+        v = v * 10 + digit;
+    }
+    return v;
+}
+
 } // namespace
 
 ProcStat parseProcStat(std::string_view text)
@@ -100,7 +117,7 @@ ProcStat parseProcStat(std::string_view text)
             stat.hasAll = true;
             return;
         }
-        const auto id = parseU64(label.substr(3));
+        const auto id = cpuNumber(label.substr(3));
         if (!id || *id > 65535) return;
         if (stat.cpus.size() == *id) {
             stat.cpus.emplace_back();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace macmon {
 namespace {
@@ -117,7 +118,40 @@ std::string jsonString(std::string_view text)
     return out;
 }
 
-std::string toJson(const Sample& s)
+const std::string& SocJson::of(const SocInfo& soc)
+{
+    if (written_ && soc == soc_) return json_;
+    std::string o;
+    o += "{\"chip_name\":";
+    o += jsonString(soc.chipName);
+    o += ",\"mac_model\":";
+    o += jsonString(soc.macModel);
+    o += ",\"memory_gb\":";
+    appendNumber(o, std::uint64_t{soc.memoryGb});
+    o += ",\"ecpu_cores\":";
+    appendNumber(o, std::uint64_t{soc.ecpuCores});
+    o += ",\"pcpu_cores\":";
+    appendNumber(o, std::uint64_t{soc.pcpuCores});
+    o += ",\"gpu_cores\":";
+    appendNumber(o, std::uint64_t{soc.gpuCores});
+    o += ",\"ecpu_label\":";
+    o += jsonString(soc.ecpuLabel);
+    o += ",\"pcpu_label\":";
+    o += jsonString(soc.pcpuLabel);
+    o += ",\"ecpu_freqs\":";
+    appendSteps(o, soc.ecpuFreqs);
+    o += ",\"pcpu_freqs\":";
+    appendSteps(o, soc.pcpuFreqs);
+    o += ",\"gpu_freqs\":";
+    appendSteps(o, soc.gpuFreqs);
+    o += '}';
+    json_ = std::move(o);
+    soc_ = soc;
+    written_ = true;
+    return json_;
+}
+
+std::string toJson(const Sample& s, SocJson& socJson)
 {
     std::string o;
     o.reserve(768);
@@ -152,30 +186,9 @@ std::string toJson(const Sample& s)
         o += "\":";
         appendJsonNumber(o, value);
     }
-    const SocInfo& soc = s.soc;
-    o += ",\"soc\":{\"chip_name\":";
-    o += jsonString(soc.chipName);
-    o += ",\"mac_model\":";
-    o += jsonString(soc.macModel);
-    o += ",\"memory_gb\":";
-    appendNumber(o, std::uint64_t{soc.memoryGb});
-    o += ",\"ecpu_cores\":";
-    appendNumber(o, std::uint64_t{soc.ecpuCores});
-    o += ",\"pcpu_cores\":";
-    appendNumber(o, std::uint64_t{soc.pcpuCores});
-    o += ",\"gpu_cores\":";
-    appendNumber(o, std::uint64_t{soc.gpuCores});
-    o += ",\"ecpu_label\":";
-    o += jsonString(soc.ecpuLabel);
-    o += ",\"pcpu_label\":";
-    o += jsonString(soc.pcpuLabel);
-    o += ",\"ecpu_freqs\":";
-    appendSteps(o, soc.ecpuFreqs);
-    o += ",\"pcpu_freqs\":";
-    appendSteps(o, soc.pcpuFreqs);
-    o += ",\"gpu_freqs\":";
-    appendSteps(o, soc.gpuFreqs);
-    o += "},\"unmeasured\":[";
+    o += ",\"soc\":";
+    o += socJson.of(s.soc);
+    o += ",\"unmeasured\":[";
     const std::pair<const char*, bool> unmeasured[] = {
         {"cpu_temp", s.unmeasured.cpuTemp},
         {"gpu_temp", s.unmeasured.gpuTemp},
@@ -196,6 +209,12 @@ std::string toJson(const Sample& s)
     }
     o += "]}";
     return o;
+}
+
+std::string toJson(const Sample& s)
+{
+    SocJson soc;
+    return toJson(s, soc);
 }
 
 } // namespace macmon

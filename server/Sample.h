@@ -19,6 +19,8 @@ struct SocInfo {
     std::vector<std::uint32_t> ecpuFreqs; // MHz, ascending
     std::vector<std::uint32_t> pcpuFreqs;
     std::vector<std::uint32_t> gpuFreqs;
+
+    bool operator==(const SocInfo&) const = default;
 };
 
 // Figures this machine could not measure in a sample: no sensor, no GPU whose load
@@ -63,7 +65,20 @@ struct Sample {
     Unmeasured unmeasured;
 };
 
+// The "soc" member's JSON, written again only when the description changes: it
+// changes with a rediscovery of the hardware at most, yet is much of every sample.
+class SocJson {
+public:
+    const std::string& of(const SocInfo& soc);
+
+private:
+    SocInfo soc_;
+    std::string json_;
+    bool written_ = false;
+};
+
 // The wire form: one JSON object with snake-case keys; every number finite.
+std::string toJson(const Sample& s, SocJson& soc);
 std::string toJson(const Sample& s);
 
 // A JSON string literal, quotes included. Bytes that are not valid UTF-8

@@ -10,7 +10,7 @@ SampleCache::SampleCache(Sampler& sampler, double windowSeconds) : sampler_(samp
 std::shared_ptr<const std::string> SampleCache::reply(double now)
 {
     if (sample_.fresh(now, window_)) return sample_.reply;
-    sample_.reply = std::make_shared<const std::string>(jsonResponse(200, toJson(sampler_.take(now))));
+    sample_.reply = std::make_shared<const std::string>(jsonResponse(200, toJson(sampler_.take(now), socJson_)));
     sample_.at = now;
     ++taken_;
     return sample_.reply;

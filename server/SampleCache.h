@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/Exposition.h"
+#include "server/Sample.h"
 #include "server/Sampler.h"
 
 #include <cstdint>
@@ -42,6 +43,7 @@ private:
     std::uint64_t taken_ = 0;
     Cached sample_;
     Cached metrics_;
+    SocJson socJson_;
     Exposition exposition_;
 };
 

@@ -402,6 +402,36 @@ TEST(SampleJson, StringsAndNumbersStayValid)
     EXPECT_NE(json.find("\"ram_total\":18446744073709551615"), std::string::npos) << json;
 }
 
+// The server keeps the "soc" part of its replies between samples: every change to
+// the description, and a change back, must reach the next reply.
+TEST(SampleJson, KeptSocPartFollowsEveryChange)
+{
+    std::vector<void (*)(SocInfo&)> changes = {
+        [](SocInfo& c) { c.chipName = "AMD Ryzen 7 7840U"; },
+        [](SocInfo& c) { c.macModel = "ThinkPad"; },
+        [](SocInfo& c) { c.memoryGb = 32; },
+        [](SocInfo& c) { c.ecpuCores = 4; },
+        [](SocInfo& c) { c.pcpuCores = 8; },
+        [](SocInfo& c) { c.gpuCores = 12; },
+        [](SocInfo& c) { c.ecpuLabel = "LP"; },
+        [](SocInfo& c) { c.pcpuLabel = "Core"; },
+        [](SocInfo& c) { c.ecpuFreqs = {400, 2800}; },
+        [](SocInfo& c) { c.pcpuFreqs = {800, 5100}; },
+        [](SocInfo& c) { c.gpuFreqs = {300, 2700}; },
+        [](SocInfo& c) { c.gpuFreqs.back() = 2701; },
+        [](SocInfo& c) { c = SocInfo{}; },
+    };
+    SocJson kept;
+    Sample s;
+    s.cpuUsage = 0.25;
+    ASSERT_EQ(toJson(s, kept), toJson(s));
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        changes[i](s.soc);
+        ASSERT_EQ(toJson(s, kept), toJson(s)) << "after change " << i;
+        ASSERT_EQ(toJson(s, kept), toJson(s)) << "again after change " << i;
+    }
+}
+
 // Whatever the kernel or a broken fixture hands over, the parsers return
 // something and touch nothing out of bounds (the sanitizer build checks).
 TEST(Parsers, SurviveArbitraryBytes)
