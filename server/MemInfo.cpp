@@ -14,14 +14,9 @@ MemInfo parseMemInfo(std::string_view text)
     // the file is skipped once each has a value (the kernel writes each key once).
     constexpr int kWanted = 7;
     int seen = 0;
-    std::size_t pos = 0;
-    while (pos < text.size() && seen < kWanted) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    forEachLine(text, [&](std::string_view line) {
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
+        if (colon == std::string_view::npos) return true;
         const std::string_view key = line.substr(0, colon);
         std::optional<std::uint64_t>* slot = nullptr;
         if (key == "MemTotal")
@@ -38,15 +33,16 @@ MemInfo parseMemInfo(std::string_view text)
             slot = &swapTotal;
         else if (key == "SwapFree")
             slot = &swapFree;
-        if (!slot) continue;
+        if (!slot) return true;
         std::string_view rest = line.substr(colon + 1);
         const std::string_view value = nextField(rest);
-        if (value.empty()) continue;
+        if (value.empty()) return true;
         const auto kb = parseU64(value);
-        if (!kb || *kb > (UINT64_MAX >> 10)) continue;
+        if (!kb || *kb > (UINT64_MAX >> 10)) return true;
         if (!slot->has_value()) ++seen;
         *slot = *kb << 10;
-    }
+        return seen < kWanted;
+    });
     MemInfo m;
     m.ramTotal = total.value_or(0);
     // Kernels before 3.14 have no MemAvailable.

@@ -15,9 +15,9 @@ bool isBlank(char c)
 
 enum class Field { End, Number, NotNumber };
 
-// The next blank-separated field of [p, end) read as parseU64 would (whitespace around
-// it allowed, digits only, no overflow), p moved past it. Every field of every cpu
-// line goes through here on every sample: no helpers.
+// The next blank-separated field of [p, end) read as parseU64 reads it, p moved past
+// it. Every field of every cpu line goes through here on every sample: the kernel's
+// plain digits are read without the general helper.
 Field nextNumber(const char*& p, const char* end, std::uint64_t& out)
 {
     while (p < end && isBlank(*p))
@@ -35,22 +35,12 @@ Field nextNumber(const char*& p, const char* end, std::uint64_t& out)
         out = fast;
         return Field::Number;
     }
+    // Anything else (a long number, other white space, junk) as the general rule reads it.
     while (p < end && !isBlank(*p))
         ++p;
-    const char* last = p;
-    while (first < last && isSpace(*first))
-        ++first;
-    while (last > first && isSpace(last[-1]))
-        --last;
-    if (first == last) return Field::NotNumber;
-    const bool mayOverflow = last - first > kSafeDigits;
-    std::uint64_t v = 0;
-    for (; first < last; ++first) {
-        const auto digit = static_cast<unsigned char>(*first) - static_cast<unsigned>('0');
-        if (digit > 9 || (mayOverflow && v > (UINT64_MAX - digit) / 10)) return Field::NotNumber;
-        v = v * 10 + digit;
-    }
-    out = v;
+    const auto parsed = parseU64(std::string_view(first, static_cast<std::size_t>(p - first)));
+    if (!parsed) return Field::NotNumber;
+    out = *parsed;
     return Field::Number;
 }
 

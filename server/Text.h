@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Small helpers for the text the kernel writes into /proc and /sys.
@@ -48,14 +49,20 @@ template <class Escape> void appendUtf8(std::string& out, std::string_view text,
 }
 
 // Calls fn with each line of text, line feed removed; a last line without one counts too.
+// An fn that returns bool ends the walk by returning false.
 template <class Fn> void forEachLine(std::string_view text, Fn&& fn)
 {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        fn(text.substr(pos, end - pos));
+        const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
+        if constexpr (std::is_same_v<std::invoke_result_t<Fn&, std::string_view>, bool>) {
+            if (!fn(line)) return;
+        } else {
+            fn(line);
+        }
     }
 }
 
