@@ -91,6 +91,8 @@ VARIANTS = {
     "label+title": dict(label=True, title=1),
     "label+title+tooltip/5s": dict(label=True, title=1, tooltip=5),
     "label+(title+tooltip)/5s": dict(label=True, title=5, tooltip=5),
+    "label+title/5s": dict(label=True, title=5),
+    "label+tooltip/5s": dict(label=True, tooltip=5),
     "title": dict(title=1),
     "tooltip": dict(tooltip=1),
     "icon": dict(icon=True),

@@ -13,10 +13,13 @@
 # neither for the bare shell; otherwise the run fails. Brimlo's item must carry its
 # figures in its accessible name. Each phase also counts the shell's repaints: nearly
 # all of a label's cost is the repaint its change causes (the shell paints in software
-# here), so repaints per second tell how often each side's figures changed. A small
-# CPU load of the bench's own, the same pattern in every phase (0 to 360 ms of one
-# core each second), makes the machine's CPU figure move every second whatever else
-# runs, so both labels change about as often and the run does not hang on other load.
+# here), so repaints per second tell how often each side's figures changed. A CPU
+# load of the bench's own, the same staircase in every phase (cpu_load.py --steps: the
+# machine's CPU 1.5 points higher each second for ten seconds), makes the machine's
+# CPU figure change in at least nine seconds of ten whatever the phase of each side's
+# sampling against it, so both labels change about as often (under a load whose figure
+# changed in 6 to 8 seconds of 10 by that phase, the phase decided a round) and the
+# run does not hang on other load.
 # Usage: bench/gnome_side_by_side.sh [seconds-per-phase]   (BUILD=dir, default build/dev; root)
 #        PHASES="bare brimlo extension brimlo" runs phases in that order and prints each.
 set -euo pipefail
@@ -78,7 +81,7 @@ brimlo.onboardingDone=true
 brimlo.intervalMs=1000
 EOF
 
-/usr/bin/python3 bench/cpu_load.py &
+/usr/bin/python3 bench/cpu_load.py --steps &
 load_pid=$!
 
 # Repaints of the stage since the shell started, counted by the shell itself.
