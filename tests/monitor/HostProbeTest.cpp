@@ -63,6 +63,27 @@ TEST(BatteryProbe, RecordedPowerSupplyTrees)
     }
 }
 
+// As in sysfs: the class folder holds links to the supplies' device folders.
+TEST(BatteryProbe, SuppliesListedAsLinks)
+{
+    QTemporaryDir sys;
+    const QString devices = sys.path() + QStringLiteral("/devices/platform");
+    copyTree(fixturePath(QStringLiteral("sys/laptop-charging/class/power_supply")), devices);
+    const QString classDir = sys.path() + QStringLiteral("/class/power_supply");
+    ASSERT_TRUE(QDir().mkpath(classDir));
+    for (const char* name : {"ACAD", "BAT1", "hidpp_battery_0"})
+        ASSERT_TRUE(QFile::link(QStringLiteral("../../devices/platform/") + QLatin1String(name),
+                                classDir + QLatin1Char('/') + QLatin1String(name)));
+    // A dangling link is no supply.
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../devices/gone"), classDir + QStringLiteral("/AAA0")));
+
+    Monitor m(sys.path());
+    EXPECT_TRUE(m.monitor->hasBattery());
+    EXPECT_DOUBLE_EQ(m.monitor->batteryLevel(), 81);
+    EXPECT_FALSE(m.monitor->isOnBattery());
+    EXPECT_TRUE(m.monitor->isCharging());
+}
+
 TEST(BatteryProbe, UnreportedFiguresKeepTheirValues)
 {
     QTemporaryDir sys;
