@@ -33,6 +33,13 @@ constexpr qint64 kSlowRefreshMs = 5000;
 // that keeps changing at 1 s never needs it.
 constexpr qint64 kTrailingGraceMs = 1500;
 
+// A host that drops the item while it is still here gets it again after this
+// long, up to kMaxQuickReregistrations times while each drop follows its
+// registration within kQuickDropMs.
+constexpr int kReregisterDelayMs = 1000;
+constexpr int kMaxQuickReregistrations = 3;
+constexpr qint64 kQuickDropMs = 30000;
+
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 
 QList<DBusImage> iconPixmaps()
@@ -105,6 +112,7 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
             [this](const QString&, const QString&, const QString& newOwner) {
                 registered_ = false;
                 hostMenuOpen_ = false;
+                quickReregistrations_ = 0;
                 if (newOwner.isEmpty()) {
                     ++registrationAttempt_;
                     setTrayFallback(true);
@@ -116,6 +124,8 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         connection_.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this,
                             SLOT(askForHost()));
+    connection_.connect(watcherService, watcherPath, watcherService, QStringLiteral("StatusNotifierItemUnregistered"),
+                        this, SLOT(itemUnregistered(QString)));
     // Nothing shows the item until a watcher has taken it.
     updateInPanel();
     registerWithWatcher();
@@ -156,6 +166,7 @@ void SniStatusItem::registerWithWatcher()
         registered_ = !w->isError();
         setTrayFallback(!registered_);
         if (registered_) {
+            registeredSince_.start();
             // Shown once the watcher says a host is there, not before.
             hostRegistered_ = false;
             askForHost();
@@ -177,6 +188,29 @@ void SniStatusItem::askForHost()
         const QDBusPendingReply<QDBusVariant> reply = *w;
         hostRegistered_ = reply.isError() || reply.value().variant().toBool();
         updateInPanel();
+    });
+}
+
+void SniStatusItem::itemUnregistered(const QString& id)
+{
+    // Watchers name an item by its bus name, or by that name and its path.
+    if (!registered_ || (id != serviceName_ && !id.startsWith(serviceName_ + QLatin1Char('/'))))
+        return;
+    // Still on the bus, so the host gave up on the item: GNOME's AppIndicator
+    // extension, now and then, fails to set up an item it has just taken and drops
+    // it. The item is nowhere until it registers again.
+    registered_ = false;
+    hostMenuOpen_ = false;
+    updateInPanel();
+    if (registeredSince_.isValid() && registeredSince_.hasExpired(kQuickDropMs))
+        quickReregistrations_ = 0;
+    if (quickReregistrations_ >= kMaxQuickReregistrations)
+        return; // a host that drops it every time would be asked for ever
+    ++quickReregistrations_;
+    QTimer::singleShot(kReregisterDelayMs, this, [this, attempt = registrationAttempt_] {
+        // Not if a new watcher has been asked meanwhile.
+        if (attempt == registrationAttempt_ && !registered_)
+            registerWithWatcher();
     });
 }
 

@@ -114,6 +114,8 @@ protected:
 private Q_SLOTS:
     // Asks the watcher whether a host shows its items; one that cannot say is taken to.
     void askForHost();
+    // The watcher let go of an item: if it is this one, register again.
+    void itemUnregistered(const QString& id);
 
 private:
     void registerWithWatcher();
@@ -146,6 +148,8 @@ private:
     QString announcedTitle_ = QStringLiteral("Brimlo");
     QHash<QString, QString> announcedProperties_; // as last sent in PropertiesChanged
     int registrationAttempt_ = 0;
+    int quickReregistrations_ = 0; // after drops that came soon after registering
+    QElapsedTimer registeredSince_;
     QElapsedTimer slowRefreshed_; // when the tooltip (and the title) were last announced
     QTimer slowRefresh_;          // announces a last change no later change carried
     bool hostMenuOpen_ = false;

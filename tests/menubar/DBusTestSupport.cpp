@@ -55,6 +55,12 @@ void TestWatcher::hostArrives()
     Q_EMIT StatusNotifierHostRegistered();
 }
 
+void TestWatcher::drop(const QString& id)
+{
+    items_.removeAll(id);
+    Q_EMIT StatusNotifierItemUnregistered(id);
+}
+
 void TestWatcher::RegisterStatusNotifierItem(const QString& service)
 {
     registrations << service;

@@ -45,6 +45,8 @@ public:
     bool hosted = true;
     // A panel came: hosted, and the watcher says so.
     void hostArrives();
+    // Lets go of an item whose owner is still there, as a host that failed to set it up does.
+    void drop(const QString& id);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service);

@@ -510,6 +510,39 @@ TEST_F(StatusNotifier, ComesBackWhenTheWatcherRestarts)
     EXPECT_FALSE(item->isTrayFallbackActive());
 }
 
+// GNOME's AppIndicator extension now and then drops an item it has just taken (its
+// set-up failed): the item registers again, a few times, and only for its own name.
+TEST_F(StatusNotifier, RegistersAgainWhenTheHostDropsIt)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isInPanel(); }, kWaitMs));
+    const auto registrations = [&] { return int(watcher.registrations.size()); };
+    ASSERT_EQ(registrations(), 1);
+
+    // Other items' drops, then this one's, by bus name and by name and path.
+    watcher.drop(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+    watcher.drop(service() + QStringLiteral("0"));
+    watcher.drop(service());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isInPanel(); }, kWaitMs)); // shown nowhere now
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registrations() == 2 && manager->isInPanel(); }, kWaitMs));
+    watcher.drop(service() + QStringLiteral("/StatusNotifierItem"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registrations() == 3 && item->isRegistered(); }, kWaitMs));
+    EXPECT_EQ(watcher.registrations, QStringList(3, service()));
+
+    // A host that keeps dropping it is not asked for ever.
+    watcher.drop(service());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registrations() == 4 && item->isRegistered(); }, kWaitMs));
+    watcher.drop(service());
+    QTest::qWait(2500);
+    EXPECT_EQ(registrations(), 4);
+    EXPECT_FALSE(item->isRegistered());
+    EXPECT_FALSE(manager->isInPanel());
+
+    // A new watcher takes it at once.
+    watcher.stop();
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registrations() == 5 && manager->isInPanel(); }, kWaitMs));
+}
+
 namespace {
 class WithoutWatcher : public MenuBarFixture {
 protected:
