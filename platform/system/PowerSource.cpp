@@ -15,8 +15,8 @@
 namespace {
 
 // Probed every few seconds while the app sits in the panel, so with plain system
-// calls: QDir and QFile cost about ten times as much here, most of it in code that
-// runs too rarely to stay cached.
+// calls: QDir's listing and QFile's reads took 1.5 to 2 times as long, much of it
+// in code that runs too rarely to stay cached.
 
 // A supply's attribute ("BAT0/status"), read relative to the open class folder.
 std::optional<QByteArray> readAttribute(int classFd, const std::string& supply, const char* name)
