@@ -2,6 +2,7 @@
 
 #include "platform/statusitem/AppIcon.h"
 #include "platform/statusitem/AssistiveTechStatus.h"
+#include "platform/statusitem/BusPeerProcess.h"
 #include "platform/statusitem/DirectBusSignal.h"
 #include "platform/statusitem/DBusMenuExporter.h"
 #include "platform/statusitem/TrayIconHost.h"
@@ -111,6 +112,7 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
     connect(serviceWatcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 registered_ = false;
+                gnomeShellHost_ = false;
                 hostMenuOpen_ = false;
                 quickReregistrations_ = 0;
                 if (newOwner.isEmpty()) {
@@ -167,12 +169,24 @@ void SniStatusItem::registerWithWatcher()
         setTrayFallback(!registered_);
         if (registered_) {
             registeredSince_.start();
+            // The host reads every property when it takes the item; what an earlier
+            // one heard says nothing of what this one has.
+            announcedProperties_.clear();
+            askWhoseWatcher(attempt);
             // Shown once the watcher says a host is there, not before.
             hostRegistered_ = false;
             askForHost();
             Q_EMIT registered();
         }
         updateInPanel();
+    });
+}
+
+void SniStatusItem::askWhoseWatcher(int attempt)
+{
+    askBusPeerProcess(connection_, watcherService, this, [this, attempt](const QString& process) {
+        if (attempt == registrationAttempt_)
+            gnomeShellHost_ = process == QLatin1String("gnome-shell");
     });
 }
 
@@ -298,15 +312,26 @@ void SniStatusItem::sendLabelSignal()
     if (!labelUnsent_)
         return;
     labelUnsent_ = false;
+    const bool everyChange = assistiveTech_->isOn();
+    // GNOME's proxy takes the standard change signal into its cache in C and shows
+    // the label from there; the label signal goes through the extension's JavaScript
+    // and a timer first, and costs the shell more (measured: 7 % a change).
+    if (gnomeShellHost_) {
+        if (everyChange)
+            announceLabelProperties();
+        else
+            announceProperties({{QStringLiteral("XAyatanaLabel"), hostTitle()},
+                                {QStringLiteral("XAyatanaLabelGuide"), titleGuide()}});
+        return;
+    }
     const QString label = hostTitle();
     const QString guide = titleGuide();
-    // While an assistive tool listens, the item's name follows every change. GNOME
-    // names the item after the title it caches, and takes the standard change
-    // signal into that cache without a round trip: sent first, so the label signal
-    // after it finds the cache current already. Other hosts re-read the title only
+    // While an assistive tool listens, the item's name follows every change. Hosts
+    // built on GLib name the item after the title they cache, and take the standard
+    // change signal into that cache without a round trip: sent first, so the label
+    // signal after it finds the cache current already. Others re-read the title only
     // on NewTitle. Otherwise the slow refresh carries the title; the label signal
-    // alone carries the label (GNOME takes it from the signal's arguments).
-    const bool everyChange = assistiveTech_->isOn();
+    // alone carries the label.
     if (everyChange)
         announceLabelProperties();
     if (!sendItemSignal(QStringLiteral("XAyatanaNewLabel"), {label, guide}))
@@ -354,6 +379,10 @@ void SniStatusItem::announceProperties(const QList<QPair<QString, QString>>& pro
 
 void SniStatusItem::announceTitle()
 {
+    if (gnomeShellHost_) { // into its cache, with no round trip
+        announceProperties({{QStringLiteral("Title"), sniTitle()}});
+        return;
+    }
     const QString name = sniTitle();
     if (name == announcedTitle_)
         return;
@@ -398,6 +427,8 @@ void SniStatusItem::toolTipChanged()
 
 void SniStatusItem::signalToolTip()
 {
+    if (gnomeShellHost_) // it shows none, and would only run its signal handler for nothing
+        return;
     if (!sendItemSignal(QStringLiteral("NewToolTip")))
         Q_EMIT NewToolTip();
 }

@@ -63,6 +63,9 @@ public:
     // True once the watcher accepted the item.
     bool isRegistered() const { return registered_; }
     bool isTrayFallbackActive() const;
+    // The watcher is GNOME Shell's AppIndicator extension: it hears the label through
+    // PropertiesChanged alone and shows no tooltip. Known soon after registering.
+    bool isGnomeShellHost() const { return gnomeShellHost_; }
     DBusMenuExporter* menuExporter() const { return exporter_.get(); }
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -119,6 +122,7 @@ private Q_SLOTS:
 
 private:
     void registerWithWatcher();
+    void askWhoseWatcher(int attempt);
     void setTrayFallback(bool on);
     void updateInPanel();
     void rightClickFromHost();
@@ -143,6 +147,7 @@ private:
     bool registered_ = false;
     bool hostRegistered_ = true;
     bool fallback_ = false;
+    bool gnomeShellHost_ = false;
     bool labelSignalQueued_ = false; // a deferred sendLabelSignal is on its way
     bool labelUnsent_ = false;       // the host has not heard of the label as it is
     QString announcedTitle_ = QStringLiteral("Brimlo");

@@ -6,8 +6,11 @@
 
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -332,6 +335,99 @@ TEST_F(StatusNotifier, AGDBusProxyHostFollowsLabelAndNameWithoutAskingWhileAssis
     itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
     QTest::qWait(50);
     EXPECT_TRUE(host.changes.isEmpty());
+}
+
+namespace {
+
+// The watcher is another program, started under the name a test gives it.
+class WatcherOfAnotherProgram : public StatusNotifier {
+protected:
+    bool startWatcher() const override { return false; }
+    void TearDown() override
+    {
+        stopProgram();
+        StatusNotifier::TearDown();
+    }
+    // Starts it as `name` and waits until the item is registered with it.
+    void startProgramAs(const QString& name)
+    {
+        const QString path = bin.filePath(name);
+        ASSERT_TRUE(QFile::exists(path) || QFile::link(QStringLiteral(STANDIN_WATCHER), path));
+        program.start(path, {});
+        ASSERT_TRUE(program.waitForStarted(kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.canReadLine() || program.state() != QProcess::Running; },
+                                    kWaitMs));
+        ASSERT_EQ(program.readLine().trimmed(), "ready") << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item->isRegistered(); }, kWaitMs));
+    }
+    void stopProgram()
+    {
+        if (program.state() == QProcess::NotRunning)
+            return;
+        program.closeWriteChannel();
+        program.waitForFinished(kWaitMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !item->isRegistered(); }, kWaitMs));
+    }
+    qsizetype received(const char* name) const
+    {
+        return std::count_if(panel.signalsReceived.cbegin(), panel.signalsReceived.cend(),
+                             [&](const QDBusMessage& m) { return m.member() == QLatin1String(name); });
+    }
+
+    QTemporaryDir bin;
+    QProcess program;
+};
+
+} // namespace
+
+// GNOME Shell's host takes the label from PropertiesChanged into its proxy's cache, a
+// cheaper path for the shell than the label signal, and shows no tooltip: under its
+// watcher the label and, sparingly, the name go that way, and nothing else is sent.
+// The program's name decides: the same watcher under another name gets the label signal.
+TEST_F(WatcherOfAnotherProgram, GnomeShellHearsTheLabelThroughTheStandardSignalAlone)
+{
+    for (const char* name : {"XAyatanaNewLabel", "NewTitle", "NewToolTip"}) {
+        ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QLatin1String(name)));
+    }
+    struct Case {
+        QString program;
+        bool gnome;
+    };
+    const QList<Case> cases = {{QStringLiteral("gnome-shell"), true}, {QStringLiteral("xfce4-panel"), false},
+                               {QStringLiteral("gnome-shell"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        startProgramAs(c.program);
+        if (c.gnome) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return item->isGnomeShellHost(); }, kWaitMs));
+        } else {
+            QTest::qWait(300); // time to ask whose watcher it is
+            EXPECT_FALSE(item->isGnomeShellHost());
+        }
+        GDBusProxyHost host(service());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.ready(); }, kWaitMs));
+        panel.signalsReceived.clear();
+
+        relabel(true, false, false);
+        relabel(true, true, false);
+        itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
+        QTest::qWait(50);
+        const QString label = QString::fromUtf8("—% ↓") + QStringLiteral("\u2007\u20070B");
+        if (c.gnome) {
+            EXPECT_EQ(host.cached("XAyatanaLabel"), label);
+            EXPECT_EQ(received("XAyatanaNewLabel"), 0);
+            // The name follows by the same signal once the interval is over; no tooltip, ever.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return host.cached("Title") == QString::fromUtf8("Brimlo: —% ↓0B"); },
+                                        kWaitMs));
+            EXPECT_EQ(received("NewTitle"), 0);
+            EXPECT_EQ(received("NewToolTip"), 0);
+        } else {
+            EXPECT_EQ(received("XAyatanaNewLabel"), 2);
+            EXPECT_NE(host.cached("XAyatanaLabel"), label);
+        }
+        stopProgram();
+        relabel(false, false, true); // the next watcher's host reads the label as it is then
+    }
 }
 
 // QtDBus leaves out, without a word, any member whose types it cannot map; hosts then
