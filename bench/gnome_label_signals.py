@@ -87,7 +87,9 @@ VARIANTS = {
     "label-long": dict(label=True, text="CPU {cpu}% GPU {cpu}% 45\u00b0 9.3GB \u21931.5M \u2191 12K"),
     "properties-changed": dict(props=True),
     "properties-changed+label": dict(props=True, label=True),
-    "properties-changed(+title)+label": dict(props=True, props_title=True, label=True),
+    "properties-changed(+title)+label": dict(props=True, props_title=1, label=True),
+    "properties-changed(+title/5s)": dict(props=True, props_title=5),
+    "properties-changed+title/5s": dict(props=True, title=5),
     "label+title": dict(label=True, title=1),
     "label+title+tooltip/5s": dict(label=True, title=1, tooltip=5),
     "label+(title+tooltip)/5s": dict(label=True, title=5, tooltip=5),
@@ -172,7 +174,7 @@ class Item:
         self.title = "Brimlo: " + self.label
         if v.get("props"):
             changed = {"XAyatanaLabel": GLib.Variant("s", self.label)}
-            if v.get("props_title"):
+            if v.get("props_title") and self.tick % v["props_title"] == 0:
                 changed["Title"] = GLib.Variant("s", self.title)
             # The standard change signal: a GDBusProxy updates its cache and tells its owner itself.
             self.bus.emit_signal(None, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "PropertiesChanged",
