@@ -382,7 +382,8 @@ protected:
 
 // GNOME Shell's host takes the label from PropertiesChanged into its proxy's cache, a
 // cheaper path for the shell than the label signal, and shows no tooltip: under its
-// watcher the label and, sparingly, the name go that way, and nothing else is sent.
+// watcher the label and the name (sparingly, or each change while a screen reader
+// listens) go that way, and nothing else is sent.
 // The program's name decides: the same watcher under another name gets the label signal.
 TEST_F(WatcherOfAnotherProgram, GnomeShellHearsTheLabelThroughTheStandardSignalAlone)
 {
@@ -421,6 +422,19 @@ TEST_F(WatcherOfAnotherProgram, GnomeShellHearsTheLabelThroughTheStandardSignalA
                                         kWaitMs));
             EXPECT_EQ(received("NewTitle"), 0);
             EXPECT_EQ(received("NewToolTip"), 0);
+
+            // While a screen reader listens the name follows each change, the same way.
+            // (The first change may come with the catch-up as it starts; the second cannot.)
+            TestA11yStatus desktop(false, true);
+            ASSERT_TRUE(desktop.start());
+            for (const bool battery : {false, true}) {
+                relabel(battery, true, false);
+                const QString name = QString::fromUtf8(battery ? "Brimlo: —% ↓0B" : "Brimlo: ↓0B");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return host.cached("Title") == name; }, 2000))
+                    << "not before the interval's end";
+            }
+            EXPECT_EQ(received("NewTitle"), 0);
+            EXPECT_EQ(received("XAyatanaNewLabel"), 0);
         } else {
             EXPECT_EQ(received("XAyatanaNewLabel"), 2);
             EXPECT_NE(host.cached("XAyatanaLabel"), label);
