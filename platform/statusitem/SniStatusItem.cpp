@@ -313,19 +313,19 @@ void SniStatusItem::sendLabelSignal()
         return;
     labelUnsent_ = false;
     const bool everyChange = assistiveTech_->isOn();
+    const QString label = hostTitle();
+    const QString guide = titleGuide();
     // GNOME's proxy takes the standard change signal into its cache in C and shows
     // the label from there; the label signal goes through the extension's JavaScript
-    // and a timer first, and costs the shell more (measured: 7 % a change).
+    // and a timer first, and costs the shell more (measured: 6 to 7 % a change).
     if (gnomeShellHost_) {
         if (everyChange)
             announceLabelProperties();
         else
-            announceProperties({{QStringLiteral("XAyatanaLabel"), hostTitle()},
-                                {QStringLiteral("XAyatanaLabelGuide"), titleGuide()}});
+            announceProperties({{QStringLiteral("XAyatanaLabel"), label},
+                                {QStringLiteral("XAyatanaLabelGuide"), guide}});
         return;
     }
-    const QString label = hostTitle();
-    const QString guide = titleGuide();
     // While an assistive tool listens, the item's name follows every change. Hosts
     // built on GLib name the item after the title they cache, and take the standard
     // change signal into that cache without a round trip: sent first, so the label
