@@ -40,6 +40,10 @@ LABEL_SETTINGS = {"showCPU": True, "showGPU": False, "showCPUTemp": False, "show
                   "showRAM": True, "showPower": False, "showBattery": True, "showNetDown": True,
                   "showNetUp": True, "separator": " "}
 COLLECTORS = ["cpu", "meminfo", "netdev", "hwmon", "powersupplyclass", "thermal_zone"]
+# Seconds from the last start to the window. Brimlo lets go of the pages only its start-up
+# read 8 s after launch (once: about 9 ms of CPU with the pages polling faults back over the
+# next seconds); a window that starts before that is over measures start-up, at random.
+STARTUP_S = 15
 
 
 class Cgroups:
@@ -322,7 +326,7 @@ def round_arguments(ap):
     """The options every side-by-side script takes."""
     ap.add_argument("--build", default="build/dev")
     ap.add_argument("--seconds", type=float, default=120)
-    ap.add_argument("--warmup", type=float, default=8)
+    ap.add_argument("--warmup", type=float, default=STARTUP_S)
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--idle", action="store_true", help="leave out the bench's own CPU load")
 

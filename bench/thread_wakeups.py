@@ -82,7 +82,7 @@ def main():
                 env["QT_QPA_PLATFORM"] = "offscreen"
                 p = sbs.start_process(procs, own_loopback([app, "--autostart"]), env)
             apps[b] = p
-        time.sleep(8)
+        time.sleep(sbs.STARTUP_S)
         trees = {b: tree(p.pid) for b, p in apps.items()}
         before = {b: snapshot(t) for b, t in trees.items()}
         t0 = time.monotonic()
