@@ -114,6 +114,10 @@ int serve(const Options& options, const ServerLimits& limits)
         std::fprintf(stderr, "macmon: cannot set up the event loop: %s\n", std::strerror(errno));
         return 1;
     }
+    server.setNotice([](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    });
     // Samples are taken when asked for, not on a timer: one wake-up per served
     // sample and none while nobody polls. The first request is answered at once,
     // measured from the readings taken here.

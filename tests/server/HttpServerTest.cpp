@@ -275,3 +275,42 @@ TEST(HttpServer, FullTableEvictsTheLongestIdlePeer)
 }
 
 } // namespace
+
+// Descriptors that run out before the table fills (others in the process hold
+// them) must not silence the server: a stalled connection makes room for the
+// newcomer, as a full table does.
+TEST(HttpServer, RunningOutOfDescriptorsEvictsInsteadOfFallingSilent)
+{
+    macmon::ServerLimits limits;
+    limits.readTimeoutMs = 60000;
+    RunningServer server(kSample, limits);
+    std::vector<int> idle;
+    for (int i = 0; i < 10; ++i)
+        idle.push_back(connectLoopback(server.port()));
+    // Answered after the idle ones were taken in, in the order they came.
+    ASSERT_EQ(fetch(server.port()).status, 200);
+
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    std::vector<int> filler;
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        filler.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    // One left: the probe's socket takes it, and the server has none to accept with.
+    ::close(filler.back());
+    filler.pop_back();
+    const Reply r = fetch(server.port(), "GET /json HTTP/1.0\r\n\r\n", 5000);
+    for (int fd : filler)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(r.status, 200);
+    bool oldestClosed = false;
+    readAll(idle.front(), 5000, &oldestClosed);
+    EXPECT_TRUE(oldestClosed);
+    for (int fd : idle)
+        ::close(fd);
+}

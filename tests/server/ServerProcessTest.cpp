@@ -15,7 +15,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -181,13 +180,6 @@ TEST(ServerProgram, CpuUsageFollowsSpinningCores)
     if (lowest >= 0.2 && !machineWasIdle)
         GTEST_SKIP() << "the machine stayed busy with other work; lowest reading " << lowest;
     EXPECT_LT(lowest, 0.2);
-}
-
-std::size_t openDescriptors(pid_t pid)
-{
-    std::error_code ec;
-    const std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", ec);
-    return ec ? 0 : static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
 }
 
 // Reachable from other machines, the server meets peers that mean harm: a flood
