@@ -5,12 +5,17 @@
 
 namespace macmon {
 
-ConnectionTable::Queue::iterator ConnectionTable::placeFor(Queue& q, std::int64_t deadline)
+ConnectionTable::Queue::iterator ConnectionTable::placeFor(Queue& q, std::int64_t deadline,
+                                                           const Connection* moving)
 {
-    // Equal deadlines keep their order of arrival.
+    // Equal deadlines keep their order of arrival; the connection being moved within
+    // its queue is passed over.
     auto at = q.end();
-    while (at != q.begin() && std::prev(at)->deadline > deadline)
-        --at;
+    while (at != q.begin()) {
+        const auto before = std::prev(at);
+        if (&*before != moving && before->deadline <= deadline) break;
+        at = before;
+    }
     return at;
 }
 
@@ -38,7 +43,7 @@ void ConnectionTable::enter(Connection& c, State state, std::int64_t deadline)
     if (!inTable) return;
     Queue& to = queue(state);
     // Splicing keeps the element, so references to c and the map's iterator stay valid.
-    to.splice(placeFor(to, deadline), queue(from), it->second);
+    to.splice(placeFor(to, deadline, &c), queue(from), it->second);
 }
 
 void ConnectionTable::erase(const Connection& c)

@@ -67,7 +67,7 @@ private:
     using Queue = std::list<Connection>;
     Queue& queue(State s) { return queues_[static_cast<int>(s)]; }
     // Where a deadline belongs in q, searched from the back.
-    static Queue::iterator placeFor(Queue& q, std::int64_t deadline);
+    static Queue::iterator placeFor(Queue& q, std::int64_t deadline, const Connection* moving = nullptr);
 
     std::size_t capacity_;
     Queue queues_[3];
