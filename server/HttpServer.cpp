@@ -206,12 +206,13 @@ int HttpServer::acceptWhenOutOfDescriptors(std::int64_t now)
     if (spareFd_ >= 0) {
         ::close(spareFd_);
         const int fd = acceptFrom(listenFd_);
+        const int error = errno;
         if (fd >= 0) {
             resetOnClose(fd);
             ::close(fd);
         }
         spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 || !outOfDescriptors(errno)) {
+        if (fd >= 0 || !outOfDescriptors(error)) {
             errno = EAGAIN;
             return -1;
         }
