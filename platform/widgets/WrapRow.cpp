@@ -140,10 +140,10 @@ int WrapRow::arrange(const QRect& rect, bool apply) const
         if (apply) {
             // The second group's items end at the right edge; on a line shared with the
             // first group the free space lies between the two.
-            int secondWidth = 0;
+            int secondWidth = -gap;
             for (QLayoutItem* item : line.items)
                 if (line.right || isSecond(item))
-                    secondWidth += (secondWidth ? gap : 0) + item->sizeHint().width();
+                    secondWidth += gap + item->sizeHint().width();
             int x = area.x();
             bool inSecond = false;
             for (QLayoutItem* item : line.items) {
