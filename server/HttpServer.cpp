@@ -186,9 +186,8 @@ void HttpServer::noteEvictions(std::int64_t now)
 {
     if (evicted_ == 0 || now < nextNoticeAt_) return;
     if (notice_)
-        notice_("macmon: let go of " + std::to_string(evicted_) + " stalled connection" +
-                (evicted_ == 1 ? "" : "s") + " to serve new ones (at most " +
-                std::to_string(table_.capacity()) + " are kept open)");
+        notice_("let go of " + std::to_string(evicted_) + " stalled connection" + (evicted_ == 1 ? "" : "s") +
+                " to serve new ones (at most " + std::to_string(table_.capacity()) + " are kept open)");
     evicted_ = 0;
     nextNoticeAt_ = now + kNoticeIntervalMs;
 }

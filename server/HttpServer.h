@@ -50,7 +50,8 @@ public:
     // metrics; wins over setSample. No reply is a 503.
     using SampleSource = std::function<std::shared_ptr<const std::string>(Resource)>;
     void setSampleSource(SampleSource source);
-    // Told, at most once a minute, how many connections were let go to make room.
+    // Told, at most once a minute, how many connections were let go to make room
+    // (one line, without a program name).
     using Notice = std::function<void(const std::string&)>;
     void setNotice(Notice notice);
     std::size_t connectionCount() const { return table_.size(); }

@@ -115,7 +115,7 @@ int serve(const Options& options, const ServerLimits& limits)
         return 1;
     }
     server.setNotice([](const std::string& line) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "brimlo-server: %s\n", line.c_str());
         std::fflush(stderr);
     });
     // Samples are taken when asked for, not on a timer: one wake-up per served
