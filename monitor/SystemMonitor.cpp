@@ -102,7 +102,6 @@ bool SystemMonitor::isCharging() const { return d->isCharging; }
 bool SystemMonitor::hasBattery() const { return d->hasBattery; }
 double SystemMonitor::diskFreeGB() const { return d->diskFreeGB; }
 double SystemMonitor::diskTotalGB() const { return d->diskTotalGB; }
-double SystemMonitor::diskUsedGB() const { return d->diskUsedGB; }
 double SystemMonitor::networkUpBps() const { return d->networkUpBps; }
 double SystemMonitor::networkDownBps() const { return d->networkDownBps; }
 qint64 SystemMonitor::intervalMs() const { return d->intervalMs; }
@@ -310,5 +309,4 @@ void SystemMonitor::fetchDisk()
         return;
     publish(d->diskFreeGB, static_cast<double>(space->freeBytes) / bytesPerGiB, &SystemMonitor::diskFreeGBChanged);
     publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / bytesPerGiB, &SystemMonitor::diskTotalGBChanged);
-    publish(d->diskUsedGB, static_cast<double>(space->usedBytes) / bytesPerGiB, &SystemMonitor::diskUsedGBChanged);
 }

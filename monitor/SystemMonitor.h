@@ -33,7 +33,6 @@ class SystemMonitor : public QObject {
     Q_PROPERTY(bool hasBattery READ hasBattery NOTIFY hasBatteryChanged)
     Q_PROPERTY(double diskFreeGB READ diskFreeGB NOTIFY diskFreeGBChanged)
     Q_PROPERTY(double diskTotalGB READ diskTotalGB NOTIFY diskTotalGBChanged)
-    Q_PROPERTY(double diskUsedGB READ diskUsedGB NOTIFY diskUsedGBChanged)
     Q_PROPERTY(double networkUpBps READ networkUpBps NOTIFY networkUpBpsChanged)
     Q_PROPERTY(double networkDownBps READ networkDownBps NOTIFY networkDownBpsChanged)
     Q_PROPERTY(qint64 intervalMs READ intervalMs WRITE setIntervalMs NOTIFY intervalMsChanged)
@@ -57,8 +56,6 @@ public:
     bool hasBattery() const;
     double diskFreeGB() const;
     double diskTotalGB() const;
-    // What df counts as used; with diskFreeGB it gives df's "Use%" (root's reserve is neither).
-    double diskUsedGB() const;
     double networkUpBps() const;
     double networkDownBps() const;
     // The longest refresh interval: what a timer and the server's "-i" can carry. A
@@ -115,7 +112,6 @@ Q_SIGNALS:
     void hasBatteryChanged();
     void diskFreeGBChanged();
     void diskTotalGBChanged();
-    void diskUsedGBChanged();
     void networkUpBpsChanged();
     void networkDownBpsChanged();
     void intervalMsChanged();

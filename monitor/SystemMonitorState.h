@@ -54,7 +54,6 @@ struct SystemMonitor::State {
     bool hasBattery = false;
     double diskFreeGB = 0;
     double diskTotalGB = 0;
-    double diskUsedGB = 0;
     std::array<QList<double>, SeriesCount> history;
     std::bitset<SeriesCount> historyBehind; // history the ring has moved past
     double networkUpBps = 0;
