@@ -364,7 +364,7 @@ TEST(SocInfo, MachineModelFromDeviceTreeOrDmi)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tree);
-        const std::string root = std::string(BRIMLO_SOURCE_DIR "/tests/server/fixtures/model/") + c.tree;
+        const std::string root = std::string(BRIMLO_SOURCE_DIR "/tests/server/model-fixtures/") + c.tree;
         EXPECT_EQ(readMachineModel(Roots{root + "/proc", root + "/sys"}), c.model);
     }
 }
