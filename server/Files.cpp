@@ -11,9 +11,21 @@
 
 namespace macmon {
 
+int openKernelFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openKernelFile(path);
     if (fd < 0) return std::nullopt;
     std::string out;
     char buf[4096];
@@ -102,7 +114,7 @@ std::optional<std::string_view> OpenFiles::read(const std::string& path)
 {
     auto it = fds_.find(path);
     if (it == fds_.end()) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openKernelFile(path);
         if (fd < 0) return std::nullopt;
         it = fds_.emplace(path, fd).first;
     }

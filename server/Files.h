@@ -11,6 +11,11 @@
 // unreadable file is simply absent.
 namespace macmon {
 
+// A /proc or /sys file open for reading, or -1. Those are regular files the kernel
+// fills as they are read; anything else in their place (a FIFO, a device, a link to
+// one) could hold a read, and with it every client, forever or never end, so it
+// counts as missing. The open itself never waits (O_NONBLOCK).
+int openKernelFile(const std::string& path);
 // Reads at most maxBytes (sysfs attributes are one page; /proc files are larger).
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes = 1 << 20);
 // The file's text with surrounding white space removed.
