@@ -1,15 +1,12 @@
 #include "platform/system/MachineModel.h"
 
-#include <QFile>
+#include "platform/system/KernelFile.h"
 
 namespace {
 
 QString readText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.read(4096);
+    QByteArray bytes = readKernelFile(path, 4096).value_or(QByteArray());
     // Device-tree strings end in a zero byte; DMI ones in a newline.
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
