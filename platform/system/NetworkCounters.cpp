@@ -136,7 +136,9 @@ bool readFrom(int fd, NetworkInterfaces& out)
 
 } // namespace
 
-NetworkCounterFile::NetworkCounterFile(const QString& procRoot) : path_(QFile::encodeName(procRoot) + "/net/dev") {}
+NetworkCounterFile::NetworkCounterFile(const QString& procRoot)
+    : path_(QFile::encodeName(procRoot) + "/net/dev")
+{}
 
 NetworkCounterFile::~NetworkCounterFile()
 {

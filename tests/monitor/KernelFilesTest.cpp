@@ -47,8 +47,7 @@ public:
             done_ = true;
         }
         changed_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
         return stuck_;
     }
 
@@ -56,13 +55,11 @@ private:
     void run()
     {
         std::unique_lock lock(mutex_);
-        if (changed_.wait_for(lock, 3s, [this] { return done_; }))
-            return;
+        if (changed_.wait_for(lock, 3s, [this] { return done_; })) return;
         stuck_ = true;
         while (!changed_.wait_for(lock, 10ms, [this] { return done_; })) {
             const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
-                ::close(fd);
+            if (fd >= 0) ::close(fd);
         }
     }
 

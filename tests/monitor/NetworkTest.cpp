@@ -35,11 +35,12 @@ InterfaceBytes interface(std::string_view name, std::uint64_t rx, std::uint64_t 
 // /proc/net/dev's text for these interfaces, with its two header lines and loopback.
 QByteArray netDev(const NetworkInterfaces& interfaces)
 {
-    QByteArray text = "Inter-|   Receive                                                |  Transmit\n"
-                      " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
-                      "drop fifo colls carrier compressed\n"
-                      "    lo: 9876543210  120394    0    0    0     0          0         0 9876543210  120394    0 "
-                      "   0    0     0       0          0\n";
+    QByteArray text =
+        "Inter-|   Receive                                                |  Transmit\n"
+        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
+        "drop fifo colls carrier compressed\n"
+        "    lo: 9876543210  120394    0    0    0     0          0         0 9876543210  120394    0 "
+        "   0    0     0       0          0\n";
     for (const InterfaceBytes& i : interfaces)
         text += QByteArray(i.name, i.nameSize).rightJustified(6) + ": " + QByteArray::number(i.rx) +
                 " 10 0 0 0 0 0 0 " + QByteArray::number(i.tx) + " 20 0 0 0 0 0 0\n";
@@ -61,15 +62,16 @@ TEST(NetworkCounters, EveryInterfaceButLoopback)
     NetworkCounterFile recorded(fixturePath(QStringLiteral("proc")));
     NetworkInterfaces read;
     ASSERT_TRUE(recorded.read(read));
-    EXPECT_EQ(read, (NetworkInterfaces{interface("eth0", 6000000000000u, 300000000000u), interface("ifb0", 0, 0),
-                                       interface("wlp0s20f3long", 1000, 2000)}));
+    EXPECT_EQ(read, (NetworkInterfaces{interface("eth0", 6000000000000u, 300000000000u),
+                                       interface("ifb0", 0, 0), interface("wlp0s20f3long", 1000, 2000)}));
 
     const std::pair<QByteArray, NetworkInterfaces> cases[] = {
         {"", {}},
         {"  lo: 5 0 0 0 0 0 0 0 7 0 0 0 0 0 0 0\n", {}},
         {"eth0: 5 0 0 0 0 0 0 0 7 0 0 0 0 0 0 0", {interface("eth0", 5, 7)}}, // no trailing newline
         {"eth0: 5 0 0\nbr0: 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0\n", {interface("br0", 1, 2)}}, // a cut-off line
-        {"veth1: 18446744073709551615 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n", {interface("veth1", 18446744073709551615u, 1)}},
+        {"veth1: 18446744073709551615 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n",
+         {interface("veth1", 18446744073709551615u, 1)}},
         // Longer than the kernel makes them: cut to its 15 bytes.
         {"a23456789012345678: 3 0 0 0 0 0 0 0 4 0 0 0 0 0 0 0\n", {interface("a23456789012345", 3, 4)}},
     };
@@ -109,7 +111,9 @@ TEST(NetworkCounters, AKeptFileReadsFreshCountersEachTime)
 TEST(NetworkRate, RatesAndTheMovingPeak)
 {
     NetworkRateState s;
-    const auto eth0 = [](std::uint64_t rx, std::uint64_t tx) { return NetworkInterfaces{interface("eth0", rx, tx)}; };
+    const auto eth0 = [](std::uint64_t rx, std::uint64_t tx) {
+        return NetworkInterfaces{interface("eth0", rx, tx)};
+    };
 
     // The first reading only sets the base.
     EXPECT_FALSE(advanceNetworkRate(s, eth0(1000, 500), 100.0));
@@ -151,12 +155,18 @@ TEST(NetworkRate, InterfacesThatComeGoOrResetAddOnlyTheirTraffic)
         {"unchanged", {interface("eth0", 1000, 1000), interface("wlan0", 5000, 5000)}, 0, 0},
         {"both moved", {interface("eth0", 1300, 1100), interface("wlan0", 5030, 5010)}, 330, 110},
         {"one arrived with its history",
-         {interface("eth0", 1300, 1100), interface("usb0", history, history), interface("wlan0", 5000, 5000)}, 300,
+         {interface("eth0", 1300, 1100), interface("usb0", history, history), interface("wlan0", 5000, 5000)},
+         300,
          100},
         {"one arrived first in the list",
-         {interface("veth9", history, 7), interface("eth0", 1300, 1100), interface("wlan0", 5000, 5000)}, 300, 100},
+         {interface("veth9", history, 7), interface("eth0", 1300, 1100), interface("wlan0", 5000, 5000)},
+         300,
+         100},
         {"one left", {interface("wlan0", 5300, 5100)}, 300, 100},
-        {"one started counting again", {interface("eth0", 40, 1100), interface("wlan0", 5300, 5000)}, 300, 100},
+        {"one started counting again",
+         {interface("eth0", 40, 1100), interface("wlan0", 5300, 5000)},
+         300,
+         100},
         {"reordered", {interface("wlan0", 5300, 5000), interface("eth0", 1000, 1100)}, 300, 100},
         {"every one gone", {}, 0, 0},
     };
@@ -224,9 +234,14 @@ TEST(NetworkRate, TheEngineTimesRatesByItsMonotonicClockAndCountsArrivalsFromZer
         {"the base", {interface("eth0", 10 * MB, MB)}, 0, 0},
         {"1 MiB/s down", {interface("eth0", 11 * MB, MB + 1000)}, MiB, 1000},
         {"1 MiB/s again", {interface("eth0", 12 * MB, MB + 2000)}, MiB, 1000},
-        {"a USB adapter with 205 MiB", {interface("eth0", 13 * MB, MB + 3000), interface("usb0", 3 * MB, 205 * MB)},
-         MiB, 1000},
-        {"both", {interface("eth0", 14 * MB, MB + 4000), interface("usb0", 4 * MB, 205 * MB + 500)}, 2 * MiB, 1500},
+        {"a USB adapter with 205 MiB",
+         {interface("eth0", 13 * MB, MB + 3000), interface("usb0", 3 * MB, 205 * MB)},
+         MiB,
+         1000},
+        {"both",
+         {interface("eth0", 14 * MB, MB + 4000), interface("usb0", 4 * MB, 205 * MB + 500)},
+         2 * MiB,
+         1500},
         {"the adapter gone", {interface("eth0", 15 * MB, MB + 5000)}, MiB, 1000},
     };
     for (const Step& step : steps) {

@@ -238,7 +238,8 @@ TEST(Exposition, SensorsAreNamedUniquelyAndFaultsLeftOut)
         const char* dir;
         const char* label;
         const char* milli;
-    } sensors[] = {{"hwmon0", "Core 0", "61000"}, {"hwmon1", "Core 0", "63000"}, {"hwmon2", "Core 0 #2", "65000"}};
+    } sensors[] = {
+        {"hwmon0", "Core 0", "61000"}, {"hwmon1", "Core 0", "63000"}, {"hwmon2", "Core 0 #2", "65000"}};
     for (const auto& [dir, label, milli] : sensors) {
         std::filesystem::create_directories(hwmon / dir);
         std::ofstream(hwmon / dir / "name") << "coretemp\n";

@@ -36,8 +36,8 @@ class MachineServer : public ChildProcess {
 public:
     explicit MachineServer(const std::string& machine) : MachineServer(fixtureDir(machine) / "root") {}
     explicit MachineServer(const std::filesystem::path& root)
-        : ChildProcess(macmonPath(), {"serve", "--port", "0", "-i", "1000", "--procfs", (root / "proc").string(),
-                                      "--sysfs", (root / "sys").string()}),
+        : ChildProcess(macmonPath(), {"serve", "--port", "0", "-i", "1000", "--procfs",
+                                      (root / "proc").string(), "--sysfs", (root / "sys").string()}),
           port(waitForPort())
     {}
     const int port;
