@@ -27,11 +27,14 @@ namespace {
 
 // A number attribute, read on every sample for each sensor, clock and counter: into
 // the stack, and in one read where it can be, since sysfs hands an attribute over
-// whole and a regular file gives less than asked only at its end.
+// whole and a regular file gives less than asked only at its end. It is not checked
+// for a regular file, which would take one more system call per attribute: opened
+// without waiting and read for at most 256 bytes, a FIFO or a device in its place
+// can neither hold the read nor run on, and gives no number.
 template <class Parse>
 auto readNumber(const std::string& path, Parse parse) -> decltype(parse(std::string_view()))
 {
-    const int fd = openKernelFile(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     char buf[256];
     std::size_t size = 0;

@@ -20,6 +20,7 @@ int openKernelFile(const std::string& path);
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes = 1 << 20);
 // The file's text with surrounding white space removed.
 std::optional<std::string> readTrimmed(const std::string& path);
+// A number attribute; never waits either, and reads at most 256 bytes.
 std::optional<std::uint64_t> readU64(const std::string& path);
 std::optional<std::int64_t> readI64(const std::string& path);
 // Entry names of a directory, sorted, without "." and "..".
