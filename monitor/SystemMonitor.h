@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class UserDefaults;
@@ -19,6 +20,9 @@ struct MonitorConfig {
     UserDefaults* defaults = nullptr; // null: UserDefaults::standard()
     QString procRoot = QStringLiteral("/proc");
     QString sysRoot = QStringLiteral("/sys");
+    // Seconds on a clock that never steps, which the network rates are timed by.
+    // Empty: the system's monotonic clock (the wall clock is set back and forth).
+    std::function<double()> clock;
 };
 
 // The single source of every figure Brimlo shows. Lives on the main thread;

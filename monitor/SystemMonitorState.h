@@ -61,6 +61,7 @@ struct SystemMonitor::State {
     std::array<HistoryBuf, SeriesCount> bufs;
     NetworkRateState net;
     std::unique_ptr<NetworkCounterFile> netCounters;
+    NetworkInterfaces netReading; // the latest, its storage reused
     qint64 intervalMs = 1000;
 
     std::unique_ptr<ChildProcess> macmonProcess;
