@@ -39,6 +39,11 @@ bool failedBelowHttp(QNetworkReply::NetworkError error, int status)
     return (code > 0 && code < 200) || (code >= 300 && code < 400);
 }
 
+// How much of the body Qt may hold unread: past it, it stops reading the socket until
+// this side has taken what waits, so the body's limit bounds the helper's memory
+// however fast or long the answer is (Qt's default holds everything that arrives).
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
 WebResponse fetch(const QUrl& url, int timeoutMs, char* headers[], int headerCount)
 {
     // Argument-less, so Qt reads none of ours as its own options.
@@ -53,23 +58,43 @@ WebResponse fetch(const QUrl& url, int timeoutMs, char* headers[], int headerCou
     request.setTransferTimeout(timeoutMs);
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(request);
+    reply->setReadBufferSize(kReadBufferBytes);
 
     WebResponse response;
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
-        if (received > WebGetFrame::maxBodyBytes || total > WebGetFrame::maxBodyBytes) {
-            tooLarge = true;
-            reply->abort();
+    // Room for the largest body up front: growing it step by step would copy it, and
+    // for a moment hold it twice. Pages not written to cost nothing.
+    response.body.reserve(WebGetFrame::maxBodyBytes + 1);
+    const auto stopTooLarge = [&] {
+        response.tooLarge = true;
+        response.body.clear();
+        reply->abort();
+    };
+    // An answer that says it is too large ends before its body is read.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > WebGetFrame::maxBodyBytes)
+            stopTooLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        while (!response.tooLarge && reply->bytesAvailable() > 0) {
+            // One byte past the limit is enough to know.
+            const qint64 room = WebGetFrame::maxBodyBytes + 1 - response.body.size();
+            response.body += reply->read(qMin(reply->bytesAvailable(), room));
+            if (response.body.size() > WebGetFrame::maxBodyBytes)
+                stopTooLarge();
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &app, [&] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        response.failed = tooLarge || failedBelowHttp(reply->error(), status);
+        response.failed = response.tooLarge || failedBelowHttp(reply->error(), status);
         if (!response.failed) {
             response.status = status;
-            response.body = reply->readAll();
-            response.failed = response.body.size() > WebGetFrame::maxBodyBytes;
+            response.body += reply->readAll();
+            response.tooLarge = response.body.size() > WebGetFrame::maxBodyBytes;
+            response.failed = response.tooLarge;
         }
+        if (response.failed)
+            response.body.clear();
         app.quit();
     });
     app.exec();
@@ -91,7 +116,10 @@ int runChild(int argc, char* argv[])
         safe = WebGetFrame::isSafeHeader(argv[i], argv[i + 1]);
     if (safe)
         response = fetch(url, timeoutMs, argv + 4, headerCount);
-    return writeAllToStdout(WebGetFrame::encode(response)) ? 0 : 1;
+    // The body goes as it is, not copied behind the header line.
+    const bool written = writeAllToStdout(WebGetFrame::encodeHeader(response)) &&
+                         (response.failed || writeAllToStdout(response.body));
+    return written ? 0 : 1;
 }
 
 } // namespace

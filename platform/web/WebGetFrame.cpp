@@ -29,11 +29,17 @@ bool isTokenChar(char c)
 
 namespace WebGetFrame {
 
+QByteArray encodeHeader(const WebResponse& response)
+{
+    const char* outcome = response.tooLarge ? "2" : response.failed ? "1" : "0";
+    const qsizetype length = response.failed ? 0 : response.body.size();
+    return "WEBGET " + QByteArray(outcome) + ' ' + QByteArray::number(response.status) + ' ' +
+           QByteArray::number(length) + '\n';
+}
+
 QByteArray encode(const WebResponse& response)
 {
-    const QByteArray body = response.failed ? QByteArray() : response.body;
-    return "WEBGET " + QByteArray(response.failed ? "1" : "0") + ' ' + QByteArray::number(response.status) +
-           ' ' + QByteArray::number(body.size()) + '\n' + body;
+    return encodeHeader(response) + (response.failed ? QByteArray() : response.body);
 }
 
 std::optional<WebResponse> decode(const QByteArray& output)
@@ -42,7 +48,7 @@ std::optional<WebResponse> decode(const QByteArray& output)
     if (lineEnd < 0 || lineEnd > maxHeaderBytes)
         return std::nullopt;
     const QList<QByteArray> fields = output.left(lineEnd).split(' ');
-    if (fields.size() != 4 || fields[0] != "WEBGET" || (fields[1] != "0" && fields[1] != "1"))
+    if (fields.size() != 4 || fields[0] != "WEBGET" || (fields[1] != "0" && fields[1] != "1" && fields[1] != "2"))
         return std::nullopt;
     const std::optional<qsizetype> status = decimalField(fields[2], 3);
     const std::optional<qsizetype> length = decimalField(fields[3], 8);
@@ -52,7 +58,8 @@ std::optional<WebResponse> decode(const QByteArray& output)
     if (output.size() - lineEnd - 1 != *length)
         return std::nullopt;
     WebResponse response;
-    response.failed = fields[1] == "1";
+    response.failed = fields[1] != "0";
+    response.tooLarge = fields[1] == "2";
     response.status = int(*status);
     if (!response.failed)
         response.body = output.mid(lineEnd + 1);

@@ -13,11 +13,15 @@ struct WebResponse {
     bool failed = true;
     int status = 0; // the HTTP status of the final answer, e.g. 200 or 404
     QByteArray body;
+    // Failed because the body was over the limit, or said it would be: the helper
+    // stops reading there.
+    bool tooLarge = false;
 };
 
 // The helper process reports on its standard output as one header line,
-// "WEBGET <failed 0|1> <status> <body length>\n", followed by exactly that many
-// bytes of body.
+// "WEBGET <outcome> <status> <body length>\n", followed by exactly that many bytes
+// of body. The outcome is 0 for a whole answer, 1 for a failure, 2 for a body over
+// the limit.
 namespace WebGetFrame {
 
 // The hidden first argument that turns a Brimlo executable into the helper.
@@ -28,6 +32,8 @@ inline constexpr qsizetype maxBodyBytes = 4 * 1024 * 1024;
 inline constexpr qsizetype maxHeaderBytes = 64;
 
 QByteArray encode(const WebResponse& response);
+// The header line alone: the body follows it as it is.
+QByteArray encodeHeader(const WebResponse& response);
 // Anything but one complete, well-formed frame gives nothing.
 std::optional<WebResponse> decode(const QByteArray& output);
 

@@ -50,6 +50,31 @@ WebRequest requestTo(const QString& url, int timeoutMs = 10000)
     return {QUrl(url), {{"Accept", kAccept}}, timeoutMs};
 }
 
+// The shipped executable run as the helper to its end, with its report and the most
+// memory it held resident (its VmHWM at the end).
+struct HelperRun {
+    std::optional<WebResponse> report;
+    qint64 peakResidentKb = 0;
+    bool exitedCleanly = false;
+};
+
+HelperRun runBrimloHelper(const QString& url)
+{
+    QProcess probe;
+    probe.start(binaryDir() + QStringLiteral("/tests/platform/peak_resident_probe"),
+                {brimloPath(), QString::fromLatin1(WebGetFrame::childArgument), QStringLiteral("10000"), url});
+    HelperRun run;
+    if (!probe.waitForFinished(kHelperWaitMs))
+        return run;
+    run.report = WebGetFrame::decode(probe.readAllStandardOutput());
+    run.exitedCleanly = probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    const QList<QByteArray> lines = probe.readAllStandardError().trimmed().split('\n');
+    const QList<QByteArray> peak = lines.last().split(' ');
+    if (peak.size() == 2 && peak[0] == "peak-resident-kB")
+        run.peakResidentKb = peak[1].toLongLong();
+    return run;
+}
+
 } // namespace
 
 // The helper's report is trusted only as one whole, well-formed frame.
@@ -65,6 +90,7 @@ TEST(WebGetFrame, DecodesOnlyOneWholeFrame)
         {"error page", "WEBGET 0 404 2\n{}", WebResponse{false, 404, "{}"}},
         {"empty body", "WEBGET 0 204 0\n", WebResponse{false, 204, ""}},
         {"failure", "WEBGET 1 0 0\n", WebResponse{true, 0, ""}},
+        {"over the limit", "WEBGET 2 0 0\n", WebResponse{true, 0, "", true}},
         {"largest body", "WEBGET 0 200 " + QByteArray::number(big.size()) + '\n' + big,
          WebResponse{false, 200, big}},
         {"nothing", "", std::nullopt},
@@ -72,7 +98,7 @@ TEST(WebGetFrame, DecodesOnlyOneWholeFrame)
         {"bytes after the body", "WEBGET 0 200 5\nhello!", std::nullopt},
         {"no line end", "WEBGET 0 200 0", std::nullopt},
         {"other magic", "WEBGOT 0 200 0\n", std::nullopt},
-        {"failed is not a flag", "WEBGET 2 200 0\n", std::nullopt},
+        {"no such outcome", "WEBGET 3 200 0\n", std::nullopt},
         {"status not a number", "WEBGET 0 2x0 0\n", std::nullopt},
         {"status too long", "WEBGET 0 2000 0\n", std::nullopt},
         {"negative length", "WEBGET 0 200 -1\n", std::nullopt},
@@ -91,12 +117,14 @@ TEST(WebGetFrame, DecodesOnlyOneWholeFrame)
         if (!decoded)
             continue;
         EXPECT_EQ(decoded->failed, c.expected->failed) << c.what;
+        EXPECT_EQ(decoded->tooLarge, c.expected->tooLarge) << c.what;
         EXPECT_EQ(decoded->status, c.expected->status) << c.what;
         EXPECT_EQ(decoded->body, c.expected->body) << c.what;
         // What the helper writes reads back the same.
         const std::optional<WebResponse> again = WebGetFrame::decode(WebGetFrame::encode(*decoded));
         ASSERT_TRUE(again) << c.what;
         EXPECT_EQ(again->body, decoded->body) << c.what;
+        EXPECT_EQ(again->tooLarge, decoded->tooLarge) << c.what;
     }
 }
 
@@ -106,28 +134,32 @@ TEST(WebGet, ReportsEachOutcomeAndLeavesNoHelperBehind)
 {
     const QByteArray atLimit(WebGetFrame::maxBodyBytes, 'a');
     const QByteArray overLimit(WebGetFrame::maxBodyBytes + 1, 'o');
+    const QByteArray saysTooLarge = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\nConnection: close\r\n\r\n";
+    enum { Whole, Failed, TooLarge };
     const struct {
         const char* what;
         QByteArray reply;
         LoopbackServer::Mode mode;
         int timeoutMs;
-        bool failed;
+        int outcome;
         int status;
         QByteArray body;
     } cases[] = {
-        {"answer", webReply(200, R"({"tag_name":"v1"})"), LoopbackServer::Mode::ReplyAndClose, 10000, false, 200,
+        {"answer", webReply(200, R"({"tag_name":"v1"})"), LoopbackServer::Mode::ReplyAndClose, 10000, Whole, 200,
          R"({"tag_name":"v1"})"},
         {"not found keeps status and body", webReply(404, R"({"message":"Not Found"})"),
-         LoopbackServer::Mode::ReplyAndClose, 10000, false, 404, R"({"message":"Not Found"})"},
-        {"server error", webReply(503, "busy"), LoopbackServer::Mode::ReplyAndClose, 10000, false, 503, "busy"},
-        {"body at the limit", webReply(200, atLimit), LoopbackServer::Mode::ReplyAndClose, 10000, false, 200, atLimit},
-        {"body over the limit", webReply(200, overLimit), LoopbackServer::Mode::ReplyAndClose, 10000, true, 0, {}},
-        {"endless body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", LoopbackServer::Mode::Flood, 10000, true, 0,
+         LoopbackServer::Mode::ReplyAndClose, 10000, Whole, 404, R"({"message":"Not Found"})"},
+        {"server error", webReply(503, "busy"), LoopbackServer::Mode::ReplyAndClose, 10000, Whole, 503, "busy"},
+        {"body at the limit", webReply(200, atLimit), LoopbackServer::Mode::ReplyAndClose, 10000, Whole, 200, atLimit},
+        {"body over the limit", webReply(200, overLimit), LoopbackServer::Mode::ReplyAndClose, 10000, TooLarge, 0,
          {}},
+        {"endless body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", LoopbackServer::Mode::Flood, 10000,
+         TooLarge, 0, {}},
+        {"says it is over the limit", saysTooLarge, LoopbackServer::Mode::Flood, 10000, TooLarge, 0, {}},
         {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nshort",
-         LoopbackServer::Mode::ReplyAndClose, 10000, true, 0, {}},
-        {"not HTTP at all", "SSH-2.0-OpenSSH_9.2\r\n", LoopbackServer::Mode::ReplyAndClose, 10000, true, 0, {}},
-        {"never answers", {}, LoopbackServer::Mode::Silent, 1000, true, 0, {}},
+         LoopbackServer::Mode::ReplyAndClose, 10000, Failed, 0, {}},
+        {"not HTTP at all", "SSH-2.0-OpenSSH_9.2\r\n", LoopbackServer::Mode::ReplyAndClose, 10000, Failed, 0, {}},
+        {"never answers", {}, LoopbackServer::Mode::Silent, 1000, Failed, 0, {}},
     };
     LoopbackServer server;
     for (const auto& c : cases) {
@@ -137,8 +169,9 @@ TEST(WebGet, ReportsEachOutcomeAndLeavesNoHelperBehind)
         ASSERT_TRUE(fetch.waitDelivered()) << c.what;
         ASSERT_EQ(fetch.delivered.size(), 1) << c.what;
         const WebResponse& got = fetch.delivered[0];
-        EXPECT_EQ(got.failed, c.failed) << c.what;
-        if (!c.failed) {
+        EXPECT_EQ(got.failed, c.outcome != Whole) << c.what;
+        EXPECT_EQ(got.tooLarge, c.outcome == TooLarge) << c.what;
+        if (c.outcome == Whole) {
             EXPECT_EQ(got.status, c.status) << c.what;
             EXPECT_EQ(got.body, c.body) << c.what;
         }
@@ -154,6 +187,42 @@ TEST(WebGet, ReportsEachOutcomeAndLeavesNoHelperBehind)
     ASSERT_TRUE(refused.waitDelivered());
     EXPECT_TRUE(refused.delivered[0].failed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return helperGone(refused.pid); }, kHelperWaitMs));
+}
+
+// However much a server sends, the helper holds no more than the body's limit on top
+// of what a small answer costs it: it stops reading there and says why. (How little
+// that is in all is measured by bench/update/web_get_rss.py.)
+TEST(WebGet, AnAnswerPastTheLimitCostsTheHelperNoMoreThanTheLimit)
+{
+    LoopbackServer server;
+    server.setReply(webReply(200, R"({"tag_name":"v1"})"));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
+    const HelperRun small = runBrimloHelper(url);
+    ASSERT_TRUE(small.report);
+    EXPECT_FALSE(small.report->failed);
+    ASSERT_GT(small.peakResidentKb, 0);
+    const struct {
+        const char* what;
+        QByteArray head;
+    } floods[] = {
+        {"without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
+        {"saying 1 GiB", "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\nConnection: close\r\n\r\n"},
+    };
+    for (const auto& f : floods) {
+        server.setReply(f.head, LoopbackServer::Mode::Flood);
+        const HelperRun run = runBrimloHelper(url);
+        EXPECT_TRUE(run.exitedCleanly) << f.what;
+        ASSERT_TRUE(run.report) << f.what;
+        EXPECT_TRUE(run.report->failed) << f.what;
+        EXPECT_TRUE(run.report->tooLarge) << f.what;
+#if !defined(__SANITIZE_ADDRESS__)
+        // The body's limit and as much again for Qt's buffers; reading on took 50 to
+        // 200 MB (sanitizers keep freed memory a while, so the bound holds without them).
+        const qint64 limitKb = WebGetFrame::maxBodyBytes / 1024;
+        EXPECT_LE(run.peakResidentKb, small.peakResidentKb + 2 * limitKb)
+            << f.what << ": " << run.peakResidentKb << " kB against " << small.peakResidentKb << " kB";
+#endif
+    }
 }
 
 // Only web addresses are fetched, and a header cannot carry another one in: such a
