@@ -3,13 +3,14 @@
 
     bench/update/web_get_rss.py [--build build/dev] [--runs 3]
 
-Serves each answer from a loopback server in this process, runs the shipped executable
-as the helper (brimlo --brimlo-web-get) under tests/platform/peak_resident_probe, which
-forks it from a small process and reads its peak from the kernel when it ends (its
-VmHWM; a child of this Python process would start with Python's memory on its
-account), and prints the helper's report and the smallest and largest peak of the runs;
-first, for comparison, a request refused before Qt starts.
-The aim is 16 MB at the 1 GiB answers. Memory only: nothing here is timed."""
+Serves each answer from a loopback server in this process, runs the shipped helper
+(Brimlo.app/Contents/MacOS/brimlo-web-get) under tests/platform/peak_resident_probe,
+which forks it from a small process and reads its peak from the kernel when it ends
+(its VmHWM; a child of this Python process would start with Python's memory on its
+account), reads what it passes on as the app does, and prints the helper's closing
+line and the smallest and largest peak of the runs; first, for comparison, a request
+refused before Qt starts. The aim is 16 MB for every answer. Memory only: nothing
+here is timed."""
 
 import argparse
 import os
@@ -58,9 +59,10 @@ ANSWERS = [
 ]
 
 
-def run_helper(probe, brimlo, url):
-    done = subprocess.run([probe, brimlo, "--brimlo-web-get", "10000", url], capture_output=True, timeout=60)
-    report = done.stdout.split(b"\n", 1)[0].decode(errors="replace")
+def run_helper(probe, helper, url):
+    done = subprocess.run([probe, helper, "10000", url], capture_output=True, timeout=60)
+    at = done.stdout.rfind(b"WEBGET ")
+    report = done.stdout[at:].strip().decode(errors="replace") if at >= 0 else "(none)"
     peak = 0
     for line in done.stderr.decode(errors="replace").splitlines():
         if line.startswith("peak-resident-kB "):
@@ -73,17 +75,17 @@ def main():
     ap.add_argument("--build", default="build/dev")
     ap.add_argument("--runs", type=int, default=3)
     args = ap.parse_args()
-    brimlo = os.path.join(args.build, "Brimlo.app/Contents/MacOS/brimlo")
+    helper = os.path.join(args.build, "Brimlo.app/Contents/MacOS/brimlo-web-get")
     probe = os.path.join(args.build, "tests/platform/peak_resident_probe")
-    for path in (brimlo, probe):
+    for path in (helper, probe):
         if not os.access(path, os.X_OK):
             sys.exit(f"no {path}: build first (with the tests)")
 
     print(f"{'answer':32} {'report':22} peak resident (MB)")
     # Refused before Qt starts: what loading the executable and its libraries costs.
-    runs = [run_helper(probe, brimlo, "ftp://127.0.0.1/") for _ in range(args.runs)]
+    runs = [run_helper(probe, helper, "ftp://127.0.0.1/") for _ in range(args.runs)]
     peaks = sorted(peak for _, peak in runs)
-    print(f"{'none (the executable alone)':32} {runs[0][0]:22} {peaks[0] / 1024:.1f}–{peaks[-1] / 1024:.1f}")
+    print(f"{'none (the program alone)':32} {runs[0][0]:22} {peaks[0] / 1024:.1f}–{peaks[-1] / 1024:.1f}")
     for name, answer in ANSWERS:
         listener = socket.socket()
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -91,7 +93,7 @@ def main():
         listener.listen(4)
         threading.Thread(target=serve, args=(listener, answer), daemon=True).start()
         url = f"http://127.0.0.1:{listener.getsockname()[1]}/repos/brimlo/brimlo/releases/latest"
-        runs = [run_helper(probe, brimlo, url) for _ in range(args.runs)]
+        runs = [run_helper(probe, helper, url) for _ in range(args.runs)]
         listener.close()
         peaks = sorted(peak for _, peak in runs)
         print(f"{name:32} {runs[0][0]:22} {peaks[0] / 1024:.1f}–{peaks[-1] / 1024:.1f}")
