@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -240,6 +241,40 @@ TEST(WebGet, TheHelperHoldsAPieceOfTheBodyNotTheBody)
         EXPECT_LE(run.peakResidentKb, small.peakResidentKb + slackKb)
             << a.what << ": " << run.peakResidentKb << " kB against " << small.peakResidentKb << " kB";
 #endif
+    }
+}
+
+// What the helper passes on before its closing line is the server's: a report counts
+// only from a helper that exited by itself with status 0, and never past the limit.
+// (Helpers written in shell, as the one way to end a helper just after such a line.)
+TEST(WebGet, TrustsTheReportOnlyOfAHelperThatEndedWell)
+{
+    const QByteArray report = "helloWEBGET 0 200 5\n";
+    const struct {
+        const char* what;
+        QByteArray script;
+        bool failed;
+    } helpers[] = {
+        {"exits 0", "printf '" + report + "'", false},
+        {"exits 3", "printf '" + report + "'; exit 3", true},
+        {"killed", "printf '" + report + "'; kill -9 $$", true},
+        {"writes past the limit", "head -c 4194305 /dev/zero; printf 'WEBGET 1 0 4194305\\n'", true},
+    };
+    QTemporaryDir dir;
+    for (const auto& h : helpers) {
+        const QString path = dir.filePath(QString::fromLatin1(h.what).replace(u' ', u'-'));
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + h.script + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        WebGet get(path);
+        QList<WebResponse> delivered;
+        QObject::connect(&get, &WebGet::finished, &get, [&](const WebResponse& r) { delivered << r; });
+        get.start(requestTo(QStringLiteral("http://127.0.0.1:9/")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, kHelperWaitMs)) << h.what;
+        EXPECT_EQ(delivered[0].failed, h.failed) << h.what;
+        EXPECT_EQ(delivered[0].body, h.failed ? QByteArray() : QByteArray("hello")) << h.what;
     }
 }
 
