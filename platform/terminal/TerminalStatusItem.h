@@ -17,8 +17,8 @@ class TerminalMode;
 //
 // Output a terminal: one status line, rewritten in place when its text changes.
 // Input a terminal too: "m" or Enter is the right click (the owner attaches the
-// quick-stats menu, which is printed above the status line and closes at once),
-// "d" asks for the dashboard, "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
+// quick-stats menu, which is printed above the status line with the keys and closes
+// at once; its items cannot be chosen), "d" asks for the dashboard, "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
 // one plain line per change, nothing read.
 //
 // Quitting (the "q" key, SIGINT, SIGTERM, SIGHUP, the terminal or the reading
@@ -36,6 +36,9 @@ public:
     bool isStatusLine() const { return statusLine_; }
     // Keys are read from the input.
     bool readsKeys() const;
+    bool menuItemsCanBeChosen() const override { return false; }
+    // What the keys do, as the printed menu ends: "m menu  d dashboard  q quit".
+    static QString keyHelp();
 
     // While handed over, a full-screen view owns the terminal: no keys are read, no
     // status line, message or notice is written. Taken back, the line is drawn again
