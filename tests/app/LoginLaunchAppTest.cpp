@@ -92,6 +92,8 @@ TEST(LoginLaunchApp, OnlyAnUnmarkedLateLaunchOpensTheDashboard)
         QProcess brimlo;
         brimlo.setProcessEnvironment(env);
         brimlo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // As the session starts it: a pipe would make it a text panel's.
+        brimlo.setStandardOutputFile(QProcess::nullDevice());
         brimlo.start(program, args);
         ASSERT_TRUE(brimlo.waitForStarted(kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.registrations.size() > registered; }, kWaitMs));
