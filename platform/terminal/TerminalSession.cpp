@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QFile>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <utility>
 
 #include <sys/stat.h>
@@ -116,7 +118,7 @@ std::optional<QString> startForDashboard()
     return std::nullopt;
 }
 
-std::optional<QString> fellBack(const QString& platformName)
+std::optional<QString> fellBack(const QString& platformName, const QStringList& pluginFolders)
 {
     if (gWanted.isEmpty())
         return std::nullopt;
@@ -129,10 +131,18 @@ std::optional<QString> fellBack(const QString& platformName)
     if (platformName != QLatin1String(kOffscreen))
         return std::nullopt;
     gActive = true;
-    const QString hint = wanted == "wayland" ? QStringLiteral(" (on Debian: install qt6-wayland)") : QString();
-    return QStringLiteral("Brimlo cannot open windows: Qt's \"%1\" platform plugin is missing or could not "
-                          "reach the display%2. The terminal is the panel instead.")
-        .arg(QString::fromLatin1(wanted), hint);
+    const QString name = QString::fromLatin1(wanted);
+    // Qt's platform plugins are libq<name>.so, the Wayland one libqwayland-generic.so.
+    const bool installed = std::any_of(pluginFolders.begin(), pluginFolders.end(), [&](const QString& folder) {
+        const QString stem = folder + QStringLiteral("/platforms/libq") + name;
+        return QFile::exists(stem + QStringLiteral(".so")) || QFile::exists(stem + QStringLiteral("-generic.so"));
+    });
+    const QString why = installed ? QStringLiteral("could not reach the display")
+                        : name == QLatin1String("wayland")
+                            ? QStringLiteral("plugin is not installed (on Debian: qt6-wayland)")
+                            : QStringLiteral("plugin is not installed");
+    return QStringLiteral("Brimlo cannot open windows: Qt's \"%1\" platform %2. The terminal is the panel instead.")
+        .arg(name, why);
 }
 
 bool isActive()

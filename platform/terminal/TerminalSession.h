@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -42,10 +43,10 @@ bool startForTextPanel(bool asked, LineFormat format, int outFd = 1);
 // nothing when started.
 std::optional<QString> startForDashboard();
 
-// Once the application object exists, with the platform Qt took: when that is the
-// fallback rather than the display's, the terminal becomes the panel, and the
-// returned line says why.
-std::optional<QString> fellBack(const QString& platformName);
+// Once the application object exists, with the platform Qt took and the folders it
+// loads plugins from: when that is the fallback rather than the display's, the
+// terminal becomes the panel, and the returned line says why.
+std::optional<QString> fellBack(const QString& platformName, const QStringList& pluginFolders);
 
 // Some start above chose the terminal for this process.
 bool isActive();

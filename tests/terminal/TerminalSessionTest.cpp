@@ -1,6 +1,8 @@
 #include "platform/QtMessages.h"
 #include "platform/terminal/TerminalSession.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QTemporaryDir>
 
@@ -134,24 +136,42 @@ TEST(TerminalSession, AWaylandSessionWithX11RunsOnX11)
         env.set("DISPLAY", c.display);
         EXPECT_FALSE(TerminalSession::startIfNoDisplay());
         EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.expected);
-        EXPECT_EQ(TerminalSession::fellBack(QStringLiteral("wayland")), std::nullopt);
+        EXPECT_EQ(TerminalSession::fellBack(QStringLiteral("wayland"), {}), std::nullopt);
         EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.platform) << "given back as it was";
     }
 }
 
-// Qt took the fallback: the terminal is the panel, with a word on why.
+// Qt took the fallback: the terminal is the panel, with a word on why: the plugin's
+// package when it is not installed, the display when it is.
 TEST(TerminalSession, AFailedPlatformPluginHandsTheStartToTheTerminal)
 {
-    ScopedEnv env;
-    env.set("QT_QPA_PLATFORM", "wayland");
-    env.set("WAYLAND_DISPLAY", "wayland-9");
-    EXPECT_FALSE(TerminalSession::startIfNoDisplay());
-    const std::optional<QString> why = TerminalSession::fellBack(QStringLiteral("offscreen"));
-    ASSERT_TRUE(why.has_value());
-    EXPECT_TRUE(why->contains(QStringLiteral("\"wayland\""))) << why->toStdString();
-    EXPECT_TRUE(why->contains(QStringLiteral("qt6-wayland"))) << why->toStdString();
-    EXPECT_TRUE(TerminalSession::isActive());
-    EXPECT_EQ(TerminalSession::fellBack(QStringLiteral("offscreen")), std::nullopt) << "said once";
+    QTemporaryDir withPlugin;
+    QTemporaryDir without;
+    ASSERT_TRUE(withPlugin.isValid() && without.isValid());
+    QDir(withPlugin.path()).mkpath(QStringLiteral("platforms"));
+    QFile plugin(withPlugin.filePath(QStringLiteral("platforms/libqwayland-generic.so")));
+    ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
+    plugin.close();
+    const struct {
+        QStringList folders;
+        const char* said;
+    } cases[] = {
+        {{without.path()},
+         "Brimlo cannot open windows: Qt's \"wayland\" platform plugin is not installed (on Debian: qt6-wayland). "
+         "The terminal is the panel instead."},
+        {{without.path(), withPlugin.path()},
+         "Brimlo cannot open windows: Qt's \"wayland\" platform could not reach the display. "
+         "The terminal is the panel instead."},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env;
+        env.set("QT_QPA_PLATFORM", "wayland");
+        env.set("WAYLAND_DISPLAY", "wayland-9");
+        EXPECT_FALSE(TerminalSession::startIfNoDisplay());
+        EXPECT_EQ(TerminalSession::fellBack(QStringLiteral("offscreen"), c.folders), QString::fromUtf8(c.said));
+        EXPECT_TRUE(TerminalSession::isActive());
+        EXPECT_EQ(TerminalSession::fellBack(QStringLiteral("offscreen"), c.folders), std::nullopt) << "said once";
+    }
 }
 
 // What makes a text panel's Brimlo: a pipe for its output, or being asked. The journal's

@@ -2,6 +2,7 @@
 terminal is its panel. Skips (exit 77) while either program is not built or
 brimlo was built without the terminal item."""
 
+import glob
 import json
 import os
 import re
@@ -270,39 +271,33 @@ class WithoutADisplay(unittest.TestCase):
         self.assertRegex(alerting[0]["tooltip"], r"port 19191")
         self.assertNotIn("class", lines[0], "no alert before the rule fired")
 
-    def refusing_compositor(self):
-        """A socket in the runtime folder that takes connections and closes them at once."""
+    def wayland_socket(self, name):
+        """A socket where a compositor's would be, for Brimlo's own check to find."""
         listener = socket.socket(socket.AF_UNIX)
         self.addCleanup(listener.close)
-        listener.bind(os.path.join(self.home.name, "wayland-7"))
+        listener.bind(os.path.join(self.home.name, name))
         listener.listen(16)
-        listener.settimeout(0.2)
-        stop = threading.Event()
-        self.addCleanup(stop.set)
-
-        def refuse():
-            while not stop.is_set():
-                try:
-                    listener.accept()[0].close()
-                except OSError:
-                    continue
-
-        threading.Thread(target=refuse, daemon=True).start()
 
     def test_without_a_usable_platform_plugin_the_terminal_is_the_panel(self):
         # A Wayland session without XWayland: Qt's Wayland plugin missing (no qt6-wayland)
         # or failing makes a clear word and the status line, not Qt's abort.
-        self.refusing_compositor()
+        # Where Qt's Wayland plugin is installed it would talk to the socket and find no
+        # compositor there, which Qt ends with exit(1) of its own: that case needs the
+        # plugin missing, as in the reported session.
+        plugin = glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so")
         cases = [
-            ("a compositor that answers, no X11", dict(WAYLAND_DISPLAY="wayland-7")),
             ("wayland chosen, its display gone", dict(QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY="wayland-9")),
         ]
+        if not plugin:
+            self.wayland_socket("wayland-7")
+            cases.append(("a Wayland display only, no Wayland plugin", dict(WAYLAND_DISPLAY="wayland-7")))
         for name, extra in cases:
             with self.subTest(name):
                 p = PtyProcess([BRIMLO], dict(self.env, **extra))
                 self.addCleanup(p.close)
-                said = rb'Brimlo cannot open windows: Qt\'s "wayland" platform plugin is missing or could not ' \
-                       rb'reach the display \(on Debian: install qt6-wayland\)\. The terminal is the panel instead\.\r\n'
+                why = rb"could not reach the display" if plugin else rb"plugin is not installed \(on Debian: qt6-wayland\)"
+                said = rb'Brimlo cannot open windows: Qt\'s "wayland" platform ' + why + \
+                       rb'\. The terminal is the panel instead\.\r\n'
                 self.assertIsNotNone(p.read_until(said, timeout=30), p.output[-2000:])
                 self.assertIsNotNone(p.read_until(rb"\r" + LABEL, timeout=30), p.output[-2000:])
                 p.send(b"q")
