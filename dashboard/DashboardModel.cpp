@@ -4,6 +4,7 @@
 #include "monitor/FigureText.h"
 #include "monitor/MacmonOutput.h"
 #include "monitor/SystemMonitor.h"
+#include "platform/MetricsServer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,13 +214,17 @@ DashboardModel dashboardModel(const DashboardInputs& in)
 {
     DashboardModel model;
     const MacmonSocInfo* soc = in.sample && in.sample->soc ? &*in.sample->soc : nullptr;
-    if (soc)
-        model.header.subtitle = soc->chipName + QStringLiteral(" - ") + soc->coreLabel() +
-                                QStringLiteral(" - ") + QString::number(soc->memoryGb) + QStringLiteral(" GB");
+    if (soc) {
+        QStringList parts{soc->chipName};
+        if (const QString cores = soc->coreLabel(); !cores.isEmpty())
+            parts << cores;
+        parts << QString::number(soc->memoryGb) + QStringLiteral(" GB");
+        model.header.subtitle = parts.join(QStringLiteral(" - "));
+    }
     else if (in.macmonRunning)
         model.header.subtitle = QStringLiteral("Connecting…");
     else if (in.macmonError)
-        model.header.subtitle = QStringLiteral("macmon offline");
+        model.header.subtitle = MetricsServer::name() + QStringLiteral(" offline");
     else
         model.header.subtitle = QStringLiteral("Starting…");
     model.header.live = in.macmonRunning;

@@ -6,6 +6,7 @@
 #include "platform/BackgroundPool.h"
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
+#include "platform/MetricsServer.h"
 #include "platform/system/NetworkCounters.h"
 #include "platform/system/PowerSource.h"
 #include "platform/UserDefaults.h"
@@ -162,7 +163,7 @@ void SystemMonitor::goOffline()
         const QString port = QString::number(d->config.port);
         const QString reason = d->lastReplyWasNotASample
                                    ? QStringLiteral("Port %1 answers, but not with samples.").arg(port)
-                                   : QStringLiteral("No sample from macmon on port %1.").arg(port);
+                                   : QStringLiteral("No sample from %1 on port %2.").arg(MetricsServer::name()).arg(port);
         publish(d->macmonError, std::optional<QString>(reason), &SystemMonitor::macmonErrorChanged);
         d->errorFromServer = true;
     }

@@ -4,6 +4,7 @@
 #include "monitor/SystemMonitor.h"
 #include "monitor/SystemMonitorState.h"
 #include "platform/MainQueue.h"
+#include "platform/MetricsServer.h"
 
 #include <QElapsedTimer>
 
@@ -55,7 +56,7 @@ void SystemMonitor::startMacmon()
     connect(watched, &ChildProcess::exited, this, [this, id, watched, launched] {
         QString reason = watched->lastErrorLine();
         if (reason.isEmpty() && launched.elapsed() < kFirstPollDelayMs)
-            reason = QStringLiteral("macmon ended right after it started (%1).").arg(watched->howItEnded());
+            reason = MetricsServer::name() + QStringLiteral(" ended right after it started (%1).").arg(watched->howItEnded());
         if (!reason.isEmpty()) {
             publish(d->macmonError, std::optional<QString>(reason), &SystemMonitor::macmonErrorChanged);
             d->errorFromServer = true;
@@ -75,7 +76,7 @@ void SystemMonitor::startMacmon()
     });
 
     if (const auto failure = process->launch()) {
-        const QString message = QStringLiteral("Failed to launch macmon: ") + *failure;
+        const QString message = QStringLiteral("Failed to launch ") + MetricsServer::name() + QStringLiteral(": ") + *failure;
         d->errorFromServer = false;
         publish(d->macmonError, std::optional<QString>(message), &SystemMonitor::macmonErrorChanged);
         publish(d->macmonRunning, false, &SystemMonitor::macmonRunningChanged);

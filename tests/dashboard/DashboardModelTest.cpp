@@ -296,6 +296,19 @@ TEST(DashboardModel, SubtitleAndLiveDot)
     const MacmonOutput withChip = recordedSample();
     MacmonOutput noChip = recordedSample();
     noChip.soc.reset();
+    // PCs: one kind of core and a GPU whose cores nobody counts, or two kinds.
+    const auto pc = [](const char* chip, int e, int p, int gpu, int gb) {
+        MacmonOutput s = recordedSample();
+        s.soc->chipName = QString::fromUtf8(chip);
+        s.soc->ecpuCores = static_cast<std::uint8_t>(e);
+        s.soc->pcpuCores = static_cast<std::uint8_t>(p);
+        s.soc->gpuCores = static_cast<std::uint8_t>(gpu);
+        s.soc->memoryGb = static_cast<std::uint16_t>(gb);
+        return s;
+    };
+    const MacmonOutput epyc = pc("AMD EPYC", 0, 15, 0, 24);
+    const MacmonOutput hybrid = pc("Intel Core i5-12600K", 4, 6, 0, 32);
+    const MacmonOutput unknown = pc("ARMv8 Processor", 0, 0, 0, 4);
     struct Row {
         const MacmonOutput* sample;
         bool running;
@@ -305,17 +318,20 @@ TEST(DashboardModel, SubtitleAndLiveDot)
         {&withChip, true, false, S("Apple M3 Max - 4E+12P+40GPU - 24 GB")},
         // The server stopped after samples came: the chip summary stays, the dot goes red.
         {&withChip, false, true, S("Apple M3 Max - 4E+12P+40GPU - 24 GB")},
+        {&epyc, true, false, S("AMD EPYC - 15 cores - 24 GB")},
+        {&hybrid, true, false, S("Intel Core i5-12600K - 4E+6P - 32 GB")},
+        {&unknown, true, false, S("ARMv8 Processor - 4 GB")},
         {&noChip, true, false, S("Connecting…")},
         {nullptr, true, true, S("Connecting…")},
-        {nullptr, false, true, S("macmon offline")},
-        {&noChip, false, true, S("macmon offline")},
+        {nullptr, false, true, S("brimlo-server offline")},
+        {&noChip, false, true, S("brimlo-server offline")},
         {nullptr, false, false, S("Starting…")},
     };
     for (const Row& row : rows) {
         DashboardInputs in = baseInputs(row.sample);
         in.macmonRunning = row.running;
         if (row.error)
-            in.macmonError = QStringLiteral("macmon not found");
+            in.macmonError = QStringLiteral("brimlo-server not found");
         const HeaderModel header = dashboardModel(in).header;
         EXPECT_EQ(header.subtitle, row.subtitle);
         EXPECT_EQ(header.live, row.running);

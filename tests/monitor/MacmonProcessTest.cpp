@@ -138,7 +138,7 @@ TEST(MacmonProcess, TheServersOwnReasonBecomesTheErrorText)
     occupant->setReply("not a server we know");
     const quint16 port = occupant->port();
     SystemMonitor m(place.config(port));
-    const QString expected = QStringLiteral("macmon: cannot listen on 127.0.0.1 port %1: Address already in use").arg(port);
+    const QString expected = QStringLiteral("brimlo-server: cannot listen on 127.0.0.1 port %1: Address already in use").arg(port);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonError() == expected; }, kPatience))
         << m.macmonError().value_or(QStringLiteral("(none)")).toStdString();
     EXPECT_FALSE(m.macmonRunning());

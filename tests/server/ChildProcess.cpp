@@ -94,7 +94,7 @@ int ChildProcess::waitForPort()
 {
     const std::string line = readLine(20000);
     const auto colon = line.rfind(':');
-    if (line.rfind("macmon: listening on ", 0) != 0 || colon == std::string::npos) return 0;
+    if (line.rfind("brimlo-server: listening on ", 0) != 0 || colon == std::string::npos) return 0;
     return std::atoi(line.c_str() + colon + 1);
 }
 

@@ -298,11 +298,11 @@ TEST(ServerProgram, CommandLineErrorsAndInformation)
         std::string stderrPart;
     };
     const Case cases[] = {
-        {{"serve", "-i", "10"}, 2, "", "macmon: invalid interval '10'"},
-        {{"serve", "--port"}, 2, "", "usage: macmon serve"},
+        {{"serve", "-i", "10"}, 2, "", "brimlo-server: invalid interval '10'"},
+        {{"serve", "--port"}, 2, "", "usage: brimlo-server serve"},
         {{}, 2, "", "missing command"},
-        {{"--help"}, 0, "usage: macmon serve", ""},
-        {{"--version"}, 0, "macmon ", ""},
+        {{"--help"}, 0, "usage: brimlo-server serve", ""},
+        {{"--version"}, 0, "brimlo-server ", ""},
     };
     for (const Case& c : cases) {
         Child child(c.args);
@@ -311,11 +311,13 @@ TEST(ServerProgram, CommandLineErrorsAndInformation)
         const std::string err = child.stderrText();
         EXPECT_NE(out.find(c.stdoutPart), std::string::npos) << out;
         EXPECT_NE(err.find(c.stderrPart), std::string::npos) << err;
+        // Installed as brimlo-server, it says so: never the outside tool's name.
+        EXPECT_EQ((out + err).find("macmon"), std::string::npos) << out << err;
         if (c.status != 0) {
             EXPECT_NE(err.find("usage:"), std::string::npos) << err;
             // The app shows the last line: it must be the reason, not the usage.
             const std::string last = err.substr(err.rfind('\n', err.size() - 2) + 1);
-            EXPECT_EQ(last.rfind("macmon: ", 0), 0u) << last;
+            EXPECT_EQ(last.rfind("brimlo-server: ", 0), 0u) << last;
         }
     }
 }

@@ -131,8 +131,8 @@ TEST_F(TerminalItemOnPty, ErrorTextGoesAboveTheStatusLine)
     auto shared = std::make_unique<TerminalStatusItem>(slave, slave, slave);
     shared->setTitle(QStringLiteral("Brimlo"));
     EXPECT_EQ(readUntil(master, "\x1b[K"), QByteArray("\rBrimlo\x1b[K"));
-    shared->setErrorText(QStringLiteral("macmon: invalid interval"));
-    EXPECT_EQ(readUntil(master, "Brimlo\x1b[K"), QByteArray("\r\x1b[Kmacmon: invalid interval\r\n\rBrimlo\x1b[K"));
+    shared->setErrorText(QStringLiteral("brimlo-server: invalid interval"));
+    EXPECT_EQ(readUntil(master, "Brimlo\x1b[K"), QByteArray("\r\x1b[Kbrimlo-server: invalid interval\r\n\rBrimlo\x1b[K"));
     item = std::move(shared);
     readQuiet(master);
 }
@@ -272,7 +272,7 @@ TEST_F(TerminalItemOnPty, HandedOverToTheDashboardItStaysQuietUntilTakenBack)
     // The dashboard reads the keys and owns the screen: nothing here may answer or draw.
     writeAll(master, "mq");
     item->setTitle(QStringLiteral("CPU 6%"));
-    item->setErrorText(QStringLiteral("macmon: gone"));
+    item->setErrorText(QStringLiteral("brimlo-server: gone"));
     resize(50);
     EXPECT_EQ(readQuiet(master, 300), QByteArray());
     EXPECT_EQ(quit.count(), 0);
@@ -283,7 +283,7 @@ TEST_F(TerminalItemOnPty, HandedOverToTheDashboardItStaysQuietUntilTakenBack)
     // Taken back: the line as it is now, then the message held meanwhile.
     item->setHandedOver(false);
     EXPECT_EQ(readUntil(master, "gone\r\n\rCPU 6%\x1b[K"),
-              QByteArray("\rCPU 6%\x1b[K\r\x1b[Kmacmon: gone\r\n\rCPU 6%\x1b[K"));
+              QByteArray("\rCPU 6%\x1b[K\r\x1b[Kbrimlo-server: gone\r\n\rCPU 6%\x1b[K"));
     writeAll(master, "q");
     EXPECT_TRUE(quit.wait(2000));
 }
@@ -405,18 +405,18 @@ TEST(TerminalItemOnPipe, ErrorTextIsPrintedOnceUntilItClears)
     {
         TerminalStatusItem item(-1, out[1], err[1]);
         item.setTitle(QStringLiteral("Brimlo"));
-        item.setErrorText(QStringLiteral("macmon: cannot listen on 127.0.0.1 port 19191: Address already in use"));
-        item.setErrorText(QStringLiteral("macmon: cannot listen on 127.0.0.1 port 19191: Address already in use"));
+        item.setErrorText(QStringLiteral("brimlo-server: cannot listen on 127.0.0.1 port 19191: Address already in use"));
+        item.setErrorText(QStringLiteral("brimlo-server: cannot listen on 127.0.0.1 port 19191: Address already in use"));
         EXPECT_EQ(readUntil(err[0], "use\n"),
-                  QByteArray("macmon: cannot listen on 127.0.0.1 port 19191: Address already in use\n"));
+                  QByteArray("brimlo-server: cannot listen on 127.0.0.1 port 19191: Address already in use\n"));
         EXPECT_EQ(readQuiet(err[0]), QByteArray());
         // Lines of their own, and nothing in them can steer the terminal.
-        item.setErrorText(QStringLiteral("macmon binary not found.\nInstall: \x1b[2Jbrew"));
-        EXPECT_EQ(readUntil(err[0], "brew\n"), QByteArray("macmon binary not found.\nInstall: [2Jbrew\n"));
+        item.setErrorText(QStringLiteral("brimlo-server not found.\nInstall: \x1b[2Jbrew"));
+        EXPECT_EQ(readUntil(err[0], "brew\n"), QByteArray("brimlo-server not found.\nInstall: [2Jbrew\n"));
         // Cleared by a sample, then back: said again.
         item.setErrorText({});
-        item.setErrorText(QStringLiteral("macmon: gone"));
-        EXPECT_EQ(readUntil(err[0], "gone\n"), QByteArray("macmon: gone\n"));
+        item.setErrorText(QStringLiteral("brimlo-server: gone"));
+        EXPECT_EQ(readUntil(err[0], "gone\n"), QByteArray("brimlo-server: gone\n"));
         EXPECT_EQ(readQuiet(out[0]), QByteArray("Brimlo\n")) << "the label's own output is untouched";
     }
     for (int fd : {out[0], out[1], err[0], err[1]})

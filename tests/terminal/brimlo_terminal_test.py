@@ -178,7 +178,7 @@ class WithoutADisplay(unittest.TestCase):
         p = PtyProcess([BRIMLO], self.env)
         self.addCleanup(p.close)
         # Our server cannot listen, and says so once on the terminal.
-        reason = rb"macmon: cannot listen on 127\.0\.0\.1 port 19191: Address already in use\r\n"
+        reason = rb"brimlo-server: cannot listen on 127\.0\.0\.1 port 19191: Address already in use\r\n"
         self.assertIsNotNone(p.read_until(reason, timeout=30), p.output)
         p.read_for(5)  # polls pile onto the trickle; the server is relaunched twice more
         self.assertEqual(len(re.findall(reason, p.output)), 1, p.output)
