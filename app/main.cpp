@@ -45,7 +45,8 @@ int main(int argc, char* argv[])
     Application app(argc, argv);
     // The display's platform plugin is missing (no qt6-wayland) or failed: the terminal
     // takes over rather than Qt aborting.
-    if (const std::optional<QString> why = TerminalSession::fellBack(QGuiApplication::platformName(), QCoreApplication::libraryPaths()))
+    if (const std::optional<QString> why =
+            TerminalSession::fellBack(QGuiApplication::platformName(), QCoreApplication::libraryPaths()))
         std::fprintf(stderr, "%s\n", why->toLocal8Bit().constData());
 
     // One Brimlo per user: a later launch hands itself to the running one and leaves

@@ -202,7 +202,8 @@ void TerminalStatusItem::writeJsonLine()
     QStringList tip;
     for (const QString& line : (toolTip().isEmpty() ? errorText() : toolTip()).split(QLatin1Char('\n')))
         tip << markup(line);
-    QJsonObject line{{QStringLiteral("text"), markup(title())}, {QStringLiteral("tooltip"), tip.join(QLatin1Char('\n'))}};
+    QJsonObject line{{QStringLiteral("text"), markup(title())},
+                     {QStringLiteral("tooltip"), tip.join(QLatin1Char('\n'))}};
     if (alerting_)
         line.insert(QStringLiteral("class"), QStringLiteral("alert"));
     const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';

@@ -359,7 +359,8 @@ TEST(TerminalItemOnPipe, WaybarGetsOneJsonObjectPerChange)
         item.setAlerting(true);
         item.setTitle(QStringLiteral("CPU <99%> & \x1b[31m"));
         EXPECT_EQ(readUntil(out[0], "\n"),
-                  QByteArray(R"({"class":"alert","text":"CPU &lt;99%&gt; &amp; [31m","tooltip":"CPU  5.0%\nRAM  1.2 / 8 GB"})"
+                  QByteArray(R"({"class":"alert","text":"CPU &lt;99%&gt; &amp; [31m",)"
+                             R"("tooltip":"CPU  5.0%\nRAM  1.2 / 8 GB"})"
                              "\n"));
         item.setAlerting(false);
         // Without figures the tooltip says why.
