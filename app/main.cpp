@@ -7,7 +7,6 @@
 #include "platform/QtStartChoices.h"
 #include "platform/session/SignalNotifier.h"
 #include "platform/terminal/TerminalSession.h"
-#include "platform/web/WebGetChild.h"
 
 #include <QGuiApplication>
 
@@ -18,9 +17,6 @@
 
 int main(int argc, char* argv[])
 {
-    // Started as the update check's web helper: do that and nothing of Brimlo's.
-    if (const std::optional<int> helperStatus = runWebGetChildIfAsked(argc, argv))
-        return *helperStatus;
     if (const std::optional<int> answered = answerInformationalOption(argc, argv, stdout))
         return *answered;
     // Read before anything is started that could inherit the session's mark.

@@ -261,17 +261,20 @@ void MenuBarManager::showContextMenu()
         for (const QString& line : StatusLabel::quickStatsLines(currentInputs()))
             menu->addAction(line);
     }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Open Brimlo"), this, &MenuBarManager::openMainWindow);
-    QAction* settingsItem = menu->addAction(QStringLiteral("Settings\u2026"), this,
-                                            &MenuBarManager::openSettingsFromMenu);
-    settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    menu->addSeparator();
-    QAction* quit = menu->addAction(QStringLiteral("Quit Brimlo"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
-    // Queued, so the menu and the D-Bus call that chose the item finish first.
-    connect(quit, &QAction::triggered, qApp, &Application::terminate, Qt::QueuedConnection);
+    // A menu whose items cannot be chosen (printed in a terminal) lists no commands.
+    if (!statusItem_ || statusItem_->menuItemsCanBeChosen()) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Open Brimlo"), this, &MenuBarManager::openMainWindow);
+        QAction* settingsItem = menu->addAction(QStringLiteral("Settings\u2026"), this,
+                                                &MenuBarManager::openSettingsFromMenu);
+        settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        menu->addSeparator();
+        QAction* quit = menu->addAction(QStringLiteral("Quit Brimlo"));
+        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        quit->setMenuRole(QAction::QuitRole);
+        // Queued, so the menu and the D-Bus call that chose the item finish first.
+        connect(quit, &QAction::triggered, qApp, &Application::terminate, Qt::QueuedConnection);
+    }
 
     menuDelegate_.setStatusItem(statusItem_.get());
     if (!statusItem_)

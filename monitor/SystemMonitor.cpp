@@ -9,10 +9,10 @@
 #include "platform/MetricsServer.h"
 #include "platform/system/NetworkCounters.h"
 #include "platform/system/PowerSource.h"
+#include "platform/system/SystemUptime.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserFiles.h"
 #include "platform/system/VolumeSpace.h"
-#include "platform/system/WallClock.h"
 
 #include <QTimer>
 
@@ -52,6 +52,8 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     if (d->config.homePath.isEmpty())
         d->config.homePath = homeDirectory();
     d->defaults = config.defaults ? config.defaults : &UserDefaults::standard();
+    if (!d->config.clock)
+        d->config.clock = systemUptimeSeconds;
     d->netCounters = std::make_unique<NetworkCounterFile>(d->config.procRoot);
 
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
@@ -103,7 +105,6 @@ bool SystemMonitor::isCharging() const { return d->isCharging; }
 bool SystemMonitor::hasBattery() const { return d->hasBattery; }
 double SystemMonitor::diskFreeGB() const { return d->diskFreeGB; }
 double SystemMonitor::diskTotalGB() const { return d->diskTotalGB; }
-double SystemMonitor::diskUsedGB() const { return d->diskUsedGB; }
 double SystemMonitor::networkUpBps() const { return d->networkUpBps; }
 double SystemMonitor::networkDownBps() const { return d->networkDownBps; }
 qint64 SystemMonitor::intervalMs() const { return d->intervalMs; }
@@ -273,8 +274,10 @@ const QList<double>& SystemMonitor::history(int series) const
 
 void SystemMonitor::updateNetwork()
 {
-    const NetworkBytes bytes = d->netCounters->read();
-    const auto rate = advanceNetworkRate(d->net, bytes, wallClockSeconds());
+    // An unreadable file leaves the base as it was: the next rate covers both intervals.
+    if (!d->netCounters->read(d->netReading))
+        return;
+    const auto rate = advanceNetworkRate(d->net, d->netReading, d->config.clock());
     if (!rate)
         return;
     publish(d->networkUpBps, rate->upBps, &SystemMonitor::networkUpBpsChanged);
@@ -313,5 +316,4 @@ void SystemMonitor::fetchDisk()
         return;
     publish(d->diskFreeGB, static_cast<double>(space->freeBytes) / bytesPerGiB, &SystemMonitor::diskFreeGBChanged);
     publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / bytesPerGiB, &SystemMonitor::diskTotalGBChanged);
-    publish(d->diskUsedGB, static_cast<double>(space->usedBytes) / bytesPerGiB, &SystemMonitor::diskUsedGBChanged);
 }

@@ -57,7 +57,6 @@ struct SystemMonitor::State {
     bool hasBattery = false;
     double diskFreeGB = 0;
     double diskTotalGB = 0;
-    double diskUsedGB = 0;
     std::array<QList<double>, SeriesCount> history;
     std::bitset<SeriesCount> historyBehind; // history the ring has moved past
     double networkUpBps = 0;
@@ -65,6 +64,7 @@ struct SystemMonitor::State {
     std::array<HistoryBuf, SeriesCount> bufs;
     NetworkRateState net;
     std::unique_ptr<NetworkCounterFile> netCounters;
+    NetworkInterfaces netReading; // the latest, its storage reused
     qint64 intervalMs = 1000;
 
     std::unique_ptr<ChildProcess> macmonProcess;

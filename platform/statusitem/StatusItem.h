@@ -60,6 +60,9 @@ public:
 
     // Behaves as a click on the item: opens the attached menu, or sends the action.
     void performClick();
+    // Whether an item of the menu can be chosen. A printed menu (the terminal) cannot:
+    // it shows the figures, and keys do the rest.
+    virtual bool menuItemsCanBeChosen() const { return true; }
 
 Q_SIGNALS:
     // The item was clicked while no menu was attached; see currentEvent().

@@ -286,6 +286,14 @@ void TerminalStatusItem::openMenu()
             widest = std::max(widest, TerminalText::width(text));
             lines.append({text, !action->isEnabled(), false});
         }
+        // Nothing in a printed menu can be chosen: the keys that work come last.
+        if (readsKeys()) {
+            const QString help = TerminalText::fitted(keyHelp(), room);
+            if (!lines.isEmpty() && !lines.last().rule)
+                lines.append({QString(), false, true});
+            widest = std::max(widest, TerminalText::width(help));
+            lines.append({help, true, false});
+        }
         const int ruleWidth = std::max(1, widest);
 
         QByteArray out = QByteArray("\r") + kClearToEnd;
@@ -306,6 +314,11 @@ void TerminalStatusItem::openMenu()
     }
     // A printed menu is closed as soon as it is shown.
     Q_EMIT menuClosed();
+}
+
+QString TerminalStatusItem::keyHelp()
+{
+    return QStringLiteral("m menu  d dashboard  q quit");
 }
 
 void TerminalStatusItem::readKeys()

@@ -18,11 +18,11 @@ class TerminalMode;
 //
 // Output a terminal: one status line, rewritten in place when its text changes.
 // Input a terminal too: "m" or Enter is the right click (the owner attaches the
-// quick-stats menu, which is printed above the status line and closes at once),
-// "d" asks for the dashboard, "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
-// one plain line per change, nothing read; or, for waybar, one JSON object a line
-// with the label, the quick-stats figures as the tooltip and the class "alert"
-// while an alert holds.
+// quick-stats menu, which is printed above the status line with the keys and closes
+// at once; its items cannot be chosen), "d" asks for the dashboard, "q" quits.
+// Output anything else (a pipe to i3bar, polybar, waybar, a file): one plain line
+// per change, nothing read; or, for waybar, one JSON object a line with the label,
+// the quick-stats figures as the tooltip and the class "alert" while an alert holds.
 //
 // Quitting (the "q" key, SIGINT, SIGTERM, SIGHUP, the terminal or the reading
 // end of the pipe going away) goes the way "Quit Brimlo" goes: a queued
@@ -39,6 +39,9 @@ public:
     bool isStatusLine() const { return statusLine_; }
     // Keys are read from the input.
     bool readsKeys() const;
+    bool menuItemsCanBeChosen() const override { return false; }
+    // What the keys do, as the printed menu ends: "m menu  d dashboard  q quit".
+    static QString keyHelp();
 
     // While handed over, a full-screen view owns the terminal: no keys are read, no
     // status line, message or notice is written. Taken back, the line is drawn again

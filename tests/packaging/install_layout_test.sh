@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 
 app=$root/usr/lib/brimlo/Brimlo.app/Contents
-for f in "$app/MacOS/brimlo" "$app/MacOS/macmon" "$root/usr/bin/brimlo-server"; do
+for f in "$app/MacOS/brimlo" "$app/MacOS/brimlo-web-get" "$app/MacOS/macmon" "$root/usr/bin/brimlo-server"; do
   [ -x "$f" ] || fail "not installed or not executable: ${f#"$root"}"
 done
 [ -f "$app/Info.plist" ] || fail "no Info.plist in the application folder"

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "HttpClient.h"
 #include "SampleCheck.h"
+#include "TempTree.h"
 
 #include "server/Files.h"
 #include "server/MemInfo.h"
@@ -20,6 +21,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -266,6 +268,51 @@ TEST(ServerProgram, StopsOnTerminationSignals)
         ASSERT_GT(child.waitForPort(), 0);
         ::kill(child.pid(), sig);
         EXPECT_EQ(child.waitExit(5s), 0) << "signal " << sig;
+    }
+}
+
+// Something other than a regular file where the kernel's files belong: a FIFO nobody
+// writes, a link to an endless device, a file far larger than any the kernel makes.
+// The server still answers at once, and still stops when asked.
+TEST(ServerProgram, SpecialFilesInTheTreeNeitherStallNorOutliveIt)
+{
+    using Make = void (*)(const std::filesystem::path& at);
+    const auto fifo = [](const std::filesystem::path& at) {
+        std::filesystem::remove(at);
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << std::strerror(errno);
+    };
+    const auto endless = [](const std::filesystem::path& at) {
+        std::filesystem::remove(at);
+        std::filesystem::create_symlink("/dev/zero", at);
+    };
+    const auto huge = [](const std::filesystem::path& at) { std::filesystem::resize_file(at, 1ull << 32); };
+    const struct {
+        const char* file;
+        Make make;
+    } cases[] = {
+        {"sys/class/hwmon/hwmon4/temp2_input", fifo},
+        {"proc/stat", fifo},
+        {"sys/class/hwmon/hwmon4/temp3_input", endless},
+        {"sys/class/hwmon/hwmon4/name", endless},
+        {"proc/meminfo", endless},
+        {"proc/cpuinfo", huge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempTree tree;
+        tree.overlay(fixtureDir("intel-hybrid") / "root");
+        c.make(tree.path() / c.file);
+        if (testing::Test::HasFatalFailure()) return;
+        const macmon::Roots roots = rootsOf(tree);
+        Child child({"serve", "--port", "0", "-i", "1000", "--procfs", roots.proc, "--sysfs", roots.sys});
+        const int port = child.waitForPort();
+        ASSERT_GT(port, 0);
+        const testclient::Reply sample = testclient::fetch(port, "GET /json HTTP/1.0\r\n\r\n", 3000);
+        ASSERT_EQ(sample.status, 200);
+        EXPECT_EQ(samplecheck::check(sample.body), "") << sample.body;
+        EXPECT_EQ(testclient::fetch(port, "GET /metrics HTTP/1.0\r\n\r\n", 3000).status, 200);
+        child.terminate();
+        EXPECT_EQ(child.waitExit(3s), 0);
     }
 }
 

@@ -103,11 +103,11 @@ protected:
             auto* menu = new QMenu;
             menu->addAction(QStringLiteral("CPU  12.5%"))->setEnabled(false);
             menu->addAction(QStringLiteral("Power  7 W"))->setEnabled(false);
-            menu->addSeparator();
-            menu->addAction(QStringLiteral("Open Brimlo"));
-            menu->addAction(QStringLiteral("Settings\u2026"));
-            menu->addSeparator();
-            menu->addAction(QStringLiteral("Quit Brimlo"));
+            if (item->menuItemsCanBeChosen()) {
+                menu->addSeparator();
+                menu->addAction(QStringLiteral("Open Brimlo"));
+                menu->addAction(QStringLiteral("Quit Brimlo"));
+            }
             menus.append(menu);
             item->setMenu(menu);
             item->performClick();
@@ -226,7 +226,7 @@ TEST_F(TerminalItemOnPty, KeysOpenTheMenuOrQuit)
         writeAll(master, c.keys);
         const QByteArray out = readQuiet(master, 300);
         EXPECT_EQ(closed.count(), c.menus);
-        EXPECT_EQ(out.count("Quit Brimlo"), c.menus);
+        EXPECT_EQ(out.count("q quit"), c.menus);
         EXPECT_EQ(quit.count(), c.quits ? 1 : 0);
         if (c.menus == 0) {
             EXPECT_FALSE(out.contains(c.keys)) << "keys are not echoed";
@@ -241,14 +241,15 @@ TEST_F(TerminalItemOnPty, MenuIsPrintedAboveTheStatusLine)
     item->setTitle(QStringLiteral("CPU 5%"));
     readUntil(master, "\x1b[K");
 
+    // Nothing printed can be chosen: the figures, then the keys that work here.
+    EXPECT_FALSE(item->menuItemsCanBeChosen());
     writeAll(master, "m");
-    const QByteArray out = readUntil(master, "Quit Brimlo\r\nCPU 5%\x1b[K");
-    const QByteArray rule = QString(11, QChar(0x2500)).toUtf8(); // as wide as the widest item
+    const QByteArray out = readUntil(master, "q quit\x1b[22m\r\nCPU 5%\x1b[K");
+    const QByteArray rule = QString(27, QChar(0x2500)).toUtf8(); // as wide as the widest line
     const QByteArray expected = "\r\x1b[K"
                                 "\x1b[2mCPU  12.5%\x1b[22m\r\n"
                                 "\x1b[2mPower  7 W\x1b[22m\r\n" +
-                                rule + "\r\n" + "Open Brimlo\r\n" + QStringLiteral("Settings\u2026").toUtf8() + "\r\n" +
-                                rule + "\r\n" + "Quit Brimlo\r\n" + "CPU 5%\x1b[K";
+                                rule + "\r\n" + "\x1b[2mm menu  d dashboard  q quit\x1b[22m\r\n" + "CPU 5%\x1b[K";
     EXPECT_EQ(out.toStdString(), expected.toStdString());
 
     // The line below the menu is the live one: a change rewrites it in place.

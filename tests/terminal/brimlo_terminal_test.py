@@ -106,13 +106,16 @@ class WithoutADisplay(unittest.TestCase):
         p = self.start()
         mark = len(p.output)
         p.send(b"m")
-        menu = p.read_until(rb"\r\x1b\[K(.*?)Quit Brimlo\r\n", since=mark)
+        menu = p.read_until(rb"\r\x1b\[K(.*?)q quit\x1b\[22m\r\n", since=mark)
         self.assertIsNotNone(menu, p.output[mark:])
         for line in SAMPLE_LINES:
             self.assertRegex(menu.group(1), line)
-        self.assertIn("Settings\u2026".encode(), menu.group(1))
+        # Only what can be used here: the figures and the keys, no commands to choose.
+        for command in (b"Open Brimlo", "Settings\u2026".encode(), b"Quit Brimlo"):
+            self.assertNotIn(command, menu.group(1))
+        self.assertIn(b"\x1b[2mm menu  d dashboard  q quit", menu.group(1) + menu.group(0))
         # The live line goes on below the menu.
-        self.assertIsNotNone(p.read_until(rb"Quit Brimlo\r\n" + LABEL, since=mark))
+        self.assertIsNotNone(p.read_until(rb"q quit\x1b\[22m\r\n" + LABEL, since=mark))
         p.send(b"q")
         self.assert_ended_cleanly(p)
         self.assertEqual(p.modes(), p.modes_before)
