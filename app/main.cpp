@@ -32,10 +32,16 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "%s\n", why->toLocal8Bit().constData());
             return 2;
         }
-    } else if (!TerminalSession::startForTextPanel(json || hasOption(argc, argv, "--text"),
-                                                   json ? TerminalSession::LineFormat::WaybarJson
-                                                        : TerminalSession::LineFormat::Plain)) {
-        TerminalSession::startIfNoDisplay();
+    } else {
+        const bool asked = json || hasOption(argc, argv, "--text");
+        // A session whose output is a pipe (`sway | tee log`) hands that pipe to its
+        // autostart entries: a login launch stays a panel item unless asked for text.
+        const bool textPanel =
+            (asked || !loginLaunch) &&
+            TerminalSession::startForTextPanel(asked, json ? TerminalSession::LineFormat::WaybarJson
+                                                           : TerminalSession::LineFormat::Plain);
+        if (!textPanel)
+            TerminalSession::startIfNoDisplay();
     }
     QtStartChoices qtChoices;
     Application app(argc, argv);
