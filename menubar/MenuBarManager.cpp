@@ -139,7 +139,9 @@ void MenuBarManager::rebuildLabel()
         labelStale_ = false;
         const StatusLabel::Texts texts = StatusLabel::composeAll(settings_, currentInputs());
         statusItem_->setLabel(texts.guide, texts.hostTitle, texts.title);
-        statusItem_->setToolTip(StatusLabel::toolTip);
+        statusItem_->setToolTip(statusItem_->showsFiguresInToolTip()
+                                    ? StatusLabel::quickStatsLines(currentInputs()).join(QLatin1Char('\n'))
+                                    : StatusLabel::toolTip);
     }
     Q_EMIT labelUpdated();
 }

@@ -170,6 +170,8 @@ void SystemMonitor::goOffline()
     }
     if (!d->offline)
         publish(d->offline, true, &SystemMonitor::offlineChanged);
+    if (d->relaunchWhenOffline)
+        startMacmon();
 }
 
 void SystemMonitor::poll()

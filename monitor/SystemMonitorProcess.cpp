@@ -27,6 +27,7 @@ std::optional<QString> SystemMonitor::findMacmon() const
 
 void SystemMonitor::startMacmon()
 {
+    d->relaunchWhenOffline = false;
     const auto path = findMacmon();
     if (!path) {
         d->errorFromServer = false;
@@ -64,6 +65,12 @@ void SystemMonitor::startMacmon()
             if (!d->macmonProcess || d->macmonProcess->id() != id)
                 return;
             d->macmonProcess.reset();
+            // Samples still come: another server has the port (a second Brimlo feeding a
+            // text panel). It is polled like our own rather than ours relaunched every 2 s.
+            if (d->macmonRunning && !d->offline) {
+                d->relaunchWhenOffline = true;
+                return;
+            }
             startMacmon();
         });
     });
@@ -87,6 +94,7 @@ void SystemMonitor::startMacmon()
 void SystemMonitor::stopMacmon()
 {
     d->pollTimer.stop();
+    d->relaunchWhenOffline = false;
     // A deliberate stop (a new interval) is no silence: the next start's polling
     // counts anew, and a failed start goes offline at once.
     d->staleTimer.stop();

@@ -44,6 +44,9 @@ struct SystemMonitor::State {
     // macmonError tells what the server did (its last error line, or its silence),
     // not how starting it went: a relaunch keeps it until a sample comes.
     bool errorFromServer = false;
+    // Our server ended while another one (another Brimlo's) serves the port: ours
+    // starts again once that one goes quiet.
+    bool relaunchWhenOffline = false;
     bool macmonRunning = false;
     bool offline = false;
     // How the polls since the last sample ended, for the offline reason.

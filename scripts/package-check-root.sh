@@ -18,6 +18,9 @@ for f in "$root"/debs/*.deb; do debs+=("/debs/$(basename "$f")"); done
 in_root apt-get install -y -q "${debs[@]}" >"$root/tmp/install.log" 2>&1 ||
   { cat "$root/tmp/install.log"; exit 1; }
 echo "installed with $(grep -c '^Setting up' "$root/tmp/install.log") packages"
+# Qt's Wayland platform plugin came along, for a session without XWayland.
+ls "$root"/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null ||
+  { echo "no Qt Wayland platform plugin after installing brimlo" >&2; exit 1; }
 
 got=$(in_root brimlo --version)
 [ "$got" = "Brimlo $BRIMLO_VERSION" ] || { echo "brimlo --version said '$got'" >&2; exit 1; }

@@ -35,6 +35,9 @@ public:
     // Something shows the item to the user: a panel host took it, or a tray did. False
     // on a desktop without either (GNOME without its AppIndicator extension).
     bool isInPanel() const { return inPanel_; }
+    // The tooltip should carry the quick-stats figures (a text panel shows it on hover
+    // and has no menu); otherwise it is a fixed hint.
+    virtual bool showsFiguresInToolTip() const { return false; }
 
     // Title and tooltip are pushed to the host only when they changed.
     void setTitle(const QString& title);

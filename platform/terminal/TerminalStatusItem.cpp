@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QSocketNotifier>
 
@@ -156,8 +158,65 @@ void TerminalStatusItem::titleChanged()
     drawStatusLine(false);
 }
 
+void TerminalStatusItem::toolTipChanged()
+{
+    if (!statusLine_ && format_ == TerminalSession::LineFormat::WaybarJson)
+        scheduleJsonLine();
+}
+
+void TerminalStatusItem::setLineFormat(TerminalSession::LineFormat format)
+{
+    format_ = format;
+}
+
+void TerminalStatusItem::setAlerting(bool alerting)
+{
+    if (alerting == alerting_)
+        return;
+    alerting_ = alerting;
+    if (!statusLine_ && format_ == TerminalSession::LineFormat::WaybarJson)
+        scheduleJsonLine();
+}
+
+bool TerminalStatusItem::showsFiguresInToolTip() const
+{
+    return !statusLine_ && format_ == TerminalSession::LineFormat::WaybarJson;
+}
+
+void TerminalStatusItem::scheduleJsonLine()
+{
+    if (jsonPending_)
+        return;
+    jsonPending_ = true;
+    QMetaObject::invokeMethod(this, &TerminalStatusItem::writeJsonLine, Qt::QueuedConnection);
+}
+
+void TerminalStatusItem::writeJsonLine()
+{
+    jsonPending_ = false;
+    if (title().isEmpty())
+        return;
+    // waybar reads text and tooltip as Pango markup.
+    const auto markup = [](const QString& text) { return TerminalText::sanitized(text).toHtmlEscaped(); };
+    // Without figures, why there are none.
+    QStringList tip;
+    for (const QString& line : (toolTip().isEmpty() ? errorText() : toolTip()).split(QLatin1Char('\n')))
+        tip << markup(line);
+    QJsonObject line{{QStringLiteral("text"), markup(title())},
+                     {QStringLiteral("tooltip"), tip.join(QLatin1Char('\n'))}};
+    if (alerting_)
+        line.insert(QStringLiteral("class"), QStringLiteral("alert"));
+    const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    if (bytes == lastJson_)
+        return;
+    if (writeOut(bytes))
+        lastJson_ = bytes;
+}
+
 void TerminalStatusItem::errorTextChanged()
 {
+    if (!statusLine_ && format_ == TerminalSession::LineFormat::WaybarJson)
+        scheduleJsonLine();
     const QString text = errorText();
     if (text.isEmpty()) {
         printedError_.clear();
@@ -387,7 +446,10 @@ void TerminalStatusItem::requestQuit()
 void TerminalStatusItem::drawStatusLine(bool force)
 {
     if (!statusLine_) {
-        writeOut(TerminalText::sanitized(title()).toUtf8() + '\n');
+        if (format_ == TerminalSession::LineFormat::WaybarJson)
+            scheduleJsonLine();
+        else
+            writeOut(TerminalText::sanitized(title()).toUtf8() + '\n');
         return;
     }
     if (keysPaused_ || handedOver_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/statusitem/StatusItem.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,8 +19,10 @@ class TerminalMode;
 // Output a terminal: one status line, rewritten in place when its text changes.
 // Input a terminal too: "m" or Enter is the right click (the owner attaches the
 // quick-stats menu, which is printed above the status line with the keys and closes
-// at once; its items cannot be chosen), "d" asks for the dashboard, "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
-// one plain line per change, nothing read.
+// at once; its items cannot be chosen), "d" asks for the dashboard, "q" quits.
+// Output anything else (a pipe to i3bar, polybar, waybar, a file): one plain line
+// per change, nothing read; or, for waybar, one JSON object a line with the label,
+// the quick-stats figures as the tooltip and the class "alert" while an alert holds.
 //
 // Quitting (the "q" key, SIGINT, SIGTERM, SIGHUP, the terminal or the reading
 // end of the pipe going away) goes the way "Quit Brimlo" goes: a queued
@@ -50,6 +53,12 @@ public:
     // panel reading the output sees nothing extra.
     void printNotice(const QString& text, bool bell);
 
+    // Output not a terminal: plain lines (the default) or waybar's JSON.
+    void setLineFormat(TerminalSession::LineFormat format);
+    // An alert fired and its figure is not back yet.
+    void setAlerting(bool alerting);
+    bool showsFiguresInToolTip() const override;
+
 Q_SIGNALS:
     void quitRequested();
     // The "d" key: the dashboard is wanted in the terminal.
@@ -61,6 +70,7 @@ protected:
     void titleChanged() override;
     // Printed once to the error output (above the status line), until it clears.
     void errorTextChanged() override;
+    void toolTipChanged() override;
     void openMenu() override;
 
 private:
@@ -76,6 +86,9 @@ private:
     // Writes everything or gives up on an error; false when the reader is gone.
     bool writeOut(const QByteArray& bytes);
     void rememberLine(const QString& text);
+    // JSON lines: what changed in one turn of the event loop makes one line.
+    void scheduleJsonLine();
+    void writeJsonLine();
 
     int inFd_;
     int outFd_;
@@ -88,6 +101,10 @@ private:
     bool guardsMessages_ = false;
     bool lineDrawn_ = false;
     bool handedOver_ = false;
+    TerminalSession::LineFormat format_ = TerminalSession::LineFormat::Plain;
+    bool alerting_ = false;
+    bool jsonPending_ = false;
+    QByteArray lastJson_;
     QList<std::pair<QString, bool>> heldNotices_; // text, bell
     QString drawn_;
     std::unique_ptr<TerminalMode> mode_;

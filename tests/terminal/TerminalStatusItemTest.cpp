@@ -340,6 +340,44 @@ TEST(TerminalItemOnPipe, WritesOnePlainLinePerChangeAndReadsNothing)
         ::close(fd);
 }
 
+// waybar's custom module with "return-type": "json": one object a line, what changed
+// in one turn of the event loop in one line, the figures as the tooltip (Pango
+// markup, as waybar reads both), the class "alert" while an alert holds.
+TEST(TerminalItemOnPipe, WaybarGetsOneJsonObjectPerChange)
+{
+    int out[2];
+    int err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    {
+        TerminalStatusItem item(0, out[1], err[1]);
+        item.setLineFormat(TerminalSession::LineFormat::WaybarJson);
+        EXPECT_TRUE(item.showsFiguresInToolTip());
+        item.setTitle(QStringLiteral("CPU 5%"));
+        item.setToolTip(QStringLiteral("CPU  5.0%\nRAM  1.2 / 8 GB"));
+        EXPECT_EQ(readUntil(out[0], "\n"), QByteArray(R"({"text":"CPU 5%","tooltip":"CPU  5.0%\nRAM  1.2 / 8 GB"})"
+                                                        "\n"));
+        item.setAlerting(true);
+        item.setTitle(QStringLiteral("CPU <99%> & \x1b[31m"));
+        EXPECT_EQ(readUntil(out[0], "\n"),
+                  QByteArray(R"({"class":"alert","text":"CPU &lt;99%&gt; &amp; [31m",)"
+                             R"("tooltip":"CPU  5.0%\nRAM  1.2 / 8 GB"})"
+                             "\n"));
+        item.setAlerting(false);
+        // Without figures the tooltip says why.
+        item.setToolTip(QString());
+        item.setErrorText(QStringLiteral("No sample from macmon on port 19191."));
+        EXPECT_EQ(readUntil(out[0], "\n"),
+                  QByteArray(R"({"text":"CPU &lt;99%&gt; &amp; [31m","tooltip":"No sample from macmon on port 19191."})"
+                             "\n"));
+        item.setAlerting(false);
+        item.setTitle(item.title());
+        EXPECT_EQ(readQuiet(out[0]), QByteArray()) << "nothing changed, nothing written";
+    }
+    for (int fd : {out[0], out[1], err[0], err[1]})
+        ::close(fd);
+}
+
 // `brimlo | head -n 1` with a label that stands still: no write will fail, yet the
 // reader is gone and Brimlo (with its server) must not run on for good.
 TEST(TerminalItemOnPipe, AReaderLeavingIsNoticedWithoutAWrite)
