@@ -3,24 +3,15 @@
 #include "alerts/AlertInputs.h"
 #include "alerts/AlertSettings.h"
 #include "monitor/SystemMonitor.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
-#include <chrono>
 
-namespace {
-
-double steadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
-
-AlertCenter::AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, Clock clock, QObject* parent)
-    : QObject(parent), monitor_(monitor), preferences_(preferences), clock_(clock ? std::move(clock) : steadySeconds)
+AlertCenter::AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, Clock* clock, QObject* parent)
+    : QObject(parent), monitor_(monitor), preferences_(preferences), clock_(clock ? *clock : Clock::app())
 {
     // Figures count as missing from the start until the first sample.
-    lastFiguresS = clock_();
+    lastFiguresS = clock_.nowS();
     if (!monitor_)
         return;
     // A sample withdrawn (the engine gave up on a silent server) is no sample.
@@ -38,7 +29,7 @@ void AlertCenter::pollFinished()
     figuresPresent_ = sampleArrived_ && monitor_->macmonRunning() && monitor_->macmon().has_value();
     sampleArrived_ = false;
     if (figuresPresent_)
-        lastFiguresS = clock_();
+        lastFiguresS = clock_.nowS();
     evaluate();
 }
 
@@ -55,7 +46,7 @@ void AlertCenter::evaluate()
     if (!monitor_ || !preferences_)
         return;
     AlertInputs in;
-    in.timeS = clock_();
+    in.timeS = clock_.nowS();
     const auto& sample = monitor_->macmon();
     in.sample = figuresPresent_ && sample ? &*sample : nullptr;
     in.hasBattery = monitor_->hasBattery();

@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class AlertPreferences;
+class Clock;
 class SystemMonitor;
 
 // Runs the alert rules over the engine's figures, in the wake-ups the engine already
@@ -20,11 +20,9 @@ class AlertCenter : public QObject {
     Q_OBJECT
 
 public:
-    // Seconds on a monotonic clock.
-    using Clock = std::function<double()>;
-
-    // No clock: the system's monotonic one.
-    AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, Clock clock = {}, QObject* parent = nullptr);
+    // No clock: the app's.
+    AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, Clock* clock = nullptr,
+                QObject* parent = nullptr);
 
     // Why this machine cannot measure a rule's figure; none when it can (or no sample
     // has told yet).
@@ -45,7 +43,7 @@ private:
 
     QPointer<SystemMonitor> monitor_;
     QPointer<AlertPreferences> preferences_;
-    Clock clock_;
+    Clock& clock_;
     AlertEngineState state_;
     // A sample arrived since the last poll finished.
     bool sampleArrived_ = false;

@@ -7,6 +7,7 @@
 #include "dashboard/MinSizeWindowDelegate.h"
 #include "monitor/SystemMonitor.h"
 #include "onboarding/OnboardingWindowHelper.h"
+#include "platform/Clock.h"
 #include "platform/session/DesktopNotification.h"
 #include "platform/statusitem/PanelAdvice.h"
 #include "platform/statusitem/StatusItem.h"
@@ -64,7 +65,7 @@ void MenuBarManager::setup(SystemMonitor* monitor)
     statusItem_ = StatusItem::create();
     connect(statusItem_.get(), &StatusItem::action, this, &MenuBarManager::statusItemClicked);
     connect(statusItem_.get(), &StatusItem::inPanelChanged, this, &MenuBarManager::inPanelChanged);
-    QTimer::singleShot(panelGraceMs, this, &MenuBarManager::tellIfNotInPanel);
+    Clock::app().runAfter(panelGraceMs, this, [this] { tellIfNotInPanel(); });
 
     // Each store schedules exactly one rebuild on a later turn of the event loop, which
     // then reads the stored value. Connections end with either object.

@@ -1,5 +1,6 @@
 #include "platform/statusitem/SniStatusItem.h"
 
+#include "platform/Clock.h"
 #include "platform/statusitem/AppIcon.h"
 #include "platform/statusitem/AssistiveTechStatus.h"
 #include "platform/statusitem/BusPeerProcess.h"
@@ -81,8 +82,6 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
 {
     registerDBusMenuTypes();
 
-    slowRefresh_.setSingleShot(true);
-    connect(&slowRefresh_, &QTimer::timeout, this, &SniStatusItem::slowRefreshNow);
     // A screen reader that starts hears the current figures at once.
     connect(assistiveTech_.get(), &AssistiveTechStatus::changed, this, [this] {
         if (assistiveTech_->isOn()) {
@@ -168,7 +167,7 @@ void SniStatusItem::registerWithWatcher()
         registered_ = !w->isError();
         setTrayFallback(!registered_);
         if (registered_) {
-            registeredSince_.start();
+            registeredSinceMs_ = Clock::app().nowMs();
             // The host reads every property when it takes the item; what an earlier
             // one heard says nothing of what this one has.
             announcedProperties_.clear();
@@ -216,12 +215,12 @@ void SniStatusItem::itemUnregistered(const QString& id)
     registered_ = false;
     hostMenuOpen_ = false;
     updateInPanel();
-    if (registeredSince_.isValid() && registeredSince_.hasExpired(kQuickDropMs))
+    if (registeredSinceMs_ && Clock::app().nowMs() - *registeredSinceMs_ > kQuickDropMs)
         quickReregistrations_ = 0;
     if (quickReregistrations_ >= kMaxQuickReregistrations)
         return; // a host that drops it every time would be asked for ever
     ++quickReregistrations_;
-    QTimer::singleShot(kReregisterDelayMs, this, [this, attempt = registrationAttempt_] {
+    Clock::app().runAfter(kReregisterDelayMs, this, [this, attempt = registrationAttempt_] {
         // Not if a new watcher has been asked meanwhile.
         if (attempt == registrationAttempt_ && !registered_)
             registerWithWatcher();
@@ -394,18 +393,19 @@ void SniStatusItem::announceTitle()
 
 void SniStatusItem::refreshSlowly()
 {
-    if (!slowRefreshed_.isValid() || slowRefreshed_.hasExpired(kSlowRefreshMs)) {
+    const qint64 now = Clock::app().nowMs();
+    if (!slowRefreshedMs_ || now - *slowRefreshedMs_ > kSlowRefreshMs) {
         slowRefreshNow();
         return;
     }
     if (!slowRefresh_.isActive()) // it announces whatever is current when it fires
-        slowRefresh_.start(int(kSlowRefreshMs + kTrailingGraceMs - slowRefreshed_.elapsed()));
+        slowRefresh_.start(int(kSlowRefreshMs + kTrailingGraceMs - (now - *slowRefreshedMs_)), [this] { slowRefreshNow(); });
 }
 
 void SniStatusItem::slowRefreshNow()
 {
     slowRefresh_.stop();
-    slowRefreshed_.start();
+    slowRefreshedMs_ = Clock::app().nowMs();
     announceTitle();
     signalToolTip();
 }

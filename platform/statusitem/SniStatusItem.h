@@ -1,17 +1,16 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/statusitem/DBusMenuTypes.h"
 #include "platform/statusitem/StatusItem.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPoint>
 #include <QStringList>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -154,9 +153,9 @@ private:
     QHash<QString, QString> announcedProperties_; // as last sent in PropertiesChanged
     int registrationAttempt_ = 0;
     int quickReregistrations_ = 0; // after drops that came soon after registering
-    QElapsedTimer registeredSince_;
-    QElapsedTimer slowRefreshed_; // when the tooltip (and the title) were last announced
-    QTimer slowRefresh_;          // announces a last change no later change carried
+    std::optional<qint64> registeredSinceMs_;
+    std::optional<qint64> slowRefreshedMs_; // when the tooltip (and the title) were last announced
+    ClockTimer slowRefresh_;                // announces a last change no later change carried
     bool hostMenuOpen_ = false;
     // Where a local popup goes: ContextMenu(x, y) from hosts without dbusmenu.
     std::optional<QPoint> popupAt_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DBusTestSupport.h"
+#include "support/SteppedClock.h"
 
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
@@ -89,6 +90,19 @@ protected:
 
     virtual bool startWatcher() const { return true; }
 
+    // Steps the clock a tenth of a second at a time, giving the bus a moment after each
+    // step, until `done` holds; false if it does not within `limitMs` of the clock's time.
+    template <class Done>
+    bool stepUntil(Done done, qint64 limitMs = 60000)
+    {
+        for (qint64 stepped = 0; stepped <= limitMs; stepped += 100) {
+            if (QTest::qWaitFor(done, 10))
+                return true;
+            clock.advance(100);
+        }
+        return false;
+    }
+
     QString service() const { return item->serviceName(); }
 
     QDBusMessage itemCall(const QString& method, const QVariantList& args = {})
@@ -138,6 +152,7 @@ protected:
         return -1;
     }
 
+    SteppedClock clock;
     QTemporaryDir dir;
     SampleServer server;
     TestWatcher watcher;

@@ -5,7 +5,6 @@
 #include "platform/statusitem/DBusMenuExporter.h"
 
 #include <QDBusObjectPath>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -107,21 +106,17 @@ TEST_F(StatusNotifier, RegistersWithTheWatcherAndPublishesTheLabel)
 TEST_F(StatusNotifier, LabelChangesAnnounceTheToolTipSparingly)
 {
     ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("NewToolTip")));
-    QElapsedTimer clock;
-    clock.start();
     relabel(true, false, false);
     relabel(true, true, false);
     relabel(true, true, true);
     itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
     QTest::qWait(50);
-    if (clock.elapsed() < 4000) { // set-up announced the first label moments ago
-        EXPECT_TRUE(panel.signalsReceived.isEmpty());
-    }
+    EXPECT_TRUE(panel.signalsReceived.isEmpty()); // set-up announced the first label
     auto tip = qdbus_cast<DBusToolTip>(itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
     EXPECT_EQ(tip.body, QString::fromUtf8("—% ↓0B ↑0B"));
 
     // Once the interval has passed, the next change is announced.
-    QTest::qWait(5100);
+    clock.advance(5100);
     panel.signalsReceived.clear();
     relabel(false, true, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.signalsReceived.isEmpty(); }, kWaitMs));
@@ -135,8 +130,6 @@ TEST_F(StatusNotifier, LabelChangesAnnounceTheToolTipSparingly)
 // interval; while one does, after every change, starting with a catch-up.
 TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
 {
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("NewTitle")));
     ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("XAyatanaNewLabel")));
     const auto received = [&](const char* name) {
@@ -156,10 +149,8 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
     relabelAndSettle(true, true, false);
     relabelAndSettle(true, true, true);
     EXPECT_EQ(received("XAyatanaNewLabel"), 3);
-    if (clock.elapsed() < 4000) {
-        EXPECT_EQ(received("NewTitle"), 0);
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 1; }, kWaitMs));
+    EXPECT_EQ(received("NewTitle"), 0);
+    ASSERT_TRUE(stepUntil([&] { return received("NewTitle") == 1; }));
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("—% ↓0B ↑0B"));
     QTest::qWait(200);
     EXPECT_EQ(received("NewTitle"), 1);
@@ -179,13 +170,10 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
     // It stops while the name is behind: nothing more until the interval's end.
     desktop.set(false, false);
     QTest::qWait(200);
-    const qint64 stopped = clock.elapsed();
     relabelAndSettle(true, false, false);
     relabelAndSettle(true, false, true);
-    if (clock.elapsed() - stopped < 1000) {
-        EXPECT_EQ(received("NewTitle"), 3);
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 4; }, kWaitMs));
+    EXPECT_EQ(received("NewTitle"), 3);
+    ASSERT_TRUE(stepUntil([&] { return received("NewTitle") == 4; }));
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("—% ↑0B"));
 
     // A screen reader that starts while the name is behind hears the figures at once.
@@ -203,14 +191,15 @@ TEST_F(StatusNotifier, TitleAndToolTipRideOnTheLabelWhileItKeepsChanging)
     for (const char* name : {"XAyatanaNewLabel", "NewTitle", "NewToolTip"}) {
         ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QLatin1String(name)));
     }
-    QElapsedTimer clock;
-    clock.start();
-    for (int k = 0; clock.elapsed() < 7000; ++k) {
+    const qint64 start = clock.nowMs();
+    for (int k = 0; clock.nowMs() - start < 7000; ++k) {
         relabel(k % 3 != 1, k % 3 != 2, true);
         itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after the turn's signals have left
         QTest::qWait(50);
         const qsizetype settled = panel.signalsReceived.size();
-        QTest::qWait(400);
+        clock.advance(450);
+        itemProperty(QStringLiteral("XAyatanaLabel"));
+        QTest::qWait(50);
         ASSERT_EQ(panel.signalsReceived.size(), settled)
             << "sent on a turn of its own: " << panel.signalsReceived.last().member().toStdString();
     }
@@ -418,8 +407,7 @@ TEST_F(WatcherOfAnotherProgram, GnomeShellHearsTheLabelThroughTheStandardSignalA
             EXPECT_EQ(host.cached("XAyatanaLabel"), label);
             EXPECT_EQ(received("XAyatanaNewLabel"), 0);
             // The name follows by the same signal once the interval is over; no tooltip, ever.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return host.cached("Title") == QString::fromUtf8("Brimlo: —% ↓0B"); },
-                                        kWaitMs));
+            ASSERT_TRUE(stepUntil([&] { return host.cached("Title") == QString::fromUtf8("Brimlo: —% ↓0B"); }));
             EXPECT_EQ(received("NewTitle"), 0);
             EXPECT_EQ(received("NewToolTip"), 0);
 
@@ -633,16 +621,17 @@ TEST_F(StatusNotifier, RegistersAgainWhenTheHostDropsIt)
     watcher.drop(service() + QStringLiteral("0"));
     watcher.drop(service());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isInPanel(); }, kWaitMs)); // shown nowhere now
-    ASSERT_TRUE(QTest::qWaitFor([&] { return registrations() == 2 && manager->isInPanel(); }, kWaitMs));
+    ASSERT_TRUE(stepUntil([&] { return registrations() == 2 && manager->isInPanel(); }));
     watcher.drop(service() + QStringLiteral("/StatusNotifierItem"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return registrations() == 3 && item->isRegistered(); }, kWaitMs));
+    ASSERT_TRUE(stepUntil([&] { return registrations() == 3 && item->isRegistered(); }));
     EXPECT_EQ(watcher.registrations, QStringList(3, service()));
 
     // A host that keeps dropping it is not asked for ever.
     watcher.drop(service());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return registrations() == 4 && item->isRegistered(); }, kWaitMs));
+    ASSERT_TRUE(stepUntil([&] { return registrations() == 4 && item->isRegistered(); }));
     watcher.drop(service());
-    QTest::qWait(2500);
+    clock.advance(2500);
+    QTest::qWait(200);
     EXPECT_EQ(registrations(), 4);
     EXPECT_FALSE(item->isRegistered());
     EXPECT_FALSE(manager->isInPanel());
@@ -700,9 +689,10 @@ TEST_F(WithoutWatcher, TellsTheUserOnceThatNoPanelShowsIt)
 {
     NotificationRecorder notifications({QStringLiteral("body")});
     ASSERT_TRUE(notifications.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications.received.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(stepUntil([&] { return !notifications.received.isEmpty(); }));
     EXPECT_EQ(notifications.received.first().summary, QStringLiteral("Brimlo has no place in the panel"));
     EXPECT_TRUE(notifications.received.first().body.startsWith(manager->noPanelNotice()));
-    QTest::qWait(MenuBarManager::panelGraceMs);
+    clock.advance(10 * MenuBarManager::panelGraceMs);
+    QTest::qWait(200);
     EXPECT_EQ(notifications.received.size(), 1);
 }
