@@ -14,7 +14,6 @@
 #include "platform/UserFiles.h"
 #include "platform/system/VolumeSpace.h"
 
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -59,8 +58,6 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
     d->intervalMs = stored < 101 || stored > maxIntervalMs ? 1000 : stored;
 
-    d->staleTimer.setSingleShot(true);
-    connect(&d->staleTimer, &QTimer::timeout, this, &SystemMonitor::goOffline);
     startMacmon();
     fetchBattery();
     fetchDisk();
@@ -148,7 +145,7 @@ void SystemMonitor::startPolling()
 void SystemMonitor::armStaleTimer()
 {
     const qint64 ms = std::min<qint64>(2 * effectiveIntervalMs() + kStaleSlackMs, std::numeric_limits<int>::max());
-    d->staleTimer.start(static_cast<int>(ms));
+    d->staleTimer.start(static_cast<int>(ms), [this] { goOffline(); });
 }
 
 void SystemMonitor::goOffline()

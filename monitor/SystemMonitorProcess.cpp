@@ -6,8 +6,6 @@
 #include "platform/MainQueue.h"
 #include "platform/MetricsServer.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 constexpr int kFirstPollDelayMs = 1500;
@@ -51,11 +49,10 @@ void SystemMonitor::startMacmon()
     ChildProcess* const watched = process.get();
     // One that ends before its first poll without a word would otherwise be relaunched
     // every 2 s in silence: then how it ended is the reason.
-    QElapsedTimer launched;
-    launched.start();
-    connect(watched, &ChildProcess::exited, this, [this, id, watched, launched] {
+    const qint64 launchedMs = Clock::app().nowMs();
+    connect(watched, &ChildProcess::exited, this, [this, id, watched, launchedMs] {
         QString reason = watched->lastErrorLine();
-        if (reason.isEmpty() && launched.elapsed() < kFirstPollDelayMs)
+        if (reason.isEmpty() && Clock::app().nowMs() - launchedMs < kFirstPollDelayMs)
             reason = MetricsServer::name() + QStringLiteral(" ended right after it started (%1).").arg(watched->howItEnded());
         if (!reason.isEmpty()) {
             publish(d->macmonError, std::optional<QString>(reason), &SystemMonitor::macmonErrorChanged);

@@ -7,9 +7,9 @@
 #include "monitor/SystemMonitor.h"
 #include "platform/system/NetworkCounters.h"
 #include "platform/session/ChildProcess.h"
+#include "platform/Clock.h"
 #include "platform/RepeatingTimer.h"
 
-#include <QTimer>
 
 #include <array>
 #include <bitset>
@@ -71,7 +71,7 @@ struct SystemMonitor::State {
     RepeatingTimer pollTimer;
     RepeatingTimer auxTimer;
     // Runs out two intervals after the last sample: its figures are then withheld.
-    QTimer staleTimer;
+    ClockTimer staleTimer{Qt::CoarseTimer};
     // Lets background fetches skip their work once the monitor is gone.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     // Fetches submitted and not yet finished.

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <utility>
 
@@ -28,10 +29,10 @@ void runOnMain(QPointer<T> weak, F fn)
         Qt::QueuedConnection);
 }
 
-// Runs fn on the main thread after `ms` milliseconds, unless `context` is destroyed
-// first. Call on the main thread.
+// Runs fn on the main thread after `ms` milliseconds of the app's clock, unless
+// `context` is destroyed first. Call on the main thread.
 template <class F>
 void runOnMainAfter(int ms, QObject* context, F fn)
 {
-    QTimer::singleShot(ms, Qt::PreciseTimer, context, std::move(fn));
+    Clock::app().runAfter(ms, Qt::PreciseTimer, context, std::move(fn));
 }

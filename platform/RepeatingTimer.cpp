@@ -1,31 +1,59 @@
 #include "platform/RepeatingTimer.h"
 
+#include "platform/Clock.h"
+
+#include <algorithm>
+
 void RepeatingTimer::start(int periodMs, QObject* context, std::function<void()> tick)
 {
-    auto timer = std::make_unique<QTimer>();
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(periodMs);
-    QObject::connect(timer.get(), &QTimer::timeout, context, std::move(tick));
-    timer->start();
-    timer_ = std::move(timer);
+    periodMs_ = std::max(periodMs, 0);
+    context_ = context;
+    tick_ = std::move(tick);
+    dueMs_ = Clock::app().nowMs() + periodMs_;
+    arm();
+}
+
+void RepeatingTimer::arm()
+{
+    pending_ = std::make_unique<QObject>();
+    QObject* shot = pending_.get();
+    const qint64 now = Clock::app().nowMs();
+    Clock::app().runAfter(int(std::max<qint64>(dueMs_ - now, 0)), Qt::PreciseTimer, shot, [this, shot] {
+        if (pending_.get() != shot)
+            return;
+        if (!context_) {
+            stop();
+            return;
+        }
+        const qint64 now = Clock::app().nowMs();
+        dueMs_ += periodMs_;
+        if (dueMs_ <= now) // missed ticks are skipped, as Qt's own timers skip them
+            dueMs_ += (now - dueMs_) / std::max(periodMs_, 1) * periodMs_ + periodMs_;
+        const auto tick = tick_; // the tick may start the timer again or stop it
+        arm();
+        tick();
+    });
 }
 
 void RepeatingTimer::stop()
 {
-    timer_.reset();
+    pending_.reset();
+    context_ = nullptr;
+    tick_ = {};
+    periodMs_ = 0;
 }
 
 bool RepeatingTimer::isActive() const
 {
-    return timer_ && timer_->isActive();
+    return pending_ != nullptr;
 }
 
 int RepeatingTimer::periodMs() const
 {
-    return isActive() ? timer_->interval() : 0;
+    return isActive() ? periodMs_ : 0;
 }
 
 int RepeatingTimer::remainingMs() const
 {
-    return isActive() ? timer_->remainingTime() : -1;
+    return isActive() ? int(std::max<qint64>(dueMs_ - Clock::app().nowMs(), 0)) : -1;
 }

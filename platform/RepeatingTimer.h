@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
-// A repeating main-thread timer. Qt's nested menu and resize loops keep it firing.
+// A repeating main-thread timer on the app's clock. Qt's nested menu and resize
+// loops keep it firing. Ticks keep to the schedule set at the start: a late tick
+// does not move the later ones, and ticks missed altogether are skipped.
 // Starting it again replaces the running schedule; destroying it cancels it.
 class RepeatingTimer {
 public:
@@ -24,5 +26,12 @@ public:
     int remainingMs() const;
 
 private:
-    std::unique_ptr<QTimer> timer_;
+    void arm();
+
+    int periodMs_ = 0;
+    qint64 dueMs_ = 0;
+    QPointer<QObject> context_;
+    std::function<void()> tick_;
+    // The pending tick's context: dropping it cancels the tick.
+    std::unique_ptr<QObject> pending_;
 };
