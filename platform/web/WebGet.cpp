@@ -56,13 +56,10 @@ void WebGet::start(const WebRequest& request)
         QTimer::singleShot(0, this, [this] { deliver(failedResponse()); });
         return;
     }
-    guard_ = new QTimer(this);
-    guard_->setSingleShot(true);
-    connect(guard_, &QTimer::timeout, this, [this] {
+    guard_.start(request.transferTimeoutMs + guardMarginMs, [this] {
         child_->terminate();
         deliver(failedResponse());
     });
-    guard_->start(request.transferTimeoutMs + guardMarginMs);
 }
 
 void WebGet::childExited()
@@ -79,7 +76,6 @@ void WebGet::deliver(const WebResponse& response)
     if (delivered_)
         return;
     delivered_ = true;
-    if (guard_)
-        guard_->stop();
+    guard_.stop();
     Q_EMIT finished(response);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/web/WebGetFrame.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@
 #include <utility>
 
 class ChildProcess;
-class QTimer;
 
 struct WebRequest {
     QUrl url;                                         // http or https, with a host
@@ -59,7 +59,7 @@ private:
 
     QString helperPath_;
     ChildProcess* child_ = nullptr;
-    QTimer* guard_ = nullptr;
+    ClockTimer guard_;
     bool started_ = false;
     bool delivered_ = false;
 };

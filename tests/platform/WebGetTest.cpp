@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 
 #include "platform/web/WebGet.h"
+#include "support/SteppedClock.h"
 #include "support/TestPaths.h"
 
 #include <QFile>
@@ -335,11 +336,17 @@ TEST(WebGet, DestroyingTheRequesterKillsTheHelperAndDeliversNothing)
 // time-out; the guard ends the request and the helper anyway.
 TEST(WebGet, AHelperPastItsGuardIsKilled)
 {
+    SteppedClock clock;
     LoopbackServer server;
     // A short head (the time-out runs until it is complete), then a body without end.
     server.setReply("HTTP/1.1 200\r\n\r\n", LoopbackServer::Mode::Trickle);
     Fetch fetch(requestTo(QStringLiteral("http://127.0.0.1:%1/").arg(server.port()), 6000));
     ASSERT_GT(fetch.pid, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == 1; }, kHelperWaitMs));
+    clock.advance(6000 + WebGet::guardMarginMs - 1);
+    QTest::qWait(100);
+    EXPECT_TRUE(fetch.delivered.isEmpty()) << "given up before its guard";
+    clock.advance(1);
     ASSERT_TRUE(fetch.waitDelivered());
     EXPECT_TRUE(fetch.delivered[0].failed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return helperGone(fetch.pid); }, kHelperWaitMs));
