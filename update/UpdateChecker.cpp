@@ -59,7 +59,7 @@ void UpdateChecker::checkForUpdates(bool showIfUpToDate)
         finish(response, showIfUpToDate);
     });
     // The time-out ends a request that has been idle this long, from connecting on.
-    get->start({url, {{"Accept", "application/vnd.github+json"}}, timeoutMs});
+    get->start({url, {{"Accept", "application/vnd.github+json"}}, config_.timeoutMs});
 }
 
 void UpdateChecker::finish(const WebResponse& response, bool showIfUpToDate)

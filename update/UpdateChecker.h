@@ -21,10 +21,11 @@ public:
         QString repoOwner;  // account that owns the repository
         QString bundlePath; // the application folder: its Info.plist names the running version,
                             // and its web helper makes the request
+        int timeoutMs = defaultTimeoutMs; // a request without progress for this long fails
     };
 
     static constexpr char repoName[] = "brimlo";
-    static constexpr int timeoutMs = 8000;
+    static constexpr int defaultTimeoutMs = 8000;
 
     UpdateChecker(Config config, std::unique_ptr<AlertPresenter> alerts, QObject* parent = nullptr);
     ~UpdateChecker() override;

@@ -77,13 +77,13 @@ struct Harness {
     std::unique_ptr<UpdateChecker> checker;
 
     Harness(quint16 port, Installed kind = Installed::Text, const QString& version = QStringLiteral("1.2"),
-            int answer = 1)
+            int answer = 1, int timeoutMs = UpdateChecker::defaultTimeoutMs)
     {
         const QString bundle = dir.filePath(QStringLiteral("Brimlo.app"));
         writeBundle(bundle, kind, version);
         addWebHelper(bundle);
         checker = std::make_unique<UpdateChecker>(
-            UpdateChecker::Config{QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(port)), owner, bundle},
+            UpdateChecker::Config{QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(port)), owner, bundle, timeoutMs},
             std::make_unique<RecordingAlerts>(shown, answer));
     }
 
@@ -246,8 +246,10 @@ TEST(UpdateChecker, TimesOutWithoutHoldingUpTheUiThread)
 {
     LoopbackServer server;
     server.setReply({}, LoopbackServer::Mode::Silent);
-    Harness launch(server.port());
-    Harness menu(server.port());
+    // The helper's own time-out, shorter than the app's, as the request takes any.
+    constexpr int timeoutMs = 1500;
+    Harness launch(server.port(), Installed::Text, QStringLiteral("1.2"), 1, timeoutMs);
+    Harness menu(server.port(), Installed::Text, QStringLiteral("1.2"), 1, timeoutMs);
     QSignalSpy launchDone(launch.checker.get(), &UpdateChecker::checkFinished);
     QSignalSpy menuDone(menu.checker.get(), &UpdateChecker::checkFinished);
     int ticks = 0;
@@ -262,7 +264,7 @@ TEST(UpdateChecker, TimesOutWithoutHoldingUpTheUiThread)
     EXPECT_TRUE(launchDone.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return launchDone.size() == 1 && menuDone.size() == 1; }, kWaitMs));
     const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(elapsed, UpdateChecker::timeoutMs - 500);
+    EXPECT_GE(elapsed, timeoutMs - 500);
     // The timer kept firing the whole time: nothing waited on the request.
     EXPECT_GE(ticks, int(elapsed / 50 / 2));
     expectAlerts(launch.shown, std::nullopt, "launch");
