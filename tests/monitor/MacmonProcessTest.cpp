@@ -3,6 +3,8 @@
 
 #include "LoopbackServer.h"
 #include "MonitorFixture.h"
+#include "MonitorStepping.h"
+#include "support/SteppedClock.h"
 
 #include "platform/session/ChildProcess.h"
 
@@ -217,14 +219,15 @@ TEST(MacmonProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
 // Battery and disk are refreshed every 5 s. While polling, a refresh that falls due
 // about at a poll tick runs with it, so the two timers do not wake the app apart:
 // the refresh then finds the tick's fetch still waiting for its answer, which takes
-// 300 ms here. (Unaligned, the refreshes would come half a second off the poll
-// ticks, after each fetch ended.)
+// 300 ms here. (Unaligned, the refreshes would come off the poll ticks, after each
+// fetch ended.) Polls every 0.8 s fall due 0.3 s and 0.2 s before the refreshes.
 TEST(MacmonProcess, BatteryAndDiskRefreshRidesOnThePollTick)
 {
+    SteppedClock clock;
     MonitorPlace place;
     place.installFakeMacmon("slow");
-    QElapsedTimer clock;
-    clock.start();
+    place.defaults->setInteger(QStringLiteral("brimlo.intervalMs"), 800);
+    const qint64 start = clock.nowMs();
     SystemMonitor m(place.config(unusedLoopbackPort()));
     struct Refresh {
         qint64 at;
@@ -232,8 +235,8 @@ TEST(MacmonProcess, BatteryAndDiskRefreshRidesOnThePollTick)
     };
     QList<Refresh> refreshes;
     QObject::connect(&m, &SystemMonitor::hasBatteryChanged,
-                     [&] { refreshes.append({clock.elapsed(), m.fetchesInFlight() > 0}); });
-    QTest::qWait(11500);
+                     [&] { refreshes.append({clock.nowMs() - start, m.fetchesInFlight() > 0}); });
+    stepUntil(clock, m, [] { return false; }, 11500);
 
     ASSERT_GE(refreshes.size(), 2) << "no refresh in 11.5 s";
     qint64 previous = 0; // the first refresh runs at construction

@@ -25,6 +25,16 @@ void SteppedClock::advance(qint64 ms)
     nowMs_ = until;
 }
 
+std::optional<qint64> SteppedClock::nextDueMs() const
+{
+    std::optional<qint64> next;
+    for (const Shot& s : shots_) {
+        if (!s.context.isNull() && (!next || s.dueMs < *next))
+            next = s.dueMs;
+    }
+    return next;
+}
+
 int SteppedClock::pending() const
 {
     return int(std::count_if(shots_.cbegin(), shots_.cend(), [](const Shot& s) { return !s.context.isNull(); }));

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <optional>
 #include <vector>
 
 // A clock that stands still until the test steps it; while it lives it is the app's.
@@ -20,6 +21,8 @@ public:
     void advance(qint64 ms);
     // Shots still to come.
     int pending() const;
+    // When the next shot falls due; none when none is pending.
+    std::optional<qint64> nextDueMs() const;
 
 private:
     struct Shot {
