@@ -42,11 +42,11 @@ QString argsOf(const QString& launchLine)
 
 TEST(MacmonProcess, LaunchPollThenRelaunchAfterAnOutsideKill)
 {
+    SteppedClock clock;
     MonitorPlace place;
     place.installFakeMacmon();
     const quint16 port = unusedLoopbackPort();
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = clock.nowMs();
     SystemMonitor m(place.config(port));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() == 1; }, kPatience));
@@ -55,31 +55,32 @@ TEST(MacmonProcess, LaunchPollThenRelaunchAfterAnOutsideKill)
     EXPECT_FALSE(m.macmonRunning()); // only a sample makes it true
     EXPECT_FALSE(m.isPolling());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
-    EXPECT_GE(clock.elapsed(), 1400);
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonRunning(); }, kClockUnbounded));
+    EXPECT_GE(clock.nowMs() - start, 1500);
     EXPECT_TRUE(m.isPolling());
     ASSERT_TRUE(m.macmon());
 
     const qint64 first = m.macmonPid();
     EXPECT_EQ(first, pidOf(place.launches()[0]));
     ::kill(static_cast<pid_t>(first), SIGKILL);
-    clock.restart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.macmonRunning(); }, kPatience)); // a poll failed
-    ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() == 2; }, kPatience));
-    EXPECT_GE(clock.elapsed(), 1900);
+    const qint64 killed = clock.nowMs();
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return !m.macmonRunning(); }, kClockUnbounded)); // a poll failed
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return place.launches().size() == 2; }, kClockUnbounded));
+    EXPECT_GE(clock.nowMs() - killed, 2000);
     EXPECT_TRUE(reaped(first));
     EXPECT_NE(m.macmonPid(), first);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonRunning(); }, kClockUnbounded));
     EXPECT_EQ(place.launches().size(), 2);
 }
 
 TEST(MacmonProcess, IntervalChangeStopsTheOldServerAndStartsANewOne)
 {
+    SteppedClock clock;
     MonitorPlace place;
     place.installFakeMacmon();
     SystemMonitor m(place.config(unusedLoopbackPort()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonRunning(); }, kClockUnbounded));
     const qint64 old = m.macmonPid();
 
     m.setIntervalMs(250);
@@ -91,8 +92,9 @@ TEST(MacmonProcess, IntervalChangeStopsTheOldServerAndStartsANewOne)
 
     // The old one ends on SIGTERM, is reaped, and its exit watch stays quiet.
     ASSERT_TRUE(QTest::qWaitFor([&] { return reaped(old); }, kPatience));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
-    QTest::qWait(2500);
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonRunning(); }, kClockUnbounded));
+    QTest::qWait(100); // the old one's end reaches the loop
+    stepUntil(clock, m, [] { return false; }, 2500);
     EXPECT_EQ(place.launches().size(), 2);
     EXPECT_TRUE(m.isPolling());
 }
@@ -111,11 +113,12 @@ QString commandLine(qint64 pid)
 // beyond it is invalid input that falls back to 1000 ms, never a wrapped period.
 TEST(MacmonProcess, TheRealServerTakesEveryIntervalTheAppSends)
 {
+    SteppedClock clock;
     MonitorPlace place;
     place.installRealMacmon();
     place.defaults->setText(QStringLiteral("brimlo.intervalMs"), QStringLiteral("2147483647"));
     SystemMonitor m(place.config(unusedLoopbackPort()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience)) << "no sample at the longest interval";
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonRunning(); }, kClockUnbounded)) << "no sample at the longest interval";
     EXPECT_TRUE(m.isPolling());
     const qint64 first = m.macmonPid();
     EXPECT_TRUE(commandLine(first).endsWith(QStringLiteral("-i 2147483647"))) << commandLine(first).toStdString();
@@ -123,7 +126,7 @@ TEST(MacmonProcess, TheRealServerTakesEveryIntervalTheAppSends)
     m.setIntervalMs(3000000000LL);
     EXPECT_EQ(m.intervalMs(), 1000);
     EXPECT_EQ(place.defaults->integer(QStringLiteral("brimlo.intervalMs")), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonRunning(); }, kClockUnbounded));
     EXPECT_TRUE(m.isPolling());
     EXPECT_TRUE(commandLine(m.macmonPid()).endsWith(QStringLiteral("-i 1000")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(first); }, kPatience));
@@ -134,6 +137,7 @@ TEST(MacmonProcess, TheRealServerTakesEveryIntervalTheAppSends)
 // a sample shows the cause is gone.
 TEST(MacmonProcess, TheServersOwnReasonBecomesTheErrorText)
 {
+    SteppedClock clock;
     MonitorPlace place;
     place.installRealMacmon();
     auto occupant = std::make_unique<LoopbackServer>(); // another program on the port
@@ -141,18 +145,18 @@ TEST(MacmonProcess, TheServersOwnReasonBecomesTheErrorText)
     const quint16 port = occupant->port();
     SystemMonitor m(place.config(port));
     const QString expected = QStringLiteral("brimlo-server: cannot listen on 127.0.0.1 port %1: Address already in use").arg(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonError() == expected; }, kPatience))
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonError() == expected; }, kClockUnbounded))
         << m.macmonError().value_or(QStringLiteral("(none)")).toStdString();
     EXPECT_FALSE(m.macmonRunning());
 
     // Relaunched 2 s later, failing the same way: the reason is still there.
     const qint64 first = m.macmonPid();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonPid() != first; }, kPatience));
-    QTest::qWait(300);
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonPid() != first; }, kClockUnbounded));
+    stepUntil(clock, m, [] { return false; }, 300);
     EXPECT_EQ(m.macmonError(), expected);
 
     occupant.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonRunning(); }, kClockUnbounded));
     EXPECT_FALSE(m.macmonError());
 }
 
@@ -160,6 +164,7 @@ TEST(MacmonProcess, TheServersOwnReasonBecomesTheErrorText)
 // is not relaunched every 2 s while those samples come; once they stop, it is.
 TEST(MacmonProcess, AnotherServerServingThePortIsPolledWithoutRelaunches)
 {
+    SteppedClock clock;
     MonitorPlace place;
     place.installRealMacmon();
     auto other = std::make_unique<LoopbackServer>();
@@ -173,17 +178,17 @@ TEST(MacmonProcess, AnotherServerServingThePortIsPolledWithoutRelaunches)
         if (m.macmonPid())
             servers.insert(m.macmonPid());
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonRunning(); }, kClockUnbounded));
     const qint64 first = *servers.begin();
     // Polls at 1 s: five of them span two relaunch delays.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return polls >= 6; }, kPatience));
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return polls >= 6; }, kClockUnbounded));
     EXPECT_EQ(servers, QSet<qint64>{first}) << "our server was relaunched beside the other";
     EXPECT_EQ(m.macmonPid(), 0);
     EXPECT_TRUE(m.macmonRunning());
     EXPECT_FALSE(m.macmonError()) << m.macmonError()->toStdString();
 
     other.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonPid() != 0 && m.macmonRunning(); }, kPatience))
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmonPid() != 0 && m.macmonRunning(); }, kClockUnbounded))
         << "our own server takes the port once the other is gone";
 }
 

@@ -3,23 +3,24 @@
 #include "monitor/SystemMonitor.h"
 #include "support/SteppedClock.h"
 
-#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 
 bool stepUntil(SteppedClock& clock, const SystemMonitor& m, const std::function<bool()>& done, qint64 limitMs)
 {
     const qint64 until = clock.nowMs() + limitMs;
-    for (;;) {
+    const QDeadlineTimer realLimit(30000);
+    while (!realLimit.hasExpired()) {
         if (!QTest::qWaitFor([&] { return m.fetchesInFlight() == 0; }, 30000))
             return false;
-        QCoreApplication::processEvents(); // the answers they posted
-        if (done())
+        if (QTest::qWaitFor(done, 10))
             return true;
         const std::optional<qint64> next = clock.nextDueMs();
         if (!next || *next > until) {
             clock.advance(until - clock.nowMs());
-            return done();
+            return QTest::qWaitFor(done, 10);
         }
         clock.advance(*next - clock.nowMs());
     }
+    return false;
 }

@@ -7,7 +7,11 @@
 class SteppedClock;
 class SystemMonitor;
 
-// Runs the clock from one due shot to the next, each once the monitor's fetches are
-// back (they take real time), until `done` holds; false if it does not before
-// `limitMs` of the clock's time have passed, the clock then standing at that limit.
+// Runs the clock from one due shot to the next until `done` holds. Before each step
+// the monitor's fetches come back and the real world gets a moment (a server starting,
+// a process ending take real time). False if `done` does not hold before `limitMs` of
+// the clock's time (the clock then stands at that limit) or 30 s of real time.
 bool stepUntil(SteppedClock& clock, const SystemMonitor& m, const std::function<bool()>& done, qint64 limitMs);
+
+// A limit for what waits on real processes rather than on the clock.
+inline constexpr qint64 kClockUnbounded = qint64(1) << 40;
