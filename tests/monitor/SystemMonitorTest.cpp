@@ -1,10 +1,11 @@
 #include "LoopbackServer.h"
 #include "MonitorFixture.h"
+#include "MonitorStepping.h"
+#include "support/SteppedClock.h"
 
 #include "monitor/MacmonDecoder.h"
 #include "platform/BackgroundPool.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -116,13 +117,14 @@ TEST(SystemMonitor, ABrokenServerIsNamedAndExplained)
 
     QFile::remove(plain.fileName());
     place.installFakeMacmon("exit");
+    SteppedClock clock;
     SystemMonitor m(place.config(unusedLoopbackPort()));
     EXPECT_FALSE(m.macmonError());
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonError().has_value(); }, 5000));
     EXPECT_EQ(*m.macmonError(), QStringLiteral("brimlo-server ended right after it started (exit status 3)."));
     // Relaunched, and still explained in between.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() >= 2; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(stepUntil(clock, m, [&] { return place.launches().size() >= 2; }, kClockUnbounded));
+    stepUntil(clock, m, [] { return false; }, 100);
     EXPECT_TRUE(m.macmonError());
 }
 
@@ -135,13 +137,14 @@ TEST(SystemMonitor, LaunchFailureCarriesTheSystemsReason)
     bogus.close();
     bogus.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    SteppedClock clock;
     SystemMonitor m(place.config(unusedLoopbackPort()));
     ASSERT_TRUE(m.macmonError());
     EXPECT_TRUE(m.macmonError()->startsWith(QStringLiteral("Failed to launch brimlo-server: "))) << m.macmonError()->toStdString();
     EXPECT_GT(m.macmonError()->size(), 25);
     EXPECT_FALSE(m.macmonRunning());
     EXPECT_EQ(m.macmonPid(), 0);
-    QTest::qWait(1700);
+    stepUntil(clock, m, [] { return false; }, 1700);
     EXPECT_FALSE(m.isPolling());
 }
 
@@ -288,14 +291,16 @@ TEST(SystemMonitor, AStuckServerNeverPilesUpFetches)
     server.setReply(sampleReply(), Mode::Trickle);
     MonitorPlace place;
     place.defaults->setInteger(QStringLiteral("brimlo.intervalMs"), 101); // ticks every 500 ms
+    SteppedClock clock;
     SystemMonitor m(place.config(server.port()));
     m.startPolling();
     int most = 0;
     int mostThreads = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 6000) {
-        QTest::qWait(50);
+    // Twelve ticks while the first fetches still hang on the trickle (their deadline is
+    // real time).
+    for (int tick = 0; tick < 12; ++tick) {
+        clock.advance(500);
+        QTest::qWait(20);
         most = std::max(most, m.fetchesInFlight());
         mostThreads = std::max(mostThreads, utilityPool()->activeThreadCount());
     }
@@ -304,7 +309,7 @@ TEST(SystemMonitor, AStuckServerNeverPilesUpFetches)
     EXPECT_FALSE(m.macmonRunning());
 
     server.setReply(sampleReply());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, 10000));
+    EXPECT_TRUE(stepUntil(clock, m, [&] { return m.macmonRunning(); }, kClockUnbounded));
     EXPECT_TRUE(m.isPolling());
 }
 
