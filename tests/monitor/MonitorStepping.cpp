@@ -6,13 +6,13 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
-bool stepUntil(SteppedClock& clock, const SystemMonitor& m, const std::function<bool()>& done, qint64 limitMs)
+bool stepUntil(SteppedClock& clock, const SystemMonitor& m, const std::function<bool()>& done, qint64 limitMs,
+               int fetchWaitMs)
 {
     const qint64 until = clock.nowMs() + limitMs;
     const QDeadlineTimer realLimit(30000);
     while (!realLimit.hasExpired()) {
-        if (!QTest::qWaitFor([&] { return m.fetchesInFlight() == 0; }, 30000))
-            return false;
+        (void)QTest::qWaitFor([&] { return m.fetchesInFlight() == 0; }, fetchWaitMs);
         if (QTest::qWaitFor(done, 10))
             return true;
         const std::optional<qint64> next = clock.nextDueMs();

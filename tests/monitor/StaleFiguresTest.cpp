@@ -2,6 +2,8 @@
 
 #include "LoopbackServer.h"
 #include "MonitorFixture.h"
+#include "MonitorStepping.h"
+#include "support/SteppedClock.h"
 
 #include "dashboard/DashboardModel.h"
 #include "menubar/MenuBarSettings.h"
@@ -60,25 +62,30 @@ TEST(StaleFigures, ASquatterOnThePortWithholdsTheFiguresUntilASampleComes)
          Mode::ReplyAndClose, "answers, but not with samples"},
         {"accepts, never answers", {}, Mode::Silent, "No sample from brimlo-server"},
     };
+    // Fetches from the silent one hang for their deadline, in real time; meanwhile the
+    // clock goes on, as it does for the app.
+    constexpr int kFetchWaitMs = 200;
     for (const auto& c : squatters) {
         SCOPED_TRACE(c.name);
+        SteppedClock clock;
         MonitorPlace place;
         place.installFakeMacmon();
         place.defaults->setInteger(QStringLiteral("brimlo.intervalMs"), 500);
         const quint16 port = unusedLoopbackPort();
         SystemMonitor m(place.config(port));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmon() && m.macmonRunning(); }, 10000));
+        ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmon() && m.macmonRunning(); }, kClockUnbounded));
         EXPECT_FALSE(m.offline());
         EXPECT_TRUE(labelOf(m).startsWith(QStringLiteral("CPU "))) << labelOf(m).toStdString();
 
         QSignalSpy offline(&m, &SystemMonitor::offlineChanged);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.fetchesInFlight() == 0; }, 10000));
         ASSERT_EQ(::kill(static_cast<pid_t>(m.macmonPid()), SIGKILL), 0);
         auto squatter = squat(port, c.reply, c.mode);
         ASSERT_TRUE(squatter->isListening());
-        QElapsedTimer clock;
-        clock.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.macmon(); }, 6000)) << "the last sample is still shown";
-        std::cout << "[          ] figures withheld " << clock.elapsed() << " ms after the squatter came\n";
+        const qint64 squatted = clock.nowMs();
+        ASSERT_TRUE(stepUntil(clock, m, [&] { return !m.macmon(); }, 6000, kFetchWaitMs))
+            << "the last sample is still shown";
+        std::cout << "[          ] figures withheld " << clock.nowMs() - squatted << " ms after the squatter came\n";
         EXPECT_TRUE(m.offline());
         EXPECT_EQ(offline.count(), 1);
         EXPECT_FALSE(m.macmonRunning());
@@ -92,12 +99,13 @@ TEST(StaleFigures, ASquatterOnThePortWithholdsTheFiguresUntilASampleComes)
         EXPECT_EQ(dashboard.cards[0].value, QStringLiteral("\u2014%"));
 
         // Stays so while the squatter holds the port.
-        QTest::qWait(1200);
+        stepUntil(clock, m, [] { return false; }, 1200, kFetchWaitMs);
         EXPECT_FALSE(m.macmon());
         EXPECT_TRUE(m.offline());
 
         squatter.reset();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmon().has_value(); }, 15000)) << "no recovery";
+        ASSERT_TRUE(stepUntil(clock, m, [&] { return m.macmon().has_value(); }, kClockUnbounded, kFetchWaitMs))
+            << "no recovery";
         EXPECT_FALSE(m.offline());
         EXPECT_TRUE(m.macmonRunning());
         EXPECT_FALSE(m.macmonError());
@@ -118,10 +126,11 @@ TEST(StaleFigures, NoServerAndNoSampleAreOffline)
     MonitorPlace other;
     other.installFakeMacmon("hang");
     other.defaults->setInteger(QStringLiteral("brimlo.intervalMs"), 500);
+    SteppedClock clock;
     // Our server cannot bind the taken port and ends at once; polls meet the other one.
     SystemMonitor m(other.config(server.port()));
     EXPECT_FALSE(m.offline()) << "starting is not offline";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m.offline(); }, 8000));
+    EXPECT_TRUE(stepUntil(clock, m, [&] { return m.offline(); }, kClockUnbounded));
     EXPECT_FALSE(m.macmon());
     EXPECT_TRUE(m.macmonError());
 }
