@@ -138,8 +138,9 @@ class WithoutADisplay(unittest.TestCase):
             s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             s.bind(("127.0.0.1", PORT))
 
-    def hold_port(self):
-        """Another program holds the port and answers a byte every 200 ms, forever."""
+    def hold_port(self, close_at_once=False):
+        """Another program holds the port and answers a byte every 200 ms, forever; or
+        closes each connection at once, so every poll fails without delay."""
         listener = socket.socket()
         self.addCleanup(listener.close)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -159,7 +160,7 @@ class WithoutADisplay(unittest.TestCase):
 
         def trickle(conn):
             with conn:
-                while not stop.wait(0.2):
+                while not close_at_once and not stop.wait(0.2):
                     try:
                         conn.send(b"x")
                     except OSError:
@@ -197,7 +198,7 @@ class WithoutADisplay(unittest.TestCase):
         with open(os.path.join(folder, "brimlo.conf"), "w") as f:
             f.write('[General]\nbrimlo.alertSettings="@ByteArray({\\"rules\\":{\\"figuresUnavailable\\":'
                     '{\\"on\\":true,\\"duration\\":1}}})"\n')
-        self.hold_port()
+        self.hold_port(close_at_once=True)
 
     def test_an_alert_goes_above_the_status_line_with_the_bell(self):
         self.alert_after_a_second_without_figures()
@@ -237,7 +238,9 @@ class WithoutADisplay(unittest.TestCase):
         try:
             first = proc.stdout.readline()
             self.assertRegex(first, rb"^(Brimlo|CPU \d+%)\n$")
-            time.sleep(3)
+            # Running past its start-up: the first sample's label is out.
+            if first == b"Brimlo\n":
+                self.assertRegex(proc.stdout.readline(), rb"^CPU \d+%\n$")
         finally:
             proc.terminate()
             _, err = proc.communicate(timeout=30)

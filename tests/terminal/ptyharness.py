@@ -52,6 +52,11 @@ class PtyProcess:
         while time.monotonic() < deadline and self._read(deadline - time.monotonic()):
             pass
 
+    def read_pending(self, quiet=0.1):
+        """Reads what has been written, until nothing more comes for `quiet` seconds."""
+        while self._read(quiet):
+            pass
+
     def _read(self, timeout):
         ready, _, _ = select.select([self.source], [], [], max(timeout, 0))
         if not ready:
@@ -84,7 +89,7 @@ class PtyProcess:
             status = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             return None
-        self.read_for(0.3)  # what it wrote last
+        self.read_pending()  # what it wrote last
         return status
 
     def modes(self):
