@@ -1,6 +1,8 @@
 #include "MonitorFixture.h"
+#include "MonitorStepping.h"
 #include "support/LoopbackServer.h"
 #include "support/NotificationRecorder.h"
+#include "support/SteppedClock.h"
 
 #include "alerts/AlertCenter.h"
 #include "alerts/AlertDelivery.h"
@@ -10,7 +12,6 @@
 #include "platform/session/DesktopNotifier.h"
 
 #include <QDBusArgument>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -118,20 +119,20 @@ TEST(AlertDelivery, AHotMachineServedPastTheDurationNotifiesOnce)
     settings.rule(AlertKind::CpuTemp).durationS = 2;
     preferences.setSettings(settings);
 
+    SteppedClock clock;
     SystemMonitor monitor(place.config(unusedLoopbackPort()));
     AlertCenter center(&monitor, &preferences);
     AlertDelivery delivery(&center, &preferences, nullptr);
     QSignalSpy alerted(&center, &AlertCenter::alerted);
-    QElapsedTimer clock;
-    clock.start();
     QSignalSpy sampled(&monitor, &SystemMonitor::macmonChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sampled.count() > 0; }, kPatience));
-    const qint64 firstSampleMs = clock.elapsed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, kPatience));
-    EXPECT_GE(clock.elapsed() - firstSampleMs, 1900);
+    ASSERT_TRUE(stepUntil(clock, monitor, [&] { return sampled.count() > 0; }, kClockUnbounded));
+    const qint64 firstSampleMs = clock.nowMs();
+    ASSERT_TRUE(stepUntil(clock, monitor, [&] { return server.received.size() == 1; }, kClockUnbounded));
+    EXPECT_GE(clock.nowMs() - firstSampleMs, 2000);
     EXPECT_EQ(server.received[0].summary, QStringLiteral("CPU temperature reached 90 \u00B0C"));
     EXPECT_EQ(server.received[0].body, QStringLiteral("CPU Temperature 96 \u00B0C (alert at \u2265 90 \u00B0C for 2 s)"));
-    QTest::qWait(3000);
+    stepUntil(clock, monitor, [] { return false; }, 3000);
+    QTest::qWait(100); // a second notification would have reached the server
     EXPECT_EQ(server.received.size(), 1);
     EXPECT_EQ(alerted.count(), 1);
     EXPECT_GT(sampled.count(), 3) << "the polls went on";
@@ -142,6 +143,6 @@ TEST(AlertDelivery, AHotMachineServedPastTheDurationNotifiesOnce)
     place.setFakeMode("exit");
     QFile::remove(place.macosDir() + QStringLiteral("/sample.json"));
     monitor.setIntervalMs(1000); // restarts the server
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 2; }, kPatience));
+    ASSERT_TRUE(stepUntil(clock, monitor, [&] { return server.received.size() == 2; }, kClockUnbounded));
     EXPECT_EQ(server.received[1].summary, QStringLiteral("Figures unavailable"));
 }

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -141,9 +142,39 @@ double cpuUsageFrom(int port)
     return v["cpu_usage_pct"].number;
 }
 
-// Spinning every core shows as nearly full use; after they stop it falls back.
-// Other work on a shared machine can keep it busy, so the falling half compares
-// with /proc/stat over the same stretch and is skipped while the machine stays busy.
+// One stretch of 1.2 s, which covers at least one whole 500 ms sample: the server's
+// figure at its end, the machine's use by /proc/stat over it, and the share of all
+// CPUs this test's own process took meanwhile.
+struct Stretch {
+    double server;
+    double machine;
+    double ours;
+};
+
+double processCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+Stretch measureStretch(int port)
+{
+    const auto a = procStatNow();
+    const double cpuBefore = processCpuSeconds();
+    const auto began = Clock::now();
+    std::this_thread::sleep_for(1200ms);
+    const auto b = procStatNow();
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(Clock::now() - began).count();
+    const double cpus = double(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    return {cpuUsageFrom(port), procStatUsage(a, b), cpu / (wall * cpus)};
+}
+
+// Spinning every core shows as nearly full use, never less than the share the
+// spinners took; after they stop the figure follows what /proc/stat counts, which
+// on an idle machine is low. Other work on a shared machine takes its own share:
+// the figure is held to the machine's count, not to an idle machine's.
 TEST(ServerProgram, CpuUsageFollowsSpinningCores)
 {
     Child child({"serve", "--port", "0", "-i", "500"});
@@ -161,27 +192,32 @@ TEST(ServerProgram, CpuUsageFollowsSpinningCores)
                 x = x + 1;
         });
     double busiest = 0;
-    for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && busiest <= 0.9;) {
-        std::this_thread::sleep_for(250ms);
-        busiest = std::max(busiest, cpuUsageFrom(port));
+    double shortOfOurs = 1; // the spinners' share less the figure, at its smallest
+    for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && (busiest <= 0.9 || shortOfOurs > 0.1);) {
+        const Stretch s = measureStretch(port);
+        busiest = std::max(busiest, s.server);
+        shortOfOurs = std::min(shortOfOurs, s.ours - s.server);
     }
     spin = false;
     for (auto& t : spinners)
         t.join();
     EXPECT_GT(busiest, 0.9);
+    EXPECT_LE(shortOfOurs, 0.1) << "the figure stayed below the spinners' own share";
 
-    bool machineWasIdle = false;
     double lowest = 1;
-    for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && lowest >= 0.2;) {
-        const auto a = procStatNow();
-        std::this_thread::sleep_for(1200ms); // covers at least one whole 500 ms sample
-        const auto b = procStatNow();
-        lowest = std::min(lowest, cpuUsageFrom(port));
-        machineWasIdle = machineWasIdle || procStatUsage(a, b) < 0.1;
+    double closest = 1; // the figure against the machine's count, at its closest
+    bool machineWasIdle = false;
+    for (auto deadline = Clock::now() + 30s;
+         Clock::now() < deadline && (closest >= 0.15 || (machineWasIdle && lowest >= 0.2));) {
+        const Stretch s = measureStretch(port);
+        lowest = std::min(lowest, s.server);
+        closest = std::min(closest, std::abs(s.server - s.machine));
+        machineWasIdle = machineWasIdle || s.machine < 0.1;
     }
-    if (lowest >= 0.2 && !machineWasIdle)
-        GTEST_SKIP() << "the machine stayed busy with other work; lowest reading " << lowest;
-    EXPECT_LT(lowest, 0.2);
+    EXPECT_LT(closest, 0.15) << "the figure does not follow the machine's use";
+    if (machineWasIdle) {
+        EXPECT_LT(lowest, 0.2);
+    }
 }
 
 // Reachable from other machines, the server meets peers that mean harm: a flood
