@@ -6,6 +6,7 @@
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/widgets/Alert.h"
+#include "support/SteppedClock.h"
 #include "support/TestPaths.h"
 #include "update/UpdateChecker.h"
 
@@ -174,6 +175,7 @@ TEST(AppDelegate, ReopenOpensTheDashboardOnlyWhenNothingIsVisible)
 // current and speaks up for a newer release. A terminal instance checks nothing.
 TEST(AppDelegate, ChecksForUpdatesSilentlyThreeSecondsAfterLaunch)
 {
+    SteppedClock clock;
     DelegateHarness current;
     DelegateHarness newer;
     newer.feed.server.setReply(releaseReply("v1.3"));
@@ -184,8 +186,10 @@ TEST(AppDelegate, ChecksForUpdatesSilentlyThreeSecondsAfterLaunch)
     }
     QSignalSpy currentDone(&current.feed.checker, &UpdateChecker::checkFinished);
     QSignalSpy newerDone(&newer.feed.checker, &UpdateChecker::checkFinished);
-    QTest::qWait(AppDelegate::launchUpdateCheckDelayMs - 500);
+    clock.advance(AppDelegate::launchUpdateCheckDelayMs - 1);
+    QTest::qWait(200);
     EXPECT_EQ(current.feed.server.connections(), 0) << "not before 3 s";
+    clock.advance(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return currentDone.size() == 1 && newerDone.size() == 1; }, kWaitMs));
     EXPECT_EQ(current.feed.server.connections(), 1);
     EXPECT_TRUE(current.feed.shown.isEmpty());
