@@ -170,8 +170,9 @@ void SniStatusItem::registerWithWatcher()
         if (registered_) {
             registeredSince_.start();
             // The host reads every property when it takes the item; what an earlier
-            // one heard says nothing of what this one has.
+            // one heard says nothing of what this one has, nor of how it opens menus.
             announcedProperties_.clear();
+            exporter_->newHost();
             askWhoseWatcher(attempt);
             // Shown once the watcher says a host is there, not before.
             hostRegistered_ = false;
@@ -455,6 +456,17 @@ void SniStatusItem::menuChanged()
     // the click on one of its items after reporting it closed.
     if (menu())
         exporter_->setMenu(menu());
+}
+
+void SniStatusItem::standingMenuChanged()
+{
+    if (!menu() && standingMenu())
+        exporter_->setMenu(standingMenu());
+}
+
+bool SniStatusItem::hostShowsMenuUnannounced() const
+{
+    return registered_ && hostRegistered_ && !exporter_->hostAnnouncesOpening();
 }
 
 void SniStatusItem::openMenu()
