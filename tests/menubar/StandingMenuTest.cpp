@@ -145,7 +145,7 @@ TEST_F(StandingMenu, AHostThatNeverAsksHoldsTheWholeMenuWithRecentFigures)
     nowMs += MenuBarManager::menuRefreshMs / 2;
     poll();
     host.sync();
-    EXPECT_EQ(host.rows().first(), QStringLiteral("CPU  36.5%"));
+    EXPECT_EQ(host.rows().value(0), QStringLiteral("CPU  36.5%"));
     nowMs += MenuBarManager::menuRefreshMs / 2;
     poll();
     host.sync();
@@ -160,14 +160,14 @@ TEST_F(StandingMenu, AHostThatNeverAsksHoldsTheWholeMenuWithRecentFigures)
     poll();
     host.event(0, QStringLiteral("opened"));
     host.sync();
-    EXPECT_EQ(host.rows().first(), QStringLiteral("CPU  75.0%"));
+    EXPECT_EQ(host.rows().value(0), QStringLiteral("CPU  75.0%"));
     EXPECT_EQ(host.ids(), ids);
     EXPECT_EQ(item->menu(), manager->contextMenu());
     serveCpu(0.25);
     nowMs += 10 * MenuBarManager::menuRefreshMs;
     poll();
     host.sync();
-    EXPECT_EQ(host.rows().first(), QStringLiteral("CPU  75.0%"));
+    EXPECT_EQ(host.rows().value(0), QStringLiteral("CPU  75.0%"));
     host.event(0, QStringLiteral("closed"));
     EXPECT_EQ(item->menu(), nullptr);
 
@@ -202,7 +202,7 @@ TEST_F(StandingMenu, AHostThatAsksGetsASnapshotAtEachOpeningAndNothingBetween)
     host.sync();
     EXPECT_EQ(host.layoutUpdates, layoutUpdates);
     EXPECT_EQ(host.propertyUpdates, 0);
-    EXPECT_EQ(host.rows().first(), QStringLiteral("CPU  36.5%"));
+    EXPECT_EQ(host.rows().value(0), QStringLiteral("CPU  36.5%"));
 
     host.call(QStringLiteral("AboutToShow"), {0});
     host.sync();
@@ -218,5 +218,5 @@ TEST_F(StandingMenu, AHostThatAsksGetsASnapshotAtEachOpeningAndNothingBetween)
     nowMs += MenuBarManager::menuRefreshMs;
     poll();
     host.sync();
-    EXPECT_EQ(host.rows().first(), QStringLiteral("CPU  25.0%"));
+    EXPECT_EQ(host.rows().value(0), QStringLiteral("CPU  25.0%"));
 }
