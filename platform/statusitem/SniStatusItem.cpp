@@ -21,6 +21,8 @@
 #include <QVariantMap>
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
 
 // Hosts read the whole tooltip again on every NewToolTip and the title on every
@@ -91,11 +93,19 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
         }
     });
 
-    connect(exporter_.get(), &DBusMenuExporter::rootAboutToShow, this, &SniStatusItem::rightClickFromHost);
+    connect(exporter_.get(), &DBusMenuExporter::rootAboutToShow, this, [this] {
+        // XFCE's StatusNotifier plugin reports the opening first and asks after it:
+        // one opening, whose snapshot is taken.
+        if (hostMenuOpen_ && std::exchange(openedUnasked_, false))
+            return;
+        rightClickFromHost();
+    });
     connect(exporter_.get(), &DBusMenuExporter::rootOpened, this, [this] {
         // Hosts that skip AboutToShow still report the opening.
-        if (!hostMenuOpen_)
+        if (!hostMenuOpen_) {
             rightClickFromHost();
+            openedUnasked_ = true;
+        }
     });
     connect(exporter_.get(), &DBusMenuExporter::rootClosed, this, [this] {
         hostMenuOpen_ = false;
@@ -256,6 +266,7 @@ void SniStatusItem::setTrayFallback(bool on)
 
 void SniStatusItem::rightClickFromHost()
 {
+    openedUnasked_ = false;
     // A host that never reported the last menu closed is showing a new one now.
     if (hostMenuOpen_)
         Q_EMIT menuClosed();

@@ -162,6 +162,7 @@ private:
     QElapsedTimer slowRefreshed_; // when the tooltip (and the title) were last announced
     QTimer slowRefresh_;          // announces a last change no later change carried
     bool hostMenuOpen_ = false;
+    bool openedUnasked_ = false; // the open menu was reported opened before any AboutToShow
     // Where a local popup goes: ContextMenu(x, y) from hosts without dbusmenu.
     std::optional<QPoint> popupAt_;
 };

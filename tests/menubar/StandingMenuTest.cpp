@@ -163,6 +163,11 @@ TEST_F(StandingMenu, AHostThatNeverAsksHoldsTheWholeMenuWithRecentFigures)
     EXPECT_EQ(host.rows().value(0), QStringLiteral("CPU  75.0%"));
     EXPECT_EQ(host.ids(), ids);
     EXPECT_EQ(item->menu(), manager->contextMenu());
+    // Asked right after (XFCE's StatusNotifier plugin reports, then asks): still that opening.
+    host.call(QStringLiteral("AboutToShow"), {0});
+    host.sync();
+    EXPECT_EQ(host.ids(), ids);
+    EXPECT_EQ(host.rows().value(0), QStringLiteral("CPU  75.0%"));
     serveCpu(0.25);
     nowMs += 10 * MenuBarManager::menuRefreshMs;
     poll();
