@@ -14,7 +14,7 @@ app="$(realpath -m "$build")/Brimlo.app/Contents/MacOS/brimlo"
 [ -x "$app" ] || { echo "no $app: build first" >&2; exit 1; }
 
 source scripts/xvfb-session.sh
-xvfb_need_packages xvfb xfce4-panel xfce4-sntray-plugin xfconf x11-apps dbus-x11 xdotool
+xvfb_need_packages xvfb xfce4-panel xfce4-sntray-plugin xfconf x11-apps dbus-x11 xdotool iproute2
 xvfb_own_bus --always "$@"
 width=640
 xvfb_start ${width}x300x24
@@ -53,7 +53,13 @@ printf '[General]\nbrimlo.onboardingDone=true\n' > "$XDG_CONFIG_HOME/brimlo/brim
 
 xfce4-panel --disable-wm-check >/dev/null 2>&1 & xvfb_track $!
 sleep 4
-"$app" --autostart & brimlo=$!; xvfb_track $brimlo
+# As root, Brimlo gets a loopback of its own, so its server's port is free whatever else runs.
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+  unshare -n sh -c 'ip link set lo up && exec "$@"' sh "$app" --autostart &
+else
+  "$app" --autostart &
+fi
+brimlo=$!; xvfb_track $brimlo
 # Past the first figures and the menu's first renewal.
 sleep 8
 
