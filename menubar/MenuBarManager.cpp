@@ -104,8 +104,8 @@ void MenuBarManager::setup(SystemMonitor* monitor)
     passError();
 
     updateLabel();
-    // Complete before any host reads it: a host that never says it opens the menu
-    // shows the layout it read when it took the item.
+    // Complete before any host reads it: hosts show the layout they read when they
+    // took the item, and XFCE's tray plugins open no menu that has no items.
     if (statusItem_->usesStandingMenu()) {
         contextMenu_ = buildContextMenu();
         menuFiguresAt_ = clock_();

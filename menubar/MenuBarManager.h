@@ -33,8 +33,9 @@ public:
     // Milliseconds on a monotonic clock; the system's unless set before setup().
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
-    // A panel that shows the menu without telling Brimlo it opens it (XFCE's) has its
-    // figures renewed at the first poll this long after the last renewal.
+    // A panel that may show the menu without a word (it has not asked the menu to
+    // prepare itself yet) has its figures renewed at the first poll this long after
+    // the last renewal.
     static constexpr qint64 menuRefreshMs = 3000;
 
     const MenuBarSettings& settings() const { return settings_; }

@@ -1,9 +1,9 @@
 // A minimal panel for measuring: owns org.kde.StatusNotifierWatcher on the session
 // bus, accepts items, and does what a panel does on each signal: on NewToolTip it
 // reads the ToolTip property, on XAyatanaNewLabel it takes the label from the
-// signal. Its menu it treats as XFCE's StatusNotifier plugin does: the layout read
-// when the item registers and on every LayoutUpdated, ItemsPropertiesUpdated taken
-// from the signal, never a word before showing it. It prints how many of each it got
+// signal. The menu's layout it reads as XFCE's tray plugins do, when the item
+// registers and on every LayoutUpdated, and it takes ItemsPropertiesUpdated in; it
+// never opens the menu, so it never asks it to prepare itself. It prints how many of each it got
 // when it ends (SIGTERM or SIGINT), so a measurement can tell what the item sends per
 // update and what that costs a host.
 //   sni_host

@@ -120,8 +120,9 @@ protected:
 
 } // namespace
 
-// XFCE's StatusNotifier plugin draws the layout it read when the item registered and
-// after each LayoutUpdated, and never says it opens the menu: that layout is the whole
+// A panel draws the layout it read when the item registered and after each
+// LayoutUpdated (XFCE's tray plugins open no menu without items), and until it asks
+// the menu to prepare itself it may show it without a word: that layout is the whole
 // menu from the start, and its figures follow the polls no more than a few seconds late.
 TEST_F(StandingMenu, AHostThatNeverAsksHoldsTheWholeMenuWithRecentFigures)
 {
@@ -184,8 +185,9 @@ TEST_F(StandingMenu, AHostThatNeverAsksHoldsTheWholeMenuWithRecentFigures)
     ASSERT_TRUE(QTest::qWaitFor([&] { return quitTriggered.count() == 1; }, kWaitMs));
 }
 
-// GNOME's, KDE's and XFCE's own tray ask the menu to prepare itself before each
-// opening: they get that moment's snapshot then, and nothing from the polls between.
+// Hosts that ask the menu to prepare itself before each opening (XFCE's tray plugins
+// do, once it has items) get that moment's snapshot then, and nothing from the polls
+// between.
 TEST_F(StandingMenu, AHostThatAsksGetsASnapshotAtEachOpeningAndNothingBetween)
 {
     server.serving = true;
