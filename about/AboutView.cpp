@@ -4,6 +4,7 @@
 #include "about/LinkButton.h"
 #include "about/LogoButton.h"
 #include "platform/widgets/BundleImage.h"
+#include "platform/MetricsServer.h"
 #include "platform/ProductDescription.h"
 
 #include <QHBoxLayout>
@@ -123,26 +124,29 @@ AboutView::AboutView(const QString& appVersion, const QImage& logo, QWidget* par
     finish(siteRow);
     column->addLayout(siteRow);
 
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette line = divider->palette();
-    line.setColor(QPalette::Window, QColor::fromRgbF(1, 1, 1, 0.08f).toRgb());
-    divider->setPalette(line);
-    auto* dividerRow = new QHBoxLayout;
-    dividerRow->setContentsMargins(40, 20, 40, 0);
-    dividerRow->addWidget(divider);
-    column->addLayout(dividerRow);
+    // The credit goes to the outside tool where Brimlo uses one; its own server needs none.
+    if (MetricsServer::isOutsideTool()) {
+        auto* divider = new QWidget(this);
+        divider->setFixedHeight(1);
+        divider->setAutoFillBackground(true);
+        QPalette line = divider->palette();
+        line.setColor(QPalette::Window, QColor::fromRgbF(1, 1, 1, 0.08f).toRgb());
+        divider->setPalette(line);
+        auto* dividerRow = new QHBoxLayout;
+        dividerRow->setContentsMargins(40, 20, 40, 0);
+        dividerRow->addWidget(divider);
+        column->addLayout(dividerRow);
 
-    const QFont small = systemFont(11);
-    auto* creditRow = centredRow(4, 14);
-    creditRow->addWidget(label(QStringLiteral("Uses"), small, dimmedText, this));
-    auto* macmon = new LinkButton(QStringLiteral("macmon"), QString::fromUtf8(BuildSettings::macmonRepositoryURL), this);
-    macmon->setFont(small);
-    creditRow->addWidget(macmon);
-    creditRow->addWidget(label(QStringLiteral("by quellmar, MIT licensed."), small, dimmedText, this));
-    finish(creditRow);
-    column->addLayout(creditRow);
+        const QFont small = systemFont(11);
+        auto* creditRow = centredRow(4, 14);
+        creditRow->addWidget(label(QStringLiteral("Uses"), small, dimmedText, this));
+        auto* tool = new LinkButton(MetricsServer::name(), MetricsServer::page().toString(), this);
+        tool->setFont(small);
+        creditRow->addWidget(tool);
+        creditRow->addWidget(label(QStringLiteral("by quellmar, MIT licensed."), small, dimmedText, this));
+        finish(creditRow);
+        column->addLayout(creditRow);
+    }
 
     column->addStretch(1);
 }

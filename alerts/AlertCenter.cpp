@@ -4,6 +4,7 @@
 #include "alerts/AlertSettings.h"
 #include "monitor/SystemMonitor.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -66,4 +67,10 @@ void AlertCenter::evaluate()
     state_ = step.state;
     if (!step.fired.empty())
         Q_EMIT alerted(AlertMessage::compose(step.fired));
+    const bool alerting = std::any_of(state_.rules.begin(), state_.rules.end(),
+                                      [](const AlertRuleState& rule) { return !rule.armed; });
+    if (alerting != alerting_) {
+        alerting_ = alerting;
+        Q_EMIT alertingChanged(alerting);
+    }
 }

@@ -30,12 +30,15 @@ public:
     // has told yet).
     std::optional<QString> unavailableReason(AlertKind kind) const;
     const AlertEngineState& state() const { return state_; }
+    // Some rule has fired and its figure has not come back past its margin yet.
+    bool alerting() const { return alerting_; }
 
     // Applies the rules to the figures as they are now.
     void evaluate();
 
 Q_SIGNALS:
     void alerted(const AlertMessage& message);
+    void alertingChanged(bool alerting);
 
 private:
     void pollFinished();
@@ -49,4 +52,5 @@ private:
     // The last poll brought a good sample.
     bool figuresPresent_ = false;
     double lastFiguresS = 0;
+    bool alerting_ = false;
 };

@@ -20,8 +20,12 @@ AlertDelivery::AlertDelivery(AlertCenter* center, AlertPreferences* preferences,
                                         QStringLiteral("com.brimlo.app"), bus, this);
         connect(notifier_, &DesktopNotifier::actionInvoked, this, &AlertDelivery::openRequested);
     }
-    if (center)
+    if (center) {
         connect(center, &AlertCenter::alerted, this, &AlertDelivery::deliver);
+        // A text panel marks the label while an alert holds.
+        if (terminal_)
+            connect(center, &AlertCenter::alertingChanged, terminal_, &TerminalStatusItem::setAlerting);
+    }
 }
 
 void AlertDelivery::deliver(const AlertMessage& message)

@@ -4,20 +4,32 @@
 
 namespace {
 
-QString headline(AlertKind kind)
+// The figure a headline is about, as a sentence starts with it.
+QString subject(AlertKind kind)
 {
     switch (kind) {
-    case AlertKind::CpuTemp: return QStringLiteral("CPU is hot");
-    case AlertKind::GpuTemp: return QStringLiteral("GPU is hot");
-    case AlertKind::CpuUsage: return QStringLiteral("CPU is busy");
-    case AlertKind::GpuUsage: return QStringLiteral("GPU is busy");
-    case AlertKind::RamUsed: return QStringLiteral("Memory is nearly full");
-    case AlertKind::SwapUsed: return QStringLiteral("Swap is filling");
-    case AlertKind::SystemPower: return QStringLiteral("High power draw");
-    case AlertKind::BatteryLevel: return QStringLiteral("Battery is low");
-    case AlertKind::FiguresUnavailable: return QStringLiteral("Figures unavailable");
+    case AlertKind::CpuTemp: return QStringLiteral("CPU temperature");
+    case AlertKind::GpuTemp: return QStringLiteral("GPU temperature");
+    case AlertKind::CpuUsage: return QStringLiteral("CPU usage");
+    case AlertKind::GpuUsage: return QStringLiteral("GPU usage");
+    case AlertKind::RamUsed: return QStringLiteral("Memory use");
+    case AlertKind::SwapUsed: return QStringLiteral("Swap use");
+    case AlertKind::SystemPower: return QStringLiteral("Power draw");
+    case AlertKind::BatteryLevel: return QStringLiteral("Battery");
+    case AlertKind::FiguresUnavailable: break;
     }
     return {};
+}
+
+// What the rule said, whatever its threshold: "Memory use reached 10%", "Battery down
+// to 10%". A word such as "nearly full" or "hot" would be false for a low threshold.
+QString headline(const AlertFiring& f)
+{
+    const AlertKindInfo& k = AlertKinds::info(f.kind);
+    if (!k.hasThreshold)
+        return QStringLiteral("Figures unavailable");
+    return subject(f.kind) + (k.below ? QStringLiteral(" down to ") : QStringLiteral(" reached "))
+        + QString::number(f.rule.threshold) + QString::fromUtf8(k.unit);
 }
 
 // "CPU Temperature 96 °C (alert at ≥ 90 °C for 30 s)".
@@ -42,7 +54,7 @@ AlertMessage AlertMessage::compose(const std::vector<AlertFiring>& fired)
     QStringList headlines;
     for (const AlertFiring& f : fired) {
         details << detail(f);
-        headlines << headline(f.kind);
+        headlines << headline(f);
         m.critical = m.critical || AlertKinds::info(f.kind).critical;
     }
     m.summary = fired.size() == 1 ? headlines.first() : QStringLiteral("%1 alerts").arg(fired.size());

@@ -1,20 +1,22 @@
 #include "dashboard/ContentView.h"
 
 #include "about/AboutWindowHelper.h"
+#include "dashboard/CardGrid.h"
 #include "dashboard/CardStyle.h"
 #include "dashboard/InfoWindow.h"
 #include "dashboard/LiveDot.h"
 #include "dashboard/MetricCard.h"
-#include "dashboard/SectionDivider.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/session/DesktopApps.h"
 #include "platform/widgets/SegmentedControl.h"
+#include "platform/widgets/WrapRow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QShowEvent>
+#include <QStyle>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,17 +79,18 @@ ContentView::ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidge
     column->addWidget(buildHeader());
     column->addWidget(buildPanelNotice());
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("cardScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
     // The cards are the stops; the area scrolls to the one with focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(buildCards());
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->widget()->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidget(buildCards());
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->widget()->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
 
     auto* hairline = new QWidget(this);
     hairline->setFixedHeight(1);
@@ -210,33 +213,40 @@ QWidget* ContentView::buildHeader()
 
 QWidget* ContentView::buildCards()
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 0, 16, 4);
-    column->setSpacing(10);
-    const QString titles[] = {QStringLiteral("CPU"), QStringLiteral("GPU  -  POWER"),
-                              QStringLiteral("MEMORY  -  SYSTEM")};
-    for (const QString& title : titles) {
-        column->addWidget(new SectionDivider(title, content));
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        for (int i = 0; i < DashboardModel::cardsPerRow; ++i) {
-            auto* card = new MetricCard(content);
-            row->addWidget(card, 1);
-            cards_.append(card);
-        }
-        column->addLayout(row);
-    }
-    column->addStretch(1);
-    return content;
+    grid_ = new CardGrid({QStringLiteral("CPU"), QStringLiteral("GPU  -  POWER"), QStringLiteral("MEMORY  -  SYSTEM")},
+                         DashboardModel::cardsPerRow);
+    cards_ = grid_->cards();
+    return grid_;
+}
+
+void ContentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    reflow();
+}
+
+void ContentView::reflow()
+{
+    // Five cards to a row whenever they fit, as at the window's least size. Tiling
+    // window managers give less than that: fewer to a row then, and a scroll bar,
+    // whose room is kept aside so that it cannot change the count once it shows.
+    int perRow = grid_->cardsPerRowFor(width());
+    const bool narrow = perRow < DashboardModel::cardsPerRow;
+    if (narrow)
+        perRow = grid_->cardsPerRowFor(width() - scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_));
+    scroll_->setVerticalScrollBarPolicy(narrow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    grid_->setCardsPerRow(perRow);
 }
 
 QWidget* ContentView::buildControlBar()
 {
     auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
+    bar->setObjectName(QStringLiteral("controlBar"));
+    // One line as wide as the window's least size; narrower, the buttons wrap below.
+    auto* row = new WrapRow(bar);
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(16);
+    row->setLineSpacing(8);
 
     auto* refreshRow = new QHBoxLayout;
     refreshRow->setSpacing(6);
@@ -257,7 +267,7 @@ QWidget* ContentView::buildControlBar()
     });
     refreshRow->addWidget(refreshControl_);
     row->addLayout(refreshRow);
-    row->addStretch(1);
+    row->addStretch();
 
     auto* info = plainButton(QStringLiteral("Hardware Info"), bar);
     info->setObjectName(QStringLiteral("hardwareInfoButton"));

@@ -6,16 +6,20 @@
 #include <QPointer>
 #include <QWidget>
 
+class CardGrid;
 class LiveDot;
 class MenuBarManager;
 class MetricCard;
 class QCheckBox;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class SegmentedControl;
 class SystemMonitor;
 
 // The dashboard: header, fifteen cards in three titled rows, and the control bar.
+// Narrower than the window's least size (tiling window managers ignore it), the cards
+// take more rows and the control bar more lines.
 // It draws what dashboardModel() computes from the monitor, and does no work at all
 // while the window is hidden or minimised: changes only mark it stale.
 class ContentView : public QWidget {
@@ -40,6 +44,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -52,6 +57,8 @@ private:
     void findSystemMonitor();
     void setAlwaysOnTop(bool on);
     void retint();
+    // Fits the cards to the width.
+    void reflow();
 
     QPointer<SystemMonitor> monitor_;
     QPointer<MenuBarManager> menuBar_;
@@ -68,6 +75,8 @@ private:
     QLabel* liveText_ = nullptr;
     QToolButton* systemMonitorButton_ = nullptr;
     QString systemMonitorId_;
+    QScrollArea* scroll_ = nullptr;
+    CardGrid* grid_ = nullptr;
     QList<MetricCard*> cards_;
     SegmentedControl* refreshControl_ = nullptr;
     QCheckBox* alwaysOnTopBox_ = nullptr;

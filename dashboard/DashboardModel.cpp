@@ -4,6 +4,7 @@
 #include "monitor/FigureText.h"
 #include "monitor/MacmonOutput.h"
 #include "monitor/SystemMonitor.h"
+#include "platform/MetricsServer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,12 +158,11 @@ void systemRow(const DashboardInputs& in, CardModel* card)
     card[3] = {QStringLiteral("BATTERY"), figureNumber(level, "%.0f") + kPercent, power, level.value_or(0) / 100,
                batteryColor(level.value_or(100), in.isOnBattery), std::nullopt};
 
-    // df's "Use%": used over what the user can have, root's reserve left out of both,
-    // rounded up as df rounds it (the slack keeps an exact 75 from reading 76).
-    const double usable = in.diskUsedGB + in.diskFreeGB;
-    const double used = usable > 0 ? in.diskUsedGB / usable : 0;
+    // Whatever is not free to the user is used, root's reserve too (VolumeSpace): the
+    // three figures agree.
+    const double used = in.diskTotalGB > 0 ? (in.diskTotalGB - in.diskFreeGB) / in.diskTotalGB : 0;
     card[4] = {QStringLiteral("DISK FREE"), cformat("%.0f GB", in.diskFreeGB),
-               cformat("of %.0f GB  -  %.0f%% used", in.diskTotalGB, std::ceil(std::max(0.0, used * 100 - 1e-9))), used,
+               cformat("of %.0f GB  -  %.0f%% used", in.diskTotalGB, used * 100), used,
                usageColor(used * 100, NamedColor::Gray), std::nullopt};
 }
 
@@ -180,7 +180,6 @@ DashboardInputs dashboardInputs(const SystemMonitor& m)
     in.isCharging = m.isCharging();
     in.diskFreeGB = m.diskFreeGB();
     in.diskTotalGB = m.diskTotalGB();
-    in.diskUsedGB = m.diskUsedGB();
     in.networkUpBps = m.networkUpBps();
     in.networkDownBps = m.networkDownBps();
     in.cpuHistory = m.cpuHistory();
@@ -204,7 +203,7 @@ void onDashboardInputsChanged(SystemMonitor* m, QObject* context, const std::fun
          {&SystemMonitor::macmonChanged, &SystemMonitor::macmonErrorChanged, &SystemMonitor::macmonRunningChanged,
           &SystemMonitor::batteryLevelChanged, &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
           &SystemMonitor::hasBatteryChanged, &SystemMonitor::diskFreeGBChanged, &SystemMonitor::diskTotalGBChanged,
-          &SystemMonitor::diskUsedGBChanged, &SystemMonitor::networkUpBpsChanged, &SystemMonitor::networkDownBpsChanged,
+          &SystemMonitor::networkUpBpsChanged, &SystemMonitor::networkDownBpsChanged,
           &SystemMonitor::intervalMsChanged, &SystemMonitor::netDownHistoryChanged})
         QObject::connect(m, signal, context, changed);
 }
@@ -213,13 +212,17 @@ DashboardModel dashboardModel(const DashboardInputs& in)
 {
     DashboardModel model;
     const MacmonSocInfo* soc = in.sample && in.sample->soc ? &*in.sample->soc : nullptr;
-    if (soc)
-        model.header.subtitle = soc->chipName + QStringLiteral(" - ") + soc->coreLabel() +
-                                QStringLiteral(" - ") + QString::number(soc->memoryGb) + QStringLiteral(" GB");
+    if (soc) {
+        QStringList parts{soc->chipName};
+        if (const QString cores = soc->coreLabel(); !cores.isEmpty())
+            parts << cores;
+        parts << QString::number(soc->memoryGb) + QStringLiteral(" GB");
+        model.header.subtitle = parts.join(QStringLiteral(" - "));
+    }
     else if (in.macmonRunning)
         model.header.subtitle = QStringLiteral("Connecting…");
     else if (in.macmonError)
-        model.header.subtitle = QStringLiteral("macmon offline");
+        model.header.subtitle = MetricsServer::name() + QStringLiteral(" offline");
     else
         model.header.subtitle = QStringLiteral("Starting…");
     model.header.live = in.macmonRunning;

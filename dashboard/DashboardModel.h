@@ -24,7 +24,6 @@ struct DashboardInputs {
     bool isCharging = false;
     double diskFreeGB = 0;
     double diskTotalGB = 0;
-    double diskUsedGB = 0; // as df counts it
     double networkUpBps = 0;
     double networkDownBps = 0;
     QList<double> cpuHistory, ecpuHistory, pcpuHistory, gpuHistory;

@@ -9,5 +9,6 @@
 
 // The dashboard's hardware info window. The first call creates it from the chip
 // description of `sample` (none before the first sample) and stores it in `window`;
-// later calls bring it forward. Either way it takes the stay-on-top level `floating`.
+// later calls bring it forward with the model of `sample`. Either way it takes the
+// stay-on-top level `floating`.
 void openInfoWindow(QPointer<QWidget>& window, const MacmonOutput* sample, bool floating);

@@ -3,7 +3,6 @@
 #include "dashboard/InfoRowWidget.h"
 #include "platform/BackgroundPool.h"
 #include "platform/session/DesktopApps.h"
-#include "platform/system/MachineModel.h"
 #include "platform/MainQueue.h"
 #include "platform/system/StorageMedium.h"
 #include "platform/session/SystemInformationApp.h"
@@ -38,7 +37,8 @@ protected:
 
 InfoWindowView::InfoWindowView(std::optional<MacmonSocInfo> soc, Sources sources, QWidget* parent,
                                MeasuredFigures measured)
-    : QWidget(parent), soc_(std::move(soc)), measured_(measured), sources_(std::move(sources))
+    : QWidget(parent), soc_(std::move(soc)), measured_(measured), model_(soc_ ? soc_->macModel : QString()),
+      sources_(std::move(sources))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,8 +109,7 @@ void InfoWindowView::load()
     // A button that would do nothing is not offered, as the dashboard does with its monitor button.
     systemInfoButton_->setVisible(systemInformationApp().has_value());
 
-    const QString model = readMachineModel(sources_.firmwareRoot);
-    figures_.modelID = model.isEmpty() ? QStringLiteral("—") : model;
+    figures_.modelID = model_.isEmpty() ? QStringLiteral("—") : model_;
 
     const QString home = sources_.homePath.isEmpty() ? homeDirectory() : sources_.homePath;
     if (const auto space = volumeSpace(home)) {
@@ -132,6 +131,15 @@ void InfoWindowView::load()
         const QString type = probe();
         runOnMain(weak, [type](InfoWindowView* view) { view->setStorageType(type); });
     });
+}
+
+void InfoWindowView::setModel(const QString& model)
+{
+    model_ = model;
+    if (isVisible()) {
+        figures_.modelID = model_.isEmpty() ? QStringLiteral("—") : model_;
+        refreshRows();
+    }
 }
 
 void InfoWindowView::setStorageType(const QString& type)

@@ -14,7 +14,6 @@ class QPushButton;
 
 // Where the hardware info window reads; tests point these at fixtures.
 struct InfoWindowSources {
-    QString firmwareRoot = QStringLiteral("/");
     QString homePath;                     // empty: the user's home
     std::function<QString()> storageType; // runs off the main thread; empty: probe the system volume
     QStringList systemInformationIds;     // empty: the desktop's usual tools
@@ -22,8 +21,9 @@ struct InfoWindowSources {
 
 // The hardware info window's content: striped name/value rows with selectable text
 // and a button that opens the desktop's system information tool. The chip rows are
-// fixed when the view is made; the model and storage figures are read again each
-// time the window appears, the storage type on the background pool.
+// fixed when the view is made; the storage figures are read again each time the
+// window appears, the storage type on the background pool. The model is the one
+// the metrics server reports, as in its chip description.
 class InfoWindowView : public QWidget {
     Q_OBJECT
 
@@ -37,6 +37,9 @@ public:
                             MeasuredFigures measured = {});
 
     const std::optional<MacmonSocInfo>& soc() const { return soc_; }
+    // The model of a later sample (empty without one): shown from the next appearance
+    // on, at once while the window is shown.
+    void setModel(const QString& model);
     const InfoFigures& figures() const { return figures_; }
     QList<Row> rows() const { return infoRows(figures_, soc_, measured_); }
 
@@ -59,6 +62,7 @@ private:
 
     const std::optional<MacmonSocInfo> soc_;
     const MeasuredFigures measured_;
+    QString model_;
     Sources sources_;
     InfoFigures figures_;
     QList<InfoRowWidget*> rowWidgets_;

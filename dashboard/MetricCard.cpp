@@ -25,6 +25,7 @@ namespace {
 constexpr int kPad = 10;
 constexpr int kBarHeight = 4;
 constexpr int kSparkHeight = 24;
+constexpr int kMinWidth = 80;
 
 
 
@@ -234,9 +235,22 @@ QSize MetricCard::sizeHint() const
     return {120, std::max(100, h)};
 }
 
+int MetricCard::roomyWidth()
+{
+    const CardFonts& f = CardFonts::get();
+    const int caption = f.captionMetrics.horizontalAdvance(QStringLiteral("CPU POWER"));
+    const int clock = f.valueMetrics.horizontalAdvance(QStringLiteral("0000 MHz"));
+    return std::max(kMinWidth, 2 * kPad + std::max(caption, clock));
+}
+
+bool MetricCard::showsWholeCaption() const
+{
+    return CardFonts::get().captionMetrics.horizontalAdvance(model_.label) <= width() - 2 * kPad;
+}
+
 QSize MetricCard::minimumSizeHint() const
 {
-    return {80, 100};
+    return {kMinWidth, 100};
 }
 
 void MetricCard::resizeEvent(QResizeEvent*)

@@ -33,6 +33,11 @@ public:
     // 0 at rest, 1 under the pointer.
     double hoverAmount() const { return hover_; }
 
+    // The narrowest card that shows any caption whole and a four-digit clock at full size.
+    static int roomyWidth();
+    // False while the card is too narrow for its caption, which is then cut.
+    bool showsWholeCaption() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -160,7 +160,9 @@ void MenuBarManager::rebuildLabel()
         labelStale_ = false;
         const StatusLabel::Texts texts = StatusLabel::composeAll(settings_, currentInputs());
         statusItem_->setLabel(texts.guide, texts.hostTitle, texts.title);
-        statusItem_->setToolTip(StatusLabel::toolTip);
+        statusItem_->setToolTip(statusItem_->showsFiguresInToolTip()
+                                    ? StatusLabel::quickStatsLines(currentInputs()).join(QLatin1Char('\n'))
+                                    : StatusLabel::toolTip);
     }
     renewStandingMenu();
     Q_EMIT labelUpdated();
@@ -281,17 +283,20 @@ std::unique_ptr<QMenu> MenuBarManager::buildContextMenu()
         for (const QString& line : StatusLabel::quickStatsLines(currentInputs()))
             menu->addAction(line);
     }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Open Brimlo"), this, &MenuBarManager::openMainWindow);
-    QAction* settingsItem = menu->addAction(QStringLiteral("Settings\u2026"), this,
-                                            &MenuBarManager::openSettingsFromMenu);
-    settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    menu->addSeparator();
-    QAction* quit = menu->addAction(QStringLiteral("Quit Brimlo"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
-    // Queued, so the menu and the D-Bus call that chose the item finish first.
-    connect(quit, &QAction::triggered, qApp, &Application::terminate, Qt::QueuedConnection);
+    // A menu whose items cannot be chosen (printed in a terminal) lists no commands.
+    if (!statusItem_ || statusItem_->menuItemsCanBeChosen()) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Open Brimlo"), this, &MenuBarManager::openMainWindow);
+        QAction* settingsItem = menu->addAction(QStringLiteral("Settings\u2026"), this,
+                                                &MenuBarManager::openSettingsFromMenu);
+        settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        menu->addSeparator();
+        QAction* quit = menu->addAction(QStringLiteral("Quit Brimlo"));
+        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        quit->setMenuRole(QAction::QuitRole);
+        // Queued, so the menu and the D-Bus call that chose the item finish first.
+        connect(quit, &QAction::triggered, qApp, &Application::terminate, Qt::QueuedConnection);
+    }
     return menu;
 }
 

@@ -40,9 +40,9 @@ QString macmonMissingText(const QString& bundlePath, const QString& homePath)
 #else
     for (const QString& path : macmonCandidates(bundlePath, homePath)) {
         if (QFileInfo(path).isFile())
-            return QStringLiteral("macmon at \u201C%1\u201D is not executable.").arg(path);
+            return QStringLiteral("brimlo-server at \u201C%1\u201D is not executable.").arg(path);
     }
-    return QStringLiteral("macmon not found: it belongs at \u201C%1\u201D.")
+    return QStringLiteral("brimlo-server not found: it belongs at \u201C%1\u201D.")
         .arg(bundlePath + QStringLiteral("/Contents/MacOS/macmon"));
 #endif
 }

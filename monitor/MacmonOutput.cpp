@@ -21,9 +21,16 @@ std::optional<double> lastStep(const std::vector<std::uint32_t>& steps)
 
 QString MacmonSocInfo::coreLabel() const
 {
-    // Joined piece by piece: chained arg() would read a "%1" inside a label as a placeholder.
-    return QString::number(ecpuCores) + ecpuLabel + QLatin1Char('+') + QString::number(pcpuCores) + pcpuLabel
-        + QLatin1Char('+') + QString::number(gpuCores) + QStringLiteral("GPU");
+    // Only what the machine reported: a count of none is not known, not zero. Joined
+    // piece by piece: chained arg() would read a "%1" inside a label as a placeholder.
+    QString label;
+    if (ecpuCores > 0 && pcpuCores > 0)
+        label = QString::number(ecpuCores) + ecpuLabel + QLatin1Char('+') + QString::number(pcpuCores) + pcpuLabel;
+    else if (const int cores = ecpuCores + pcpuCores; cores > 0)
+        label = QString::number(cores) + (cores == 1 ? QStringLiteral(" core") : QStringLiteral(" cores"));
+    if (gpuCores > 0)
+        label += (label.isEmpty() ? QString() : QStringLiteral("+")) + QString::number(gpuCores) + QStringLiteral("GPU");
+    return label;
 }
 
 std::optional<double> MacmonSocInfo::ecpuMaxMHz() const

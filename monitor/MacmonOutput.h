@@ -37,7 +37,8 @@ struct MacmonSocInfo {
     std::vector<std::uint32_t> pcpuFreqs;
     std::vector<std::uint32_t> gpuFreqs;
 
-    // "4E+6P+10GPU"
+    // "4E+6P+10GPU"; one cluster: "15 cores"; unknown counts are left out (all of
+    // them: empty).
     QString coreLabel() const;
     // The top clocks, none when the machine lists no steps: the last step, not the
     // largest, as the server lists them ascending.

@@ -9,9 +9,8 @@
 struct NetworkRateState {
     static constexpr double kMinPeakBps = 1048576.0;
 
-    std::uint64_t lastRx = 0;
-    std::uint64_t lastTx = 0;
-    std::optional<double> lastTime; // seconds; none until the first reading
+    NetworkInterfaces last;         // each interface's counters at the previous reading
+    std::optional<double> lastTime; // seconds on a monotonic clock; none until the first reading
     double peakBps = kMinPeakBps;
 };
 
@@ -22,7 +21,11 @@ struct NetworkRateSample {
     double downRatio = 0;
 };
 
-// Takes one reading. Returns rates only when there was an earlier reading, time
-// moved forward, and neither sum went backwards (an interface vanished or was
-// reset); in every case the reading becomes the new base.
-std::optional<NetworkRateSample> advanceNetworkRate(NetworkRateState& state, NetworkBytes now, double nowSeconds);
+// Takes one reading. Returns rates when there was an earlier reading and time moved
+// forward: what each interface moved since then. One that arrives (a USB adapter,
+// a VPN, a container's veth moved into this namespace) starts from its first
+// reading, whatever it carried before; one that left, or whose counters went back
+// (its driver was loaded again), adds nothing. In every case the reading becomes
+// the new base.
+std::optional<NetworkRateSample> advanceNetworkRate(NetworkRateState& state, const NetworkInterfaces& now,
+                                                    double nowSeconds);

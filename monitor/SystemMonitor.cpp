@@ -6,12 +6,13 @@
 #include "platform/BackgroundPool.h"
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
+#include "platform/MetricsServer.h"
 #include "platform/system/NetworkCounters.h"
 #include "platform/system/PowerSource.h"
+#include "platform/system/SystemUptime.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserFiles.h"
 #include "platform/system/VolumeSpace.h"
-#include "platform/system/WallClock.h"
 
 #include <QTimer>
 
@@ -51,6 +52,8 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     if (d->config.homePath.isEmpty())
         d->config.homePath = homeDirectory();
     d->defaults = config.defaults ? config.defaults : &UserDefaults::standard();
+    if (!d->config.clock)
+        d->config.clock = systemUptimeSeconds;
     d->netCounters = std::make_unique<NetworkCounterFile>(d->config.procRoot);
 
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
@@ -102,7 +105,6 @@ bool SystemMonitor::isCharging() const { return d->isCharging; }
 bool SystemMonitor::hasBattery() const { return d->hasBattery; }
 double SystemMonitor::diskFreeGB() const { return d->diskFreeGB; }
 double SystemMonitor::diskTotalGB() const { return d->diskTotalGB; }
-double SystemMonitor::diskUsedGB() const { return d->diskUsedGB; }
 double SystemMonitor::networkUpBps() const { return d->networkUpBps; }
 double SystemMonitor::networkDownBps() const { return d->networkDownBps; }
 qint64 SystemMonitor::intervalMs() const { return d->intervalMs; }
@@ -162,12 +164,14 @@ void SystemMonitor::goOffline()
         const QString port = QString::number(d->config.port);
         const QString reason = d->lastReplyWasNotASample
                                    ? QStringLiteral("Port %1 answers, but not with samples.").arg(port)
-                                   : QStringLiteral("No sample from macmon on port %1.").arg(port);
+                                   : QStringLiteral("No sample from %1 on port %2.").arg(MetricsServer::name()).arg(port);
         publish(d->macmonError, std::optional<QString>(reason), &SystemMonitor::macmonErrorChanged);
         d->errorFromServer = true;
     }
     if (!d->offline)
         publish(d->offline, true, &SystemMonitor::offlineChanged);
+    if (d->relaunchWhenOffline)
+        startMacmon();
 }
 
 void SystemMonitor::poll()
@@ -270,8 +274,10 @@ const QList<double>& SystemMonitor::history(int series) const
 
 void SystemMonitor::updateNetwork()
 {
-    const NetworkBytes bytes = d->netCounters->read();
-    const auto rate = advanceNetworkRate(d->net, bytes, wallClockSeconds());
+    // An unreadable file leaves the base as it was: the next rate covers both intervals.
+    if (!d->netCounters->read(d->netReading))
+        return;
+    const auto rate = advanceNetworkRate(d->net, d->netReading, d->config.clock());
     if (!rate)
         return;
     publish(d->networkUpBps, rate->upBps, &SystemMonitor::networkUpBpsChanged);
@@ -310,5 +316,4 @@ void SystemMonitor::fetchDisk()
         return;
     publish(d->diskFreeGB, static_cast<double>(space->freeBytes) / bytesPerGiB, &SystemMonitor::diskFreeGBChanged);
     publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / bytesPerGiB, &SystemMonitor::diskTotalGBChanged);
-    publish(d->diskUsedGB, static_cast<double>(space->usedBytes) / bytesPerGiB, &SystemMonitor::diskUsedGBChanged);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class UserDefaults;
@@ -19,6 +20,9 @@ struct MonitorConfig {
     UserDefaults* defaults = nullptr; // null: UserDefaults::standard()
     QString procRoot = QStringLiteral("/proc");
     QString sysRoot = QStringLiteral("/sys");
+    // Seconds on a clock that never steps, which the network rates are timed by.
+    // Empty: the system's monotonic clock (the wall clock is set back and forth).
+    std::function<double()> clock;
 };
 
 // The single source of every figure Brimlo shows. Lives on the main thread;
@@ -33,7 +37,6 @@ class SystemMonitor : public QObject {
     Q_PROPERTY(bool hasBattery READ hasBattery NOTIFY hasBatteryChanged)
     Q_PROPERTY(double diskFreeGB READ diskFreeGB NOTIFY diskFreeGBChanged)
     Q_PROPERTY(double diskTotalGB READ diskTotalGB NOTIFY diskTotalGBChanged)
-    Q_PROPERTY(double diskUsedGB READ diskUsedGB NOTIFY diskUsedGBChanged)
     Q_PROPERTY(double networkUpBps READ networkUpBps NOTIFY networkUpBpsChanged)
     Q_PROPERTY(double networkDownBps READ networkDownBps NOTIFY networkDownBpsChanged)
     Q_PROPERTY(qint64 intervalMs READ intervalMs WRITE setIntervalMs NOTIFY intervalMsChanged)
@@ -57,8 +60,6 @@ public:
     bool hasBattery() const;
     double diskFreeGB() const;
     double diskTotalGB() const;
-    // What df counts as used; with diskFreeGB it gives df's "Use%" (root's reserve is neither).
-    double diskUsedGB() const;
     double networkUpBps() const;
     double networkDownBps() const;
     // The longest refresh interval: what a timer and the server's "-i" can carry. A
@@ -115,7 +116,6 @@ Q_SIGNALS:
     void hasBatteryChanged();
     void diskFreeGBChanged();
     void diskTotalGBChanged();
-    void diskUsedGBChanged();
     void networkUpBpsChanged();
     void networkDownBpsChanged();
     void intervalMsChanged();

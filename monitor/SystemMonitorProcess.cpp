@@ -4,6 +4,7 @@
 #include "monitor/SystemMonitor.h"
 #include "monitor/SystemMonitorState.h"
 #include "platform/MainQueue.h"
+#include "platform/MetricsServer.h"
 
 #include <QElapsedTimer>
 
@@ -26,6 +27,7 @@ std::optional<QString> SystemMonitor::findMacmon() const
 
 void SystemMonitor::startMacmon()
 {
+    d->relaunchWhenOffline = false;
     const auto path = findMacmon();
     if (!path) {
         d->errorFromServer = false;
@@ -54,7 +56,7 @@ void SystemMonitor::startMacmon()
     connect(watched, &ChildProcess::exited, this, [this, id, watched, launched] {
         QString reason = watched->lastErrorLine();
         if (reason.isEmpty() && launched.elapsed() < kFirstPollDelayMs)
-            reason = QStringLiteral("macmon ended right after it started (%1).").arg(watched->howItEnded());
+            reason = MetricsServer::name() + QStringLiteral(" ended right after it started (%1).").arg(watched->howItEnded());
         if (!reason.isEmpty()) {
             publish(d->macmonError, std::optional<QString>(reason), &SystemMonitor::macmonErrorChanged);
             d->errorFromServer = true;
@@ -63,12 +65,18 @@ void SystemMonitor::startMacmon()
             if (!d->macmonProcess || d->macmonProcess->id() != id)
                 return;
             d->macmonProcess.reset();
+            // Samples still come: another server has the port (a second Brimlo feeding a
+            // text panel). It is polled like our own rather than ours relaunched every 2 s.
+            if (d->macmonRunning && !d->offline) {
+                d->relaunchWhenOffline = true;
+                return;
+            }
             startMacmon();
         });
     });
 
     if (const auto failure = process->launch()) {
-        const QString message = QStringLiteral("Failed to launch macmon: ") + *failure;
+        const QString message = QStringLiteral("Failed to launch ") + MetricsServer::name() + QStringLiteral(": ") + *failure;
         d->errorFromServer = false;
         publish(d->macmonError, std::optional<QString>(message), &SystemMonitor::macmonErrorChanged);
         publish(d->macmonRunning, false, &SystemMonitor::macmonRunningChanged);
@@ -86,6 +94,7 @@ void SystemMonitor::startMacmon()
 void SystemMonitor::stopMacmon()
 {
     d->pollTimer.stop();
+    d->relaunchWhenOffline = false;
     // A deliberate stop (a new interval) is no silence: the next start's polling
     // counts anew, and a failed start goes offline at once.
     d->staleTimer.stop();

@@ -44,6 +44,9 @@ struct SystemMonitor::State {
     // macmonError tells what the server did (its last error line, or its silence),
     // not how starting it went: a relaunch keeps it until a sample comes.
     bool errorFromServer = false;
+    // Our server ended while another one (another Brimlo's) serves the port: ours
+    // starts again once that one goes quiet.
+    bool relaunchWhenOffline = false;
     bool macmonRunning = false;
     bool offline = false;
     // How the polls since the last sample ended, for the offline reason.
@@ -54,7 +57,6 @@ struct SystemMonitor::State {
     bool hasBattery = false;
     double diskFreeGB = 0;
     double diskTotalGB = 0;
-    double diskUsedGB = 0;
     std::array<QList<double>, SeriesCount> history;
     std::bitset<SeriesCount> historyBehind; // history the ring has moved past
     double networkUpBps = 0;
@@ -62,6 +64,7 @@ struct SystemMonitor::State {
     std::array<HistoryBuf, SeriesCount> bufs;
     NetworkRateState net;
     std::unique_ptr<NetworkCounterFile> netCounters;
+    NetworkInterfaces netReading; // the latest, its storage reused
     qint64 intervalMs = 1000;
 
     std::unique_ptr<ChildProcess> macmonProcess;

@@ -12,6 +12,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+QString loginCardText()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("Brimlo starts at boot and keeps your stats visible in the menu bar from the moment you log in.");
+#else
+    // An autostart entry: it runs when the desktop session starts, not at boot.
+    return QStringLiteral("Brimlo starts when you log in and keeps your stats visible in the panel from that moment on.");
+#endif
+}
+
+} // namespace
+
 OnboardingView::OnboardingView(SystemMonitor* monitor, QWidget* parent) : QWidget(parent), monitor_(monitor)
 {
     setFixedWidth(400);
@@ -50,7 +64,7 @@ OnboardingView::OnboardingView(SystemMonitor* monitor, QWidget* parent) : QWidge
     cards->setContentsMargins(24, 0, 24, 0);
     cards->addWidget(new OnboardingCard(
         QStringLiteral("bolt.fill"), namedColor(NamedColor::Mint), QStringLiteral("Launch at Login"),
-        QStringLiteral("Brimlo starts at boot and keeps your stats visible in the menu bar from the moment you log in."),
+        loginCardText(),
         loginAction));
 
     getStarted_ = new QPushButton(QStringLiteral("Get Started"));

@@ -30,11 +30,24 @@ QString saveProblemText(const QString& path)
     return QStringLiteral("Settings cannot be saved to \u201C%1\u201D (is the disk full?).").arg(path);
 }
 
+QString readProblemText(const QString& path, qsizetype kept)
+{
+    const QString settings = kept == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(kept);
+    return QStringLiteral("Some lines of \u201C%1\u201D cannot be read and are left out (the next save drops "
+                          "them); the %2 read from it %3 kept.")
+        .arg(path, settings, kept == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(const QString& filePath)
     : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+    // Qt reads a section of the file when a key in it is first asked for: asking for
+    // all of them now finds an unreadable line before a write could be blamed for it.
+    settings_->allKeys();
+    if (settings_->status() == QSettings::FormatError)
+        noteUnreadableLines();
 }
 
 UserDefaults::~UserDefaults()
@@ -46,6 +59,26 @@ UserDefaults::~UserDefaults()
 std::optional<QString> UserDefaults::saveProblem() const
 {
     return saveProblem_;
+}
+
+std::optional<QString> UserDefaults::readProblem() const
+{
+    return readProblem_;
+}
+
+void UserDefaults::noteUnreadableLines()
+{
+    // QSettings keeps the first error it meets, so a line it could not read would
+    // hide every later failed write. A second object on the same file shares all the
+    // first one read and holds (Qt keeps one copy per file and process), not its
+    // error; made before the first goes, it takes over that copy instead of reading
+    // the file again.
+    const qsizetype kept = settings_->allKeys().size();
+    settings_ = std::make_unique<QSettings>(settings_->fileName(), QSettings::IniFormat);
+    if (readProblem_)
+        return;
+    readProblem_ = readProblemText(settings_->fileName(), kept);
+    qWarning().noquote() << QStringLiteral("brimlo: ") + *readProblem_;
 }
 
 void UserDefaults::noteChange()
@@ -62,6 +95,10 @@ void UserDefaults::checkWritten()
 {
     checkPending_ = false;
     settings_->sync();
+    // Someone else wrote the file, with a line Qt cannot read; a change that could not be
+    // written then is tried again by the object taking over, which has its own status.
+    if (settings_->status() == QSettings::FormatError)
+        noteUnreadableLines();
     if (settings_->status() == QSettings::NoError || saveProblem_)
         return;
     saveProblem_ = saveProblemText(settings_->fileName());

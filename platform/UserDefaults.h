@@ -17,6 +17,8 @@
 // A change that cannot be written (a read-only folder, a folder in the file's place,
 // a full disk) is kept for the rest of the run; the first such failure is reported
 // once, on standard error and through saveProblem() for the windows to show.
+// A file with lines that cannot be read (hand-edited) keeps every setting that can;
+// that is reported once too, through readProblem(), and is no failure to save.
 class UserDefaults : public QObject {
     Q_OBJECT
 
@@ -57,6 +59,10 @@ public:
 
     // Why changes cannot be saved, naming the file; none until a write has failed.
     std::optional<QString> saveProblem() const;
+    // Why part of the file could not be read, naming it and what was kept; none when
+    // all of it was read.
+    std::optional<QString> readProblem() const;
+
     // What a reader of saveProblem() needs to know next.
     static inline const QString changesKeptNote = QStringLiteral("Changes last until Brimlo quits.");
 
@@ -67,8 +73,10 @@ Q_SIGNALS:
 private:
     void noteChange();
     void checkWritten();
+    void noteUnreadableLines();
 
     std::unique_ptr<QSettings> settings_;
     bool checkPending_ = false;
     std::optional<QString> saveProblem_;
+    std::optional<QString> readProblem_;
 };

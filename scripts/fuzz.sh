@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(sample_decoder http_request server_text sys_tree settings update_feed)
+[ ${#targets[@]} -gt 0 ] || targets=(sample_decoder http_request connection_table exposition server_text sys_tree settings update_feed)
 
 scripts/setup.sh fuzz
 
@@ -23,6 +23,7 @@ seeds_for() {
     server_text) echo tests/server/fixtures ;;
     sys_tree) echo fuzz/seeds/sys_tree ;;
     http_request) echo fuzz/seeds/http ;;
+    connection_table | exposition) ;; # they build their input from the fuzzer's bytes alone
     settings) echo fuzz/seeds/settings ;;
     update_feed) echo fuzz/seeds/update ;;
   esac

@@ -18,6 +18,9 @@ for f in "$root"/debs/*.deb; do debs+=("/debs/$(basename "$f")"); done
 in_root apt-get install -y -q "${debs[@]}" >"$root/tmp/install.log" 2>&1 ||
   { cat "$root/tmp/install.log"; exit 1; }
 echo "installed with $(grep -c '^Setting up' "$root/tmp/install.log") packages"
+# Qt's Wayland platform plugin came along, for a session without XWayland.
+ls "$root"/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null ||
+  { echo "no Qt Wayland platform plugin after installing brimlo" >&2; exit 1; }
 
 got=$(in_root brimlo --version)
 [ "$got" = "Brimlo $BRIMLO_VERSION" ] || { echo "brimlo --version said '$got'" >&2; exit 1; }
@@ -35,18 +38,25 @@ grep -q '^CPU [0-9]' <<<"$lines" || { echo "no figures from the installed brimlo
 # The user's settings are the user's: they stay where they are.
 rm -rf "$root/tmp/home"
 
+in_root dpkg-query -L brimlo | sort -u >"$root/tmp/owned-brimlo"
 in_root dpkg-query -L brimlo brimlo-server | sort -u >"$root/tmp/owned"
 owned_left() {
-  while IFS= read -r f; do [ -e "$root$f" ] && ! [ -d "$root$f" ] && echo "$f"; done <"$root/tmp/owned"
+  while IFS= read -r f; do [ -e "$root$f" ] && ! [ -d "$root$f" ] && echo "$f"; done <"$root/tmp/${1:-owned}"
   return 0
 }
-in_root apt-get remove -y -q brimlo brimlo-server >"$root/tmp/remove.log" 2>&1 ||
+# The README's commands, as given there: remove brimlo, then purge brimlo-server.
+in_root apt-get remove -y -q brimlo >"$root/tmp/remove.log" 2>&1 ||
   { cat "$root/tmp/remove.log"; exit 1; }
-left=$(owned_left)
+left=$(owned_left owned-brimlo)
 [ -z "$left" ] || { printf 'left behind after remove:\n%s\n' "$left" >&2; exit 1; }
-# Removal kept only what a purge takes (the unit's enablement state); apt no longer
-# knows packages that came from files, so dpkg purges them.
-in_root dpkg --purge brimlo brimlo-server >"$root/tmp/purge.log" 2>&1 ||
+# Nothing of brimlo is left for a purge: dpkg has forgotten it (no "rc" state), so
+# apt, which knew it only from its file, no longer does.
+state=$(in_root dpkg-query -W -f='${db:Status-Abbrev}' brimlo 2>/dev/null || true)
+[ -z "$state" ] || { echo "brimlo is '$state' after removal, not gone" >&2; exit 1; }
+if in_root apt-get purge -y -q brimlo >"$root/tmp/purge-gone.log" 2>&1; then
+  echo "apt purged a package it should no longer know" >&2; exit 1
+fi
+in_root apt-get purge -y -q brimlo-server >"$root/tmp/purge.log" 2>&1 ||
   { cat "$root/tmp/purge.log"; exit 1; }
 in_root find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /var/cache/apt -o -path /var/lib/apt/lists \
   -o -path /debs -o -path /tmp -o -path /var/log \) -prune -o -print | sort >"$after"
@@ -58,4 +68,4 @@ if [ -n "$left" ]; then
   printf 'left behind after purge:\n%s\n' "$left" >&2
   exit 1
 fi
-echo "removed: none of its files left; purged: nothing left"
+echo "apt remove brimlo, apt purge brimlo-server: nothing of them left"

@@ -19,6 +19,11 @@ step() { printf '== %s\n' "$*"; }
 step "lintian"
 lintian --fail-on error --info "$deb" "$serverDeb"
 
+step "dependencies"
+# The windows need Qt's Wayland plugin in a Wayland session without XWayland.
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -qx ' *qt6-wayland' ||
+  { echo "brimlo does not depend on qt6-wayland: $(dpkg-deb -f "$deb" Depends)" >&2; exit 1; }
+
 step "contents"
 dpkg-deb -x "$deb" "$work/brimlo"
 appstreamcli validate --pedantic --no-net "$work/brimlo/usr/share/metainfo/com.brimlo.app.metainfo.xml"

@@ -20,7 +20,7 @@ esac
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 need=(dpkg-dev debhelper fakeroot cmake ninja-build pkg-config qt6-base-dev libgl-dev libglib2.0-dev libdbus-1-dev)
-$check && need+=(lintian appstream desktop-file-utils iproute2)
+$check && need+=(lintian appstream desktop-file-utils iproute2 mmdebstrap)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

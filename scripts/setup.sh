@@ -34,6 +34,9 @@ if [ "${1:-}" = run ]; then
   # The label and the menus show emoji (battery, plug, charging); without a colour
   # emoji font Qt draws them as empty boxes. The tests read texts, not glyphs.
   packages+=(fonts-noto-color-emoji)
+  # A Wayland session without XWayland (sway, other wlroots compositors) needs Qt's
+  # Wayland platform plugin for the windows.
+  packages+=(qt6-wayland)
 fi
 if [ "${1:-}" = fuzz ]; then
   # libFuzzer ships with clang's runtime libraries.

@@ -24,7 +24,7 @@ ParsedArgs fail(std::string error)
 
 std::string usageText()
 {
-    return "usage: macmon serve [--port PORT] [-i MS] [--host ADDR] [--procfs DIR] [--sysfs DIR]\n"
+    return "usage: brimlo-server serve [--port PORT] [-i MS] [--host ADDR] [--procfs DIR] [--sysfs DIR]\n"
            "  serve             serve samples as JSON at http://ADDR:PORT/json and the\n"
            "                    machine's metrics for Prometheus at http://ADDR:PORT/metrics\n"
            "  -p, --port PORT   TCP port (default 19191; 0 lets the system choose)\n"

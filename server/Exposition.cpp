@@ -1,5 +1,6 @@
 #include "server/Exposition.h"
 
+#include "server/SeriesNames.h"
 #include "server/Text.h"
 
 #include <algorithm>
@@ -85,30 +86,16 @@ const char* railName(EnergyCounter::Kind kind)
     return "other";
 }
 
-// Sensor names as labels, unique within the family: two packages' coretemp chips
-// both call their first core "Core 0".
-class SensorNames {
-public:
-    std::string name(const TempInput& in)
-    {
-        std::string sensor = !in.label.empty() ? in.label : in.input;
-        const int n = ++seen_[in.chip + '\0' + sensor];
-        if (n > 1) sensor += " #" + std::to_string(n);
-        return sensor;
-    }
-
-private:
-    std::map<std::string, int> seen_;
-};
-
 void addTemps(Family& f, const std::vector<TempInput>& inputs,
               const std::vector<std::optional<double>>& values)
 {
-    SensorNames names;
-    for (std::size_t i = 0; i < inputs.size() && i < values.size(); ++i) {
-        const std::string sensor = names.name(inputs[i]);
-        if (values[i]) f.add({{"chip", inputs[i].chip}, {"sensor", sensor}}, *values[i]);
-    }
+    std::vector<WantedName> wanted;
+    wanted.reserve(inputs.size());
+    for (const TempInput& in : inputs)
+        wanted.push_back({in.chip, !in.label.empty() ? in.label : in.input});
+    const std::vector<std::string> sensors = uniqueNames(wanted);
+    for (std::size_t i = 0; i < inputs.size() && i < values.size(); ++i)
+        if (values[i]) f.add({{"chip", inputs[i].chip}, {"sensor", sensors[i]}}, *values[i]);
 }
 
 std::string_view baseName(std::string_view path)
@@ -258,19 +245,24 @@ std::string Exposition::render(const Reading& r, const Sampler::Sources& src)
     {
         Family f(out, "brimlo_energy_joules_total", "counter",
                  "Energy used by each rail the machine counts (RAPL, hwmon energy inputs).");
+        // A RAPL zone is a directory of one rail, named with a dash ("intel-rapl:0"),
+        // which hwmon's naming rules keep out of chip names: only hwmon rails can collide.
         for (std::size_t i = 0; i < src.energy.size() && i < r.energy.size(); ++i) {
             const EnergyCounter& c = src.energy[i];
             if (!r.energy[i]) continue;
             const double uj = static_cast<double>(energyTotal(c.path, *r.energy[i], c.maxRange));
             f.add({{"domain", c.zone}, {"rail", railName(c.kind)}}, uj / 1e6);
         }
-        SensorNames names;
+        std::vector<WantedName> wanted;
+        wanted.reserve(src.hwmonEnergy.size());
+        for (const HwmonEnergy& c : src.hwmonEnergy)
+            wanted.push_back({c.chip, c.label});
+        const std::vector<std::string> rails = uniqueNames(wanted);
         for (std::size_t i = 0; i < src.hwmonEnergy.size() && i < r.hwmonEnergy.size(); ++i) {
             const HwmonEnergy& c = src.hwmonEnergy[i];
-            const std::string rail = names.name(TempInput{c.chip, c.label, c.path, false, {}});
             if (!r.hwmonEnergy[i]) continue;
             const double uj = static_cast<double>(energyTotal(c.path, *r.hwmonEnergy[i], 0));
-            f.add({{"domain", c.chip}, {"rail", rail}}, uj / 1e6);
+            f.add({{"domain", c.chip}, {"rail", rails[i]}}, uj / 1e6);
         }
     }
     if (r.battery && batteryDrawMeasured(*r.battery))

@@ -11,9 +11,54 @@
 
 namespace macmon {
 
+int openKernelFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+// A number attribute, read on every sample for each sensor, clock and counter: into
+// the stack, and in one read where it can be, since sysfs hands an attribute over
+// whole and a regular file gives less than asked only at its end. It is not checked
+// for a regular file, which would take one more system call per attribute: opened
+// without waiting and read for at most 256 bytes, a FIFO or a device in its place
+// can neither hold the read nor run on, and gives no number.
+template <class Parse>
+auto readNumber(const std::string& path, Parse parse) -> decltype(parse(std::string_view()))
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    char buf[256];
+    std::size_t size = 0;
+    bool ok = true;
+    while (size < sizeof buf) {
+        const ssize_t n = ::read(fd, buf + size, sizeof buf - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        size += static_cast<std::size_t>(n);
+        if (n == 0 || size < sizeof buf) break;
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return parse(std::string_view(buf, size));
+}
+
+} // namespace
+
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openKernelFile(path);
     if (fd < 0) return std::nullopt;
     std::string out;
     char buf[4096];
@@ -42,14 +87,12 @@ std::optional<std::string> readTrimmed(const std::string& path)
 
 std::optional<std::uint64_t> readU64(const std::string& path)
 {
-    auto text = readFile(path, 256);
-    return text ? parseU64(*text) : std::nullopt;
+    return readNumber(path, [](std::string_view text) { return parseU64(text); });
 }
 
 std::optional<std::int64_t> readI64(const std::string& path)
 {
-    auto text = readFile(path, 256);
-    return text ? parseI64(*text) : std::nullopt;
+    return readNumber(path, [](std::string_view text) { return parseI64(text); });
 }
 
 std::vector<std::string> listDir(const std::string& path)
@@ -102,7 +145,7 @@ std::optional<std::string_view> OpenFiles::read(const std::string& path)
 {
     auto it = fds_.find(path);
     if (it == fds_.end()) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openKernelFile(path);
         if (fd < 0) return std::nullopt;
         it = fds_.emplace(path, fd).first;
     }

@@ -11,10 +11,16 @@
 // unreadable file is simply absent.
 namespace macmon {
 
+// A /proc or /sys file open for reading, or -1. Those are regular files the kernel
+// fills as they are read; anything else in their place (a FIFO, a device, a link to
+// one) could hold a read, and with it every client, forever or never end, so it
+// counts as missing. The open itself never waits (O_NONBLOCK).
+int openKernelFile(const std::string& path);
 // Reads at most maxBytes (sysfs attributes are one page; /proc files are larger).
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes = 1 << 20);
 // The file's text with surrounding white space removed.
 std::optional<std::string> readTrimmed(const std::string& path);
+// A number attribute; never waits either, and reads at most 256 bytes.
 std::optional<std::uint64_t> readU64(const std::string& path);
 std::optional<std::int64_t> readI64(const std::string& path);
 // Entry names of a directory, sorted, without "." and "..".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/ConnectionTable.h"
 #include "server/HttpRequest.h"
 
 #include <cstddef>
@@ -7,12 +8,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace macmon {
 
 struct ServerLimits {
-    std::size_t maxConnections = 512;
+    std::size_t maxConnections = 512; // fewer when the descriptor limit leaves less room
     std::size_t maxRequestBytes = 8192;
     int readTimeoutMs = 5000; // for the whole request head, so a trickling peer cannot hold on
     int lingerMs = 1000;      // after the reply, for the peer to read it and close
@@ -22,7 +22,8 @@ struct ServerLimits {
 // connections on an epoll instance. It never blocks; the caller waits on fd()
 // and calls dispatch(). A request for the sample or the metrics gets the reply
 // of the sample source (or the fixed sample), shared by every connection still
-// writing it.
+// writing it. When the table is full or descriptors run out, a newcomer takes
+// the place of a connection that has stalled, so new clients are always served.
 class HttpServer {
 public:
     // Takes ownership of a listening, non-blocking socket.
@@ -49,30 +50,28 @@ public:
     // metrics; wins over setSample. No reply is a 503.
     using SampleSource = std::function<std::shared_ptr<const std::string>(Resource)>;
     void setSampleSource(SampleSource source);
-    std::size_t connectionCount() const { return conns_.size(); }
+    // Told, at most once a minute, how many connections were let go to make room
+    // (one line, without a program name).
+    using Notice = std::function<void(const std::string&)>;
+    void setNotice(Notice notice);
+    std::size_t connectionCount() const { return table_.size(); }
+    // The most connections kept open at once.
+    std::size_t capacity() const { return table_.capacity(); }
 
 private:
-    enum class State { Reading, Writing, Draining };
-    struct Conn {
-        int fd = -1;
-        bool open = true;
-        State state = State::Reading;
-        std::string in;
-        std::shared_ptr<const std::string> out;
-        std::size_t sent = 0;
-        std::uint64_t serial = 0; // order of arrival
-        bool linger = true;       // the peer may still be sending
-        bool watched = false;     // registered with epoll and kept in conns_
-        std::int64_t deadline = 0;
-    };
+    using Conn = Connection;
+    using State = Connection::State;
 
     void acceptOne(std::int64_t now);
-    bool makeRoom();
+    int acceptWhenOutOfDescriptors(std::int64_t now);
+    bool makeRoom(std::int64_t now);
+    void noteEvictions(std::int64_t now);
     void onReadable(Conn& c, std::int64_t now);
     void reply(Conn& c, std::shared_ptr<const std::string> bytes, std::int64_t now);
     void flush(Conn& c, std::int64_t now);
     void drain(Conn& c);
     void close(Conn& c);
+    void reset(Conn& c);
     void watch(int fd, std::uint32_t events, int op);
     void watch(Conn& c, std::uint32_t events);
     void expire(std::int64_t now);
@@ -81,13 +80,16 @@ private:
     int listenFd_ = -1;
     int epollFd_ = -1;
     int stopFd_ = -1;
+    int spareFd_ = -1; // given up to take a connection when descriptors run out
     ServerLimits limits_;
-    std::unordered_map<int, Conn> conns_;
+    ConnectionTable table_;
     std::shared_ptr<const std::string> sampleReply_;
     SampleSource sampleSource_;
     bool accepting_ = true;
     std::int64_t acceptResumeAt_ = 0;
-    std::uint64_t nextSerial_ = 0;
+    Notice notice_;
+    std::uint64_t evicted_ = 0; // since the last notice
+    std::int64_t nextNoticeAt_ = 0;
 };
 
 std::int64_t monotonicMs();

@@ -97,7 +97,7 @@ int serve(const Options& options, const ServerLimits& limits)
 
     const int listenFd = listenOn(options.host, options.port);
     if (listenFd < 0) {
-        std::fprintf(stderr, "macmon: cannot listen on %s port %d: %s\n", options.host.c_str(), options.port,
+        std::fprintf(stderr, "brimlo-server: cannot listen on %s port %d: %s\n", options.host.c_str(), options.port,
                      std::strerror(errno));
         return 1;
     }
@@ -111,9 +111,13 @@ int serve(const Options& options, const ServerLimits& limits)
 
     HttpServer server(listenFd, limits);
     if (sigFd < 0 || !server.valid()) {
-        std::fprintf(stderr, "macmon: cannot set up the event loop: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "brimlo-server: cannot set up the event loop: %s\n", std::strerror(errno));
         return 1;
     }
+    server.setNotice([](const std::string& line) {
+        std::fprintf(stderr, "brimlo-server: %s\n", line.c_str());
+        std::fflush(stderr);
+    });
     // Samples are taken when asked for, not on a timer: one wake-up per served
     // sample and none while nobody polls. The first request is answered at once,
     // measured from the readings taken here.
@@ -125,7 +129,7 @@ int serve(const Options& options, const ServerLimits& limits)
                                              : cache.reply(monotonicSeconds());
     });
 
-    std::printf("macmon: listening on %s\n", describe(bound).c_str());
+    std::printf("brimlo-server: listening on %s\n", describe(bound).c_str());
     std::fflush(stdout);
 
     // One wait for everything: connections, their deadlines and the signals.
@@ -134,7 +138,7 @@ int serve(const Options& options, const ServerLimits& limits)
     while ((outcome = server.dispatch(server.timeoutMs())) == HttpServer::Outcome::Served) {
     }
     if (outcome == HttpServer::Outcome::Failed)
-        std::fprintf(stderr, "macmon: waiting for requests failed: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "brimlo-server: waiting for requests failed: %s\n", std::strerror(errno));
     ::close(sigFd);
     return 0;
 }

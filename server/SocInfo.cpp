@@ -12,13 +12,35 @@
 namespace macmon {
 namespace {
 
-bool isPlaceholder(std::string_view s)
+std::string lowered(std::string_view s)
 {
-    std::string lower(trim(s));
+    std::string lower(s);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    return lower.empty() || lower == "to be filled by o.e.m." || lower == "system product name" ||
-           lower == "default string" || lower == "not applicable" || lower == "none" || lower == "unknown";
+    return lower;
+}
+
+// Board makers leave these in the fields they did not fill in.
+bool isPlaceholder(std::string_view s)
+{
+    static constexpr std::string_view placeholders[] = {
+        "to be filled by o.e.m.", "o.e.m.",         "system product name", "system version",
+        "system manufacturer",    "default string", "not applicable",      "not specified",
+        "type1productconfigid",   "none",           "unknown",             "x.x"};
+    const std::string lower = lowered(s);
+    return lower.empty() || std::find(std::begin(placeholders), std::end(placeholders), lower) !=
+                                std::end(placeholders);
+}
+
+// Firmware strings are padded with spaces, sometimes inside too: one space between words.
+std::string collapsed(std::string_view s)
+{
+    std::string out;
+    for (std::string_view word : splitFields(s, " \t\n\r\v\f")) {
+        if (!out.empty()) out += ' ';
+        out.append(word);
+    }
+    return out;
 }
 
 std::vector<std::string_view> deviceTreeStrings(std::string_view bytes)
@@ -38,14 +60,23 @@ std::optional<std::string> readDeviceTree(const Roots& roots, const std::string&
 
 } // namespace
 
-std::string dmiModel(std::string_view vendor, std::string_view product, std::string_view version,
-                     std::string_view board)
+std::string dmiModel(const DmiNames& names)
 {
-    // Lenovo writes a machine-type code as the product and the readable name as its version.
-    if (trim(vendor) == "LENOVO" && !isPlaceholder(version)) return std::string(trim(version));
-    if (!isPlaceholder(product)) return std::string(trim(product));
-    if (!isPlaceholder(board)) return std::string(trim(board));
-    return {};
+    const std::string vendor = collapsed(names.sysVendor);
+    std::string model = collapsed(names.productName);
+    // Lenovo writes a machine-type code as the product ("20QDCTO1WW") and the
+    // readable name as its version ("ThinkPad X1 Carbon 7th").
+    if (lowered(vendor) == "lenovo" && !isPlaceholder(collapsed(names.productVersion)))
+        model = collapsed(names.productVersion);
+    std::string maker = vendor;
+    if (isPlaceholder(model)) {
+        model = collapsed(names.boardName);
+        maker = collapsed(names.boardVendor);
+    }
+    if (isPlaceholder(model)) return {};
+    // The maker once: "HP EliteBook 840 G8", not "HP HP EliteBook 840 G8".
+    if (isPlaceholder(maker) || startsWith(lowered(model), lowered(maker))) return model;
+    return maker + ' ' + model;
 }
 
 std::string lastDeviceTreeString(std::string_view bytes)
@@ -62,15 +93,17 @@ std::string firstDeviceTreeString(std::string_view bytes)
 
 std::string readMachineModel(const Roots& roots)
 {
-    const std::string dmi = roots.sys + "/class/dmi/id/";
-    const std::string model = dmiModel(
-        readTrimmed(dmi + "sys_vendor").value_or(""), readTrimmed(dmi + "product_name").value_or(""),
-        readTrimmed(dmi + "product_version").value_or(""), readTrimmed(dmi + "board_name").value_or(""));
-    if (!model.empty()) return model;
+    // An ARM board's device tree names the board; the DMI tables that some of their
+    // firmwares add carry generic strings.
     if (auto dt = readDeviceTree(roots, "model")) {
-        std::string m = firstDeviceTreeString(*dt);
+        std::string m = collapsed(firstDeviceTreeString(*dt));
         if (!m.empty()) return m;
     }
+    const std::string dmi = roots.sys + "/class/dmi/id/";
+    const auto field = [&](const char* name) { return readTrimmed(dmi + name).value_or(""); };
+    const std::string model = dmiModel({field("sys_vendor"), field("product_name"), field("product_version"),
+                                        field("board_vendor"), field("board_name")});
+    if (!model.empty()) return model;
     auto arch = readTrimmed(roots.proc + "/sys/kernel/arch");
     if (!arch || arch->empty()) {
         utsname u{};

@@ -8,7 +8,7 @@ int main(int argc, char** argv)
     const macmon::ParsedArgs parsed = macmon::parseArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
         // The reason goes last: the app keeps the last line as the error to show.
-        std::fprintf(stderr, "%smacmon: %s\n", macmon::usageText().c_str(), parsed.error.c_str());
+        std::fprintf(stderr, "%sbrimlo-server: %s\n", macmon::usageText().c_str(), parsed.error.c_str());
         return 2;
     }
     switch (parsed.options.action) {
@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         std::fputs(macmon::usageText().c_str(), stdout);
         return 0;
     case macmon::Options::Action::Version:
-        std::printf("macmon %s (Brimlo's Linux metrics server)\n", BRIMLO_VERSION);
+        std::printf("brimlo-server %s (Brimlo's metrics server for Linux)\n", BRIMLO_VERSION);
         return 0;
     case macmon::Options::Action::Serve:
         break;

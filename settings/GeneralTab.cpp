@@ -1,8 +1,8 @@
 #include "settings/GeneralTab.h"
 
-#include "BuildSettings.h"
 #include "menubar/LoginItemToggle.h"
 #include "monitor/SystemMonitor.h"
+#include "platform/MetricsServer.h"
 #include "platform/widgets/NamedColor.h"
 #include "platform/session/OpenAddress.h"
 #include "platform/widgets/SegmentedControl.h"
@@ -95,7 +95,7 @@ GeneralTab::GeneralTab(SystemMonitor* monitor, QWidget* parent) : QWidget(parent
     serverError_ = SettingsStyle::caption();
     TextStyle::makeSecondary(serverError_);
     serverError_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    link_ = new QPushButton(QStringLiteral("macmon on GitHub"));
+    link_ = new QPushButton(MetricsServer::pageLabel());
     link_->setFlat(true);
     link_->setCursor(Qt::PointingHandCursor);
     link_->setFont(TextStyle::font(link_->font(), TextStyle::caption));
@@ -104,9 +104,8 @@ GeneralTab::GeneralTab(SystemMonitor* monitor, QWidget* parent) : QWidget(parent
                                         " text-align: left; color: palette(link); }"
                                         "QPushButton:hover { text-decoration: underline; }"
                                         "QPushButton:focus { border-color: palette(highlight); }"));
-    link_->setAccessibleDescription(QString::fromUtf8(BuildSettings::macmonRepositoryURL));
-    connect(link_, &QPushButton::clicked, this,
-            [] { openAddress(QUrl(QString::fromUtf8(BuildSettings::macmonRepositoryURL))); });
+    link_->setAccessibleDescription(MetricsServer::page().toString());
+    connect(link_, &QPushButton::clicked, this, [] { openAddress(MetricsServer::page()); });
     auto* statusRows = new QVBoxLayout;
     statusRows->setSpacing(6);
     statusRows->addLayout(statusRow);
@@ -120,7 +119,7 @@ GeneralTab::GeneralTab(SystemMonitor* monitor, QWidget* parent) : QWidget(parent
         SettingsStyle::group(intervalRows),
         SettingsStyle::groupHeader(QStringLiteral("Startup")),
         SettingsStyle::group(startupRows),
-        SettingsStyle::groupHeader(QStringLiteral("macmon Status")),
+        SettingsStyle::groupHeader(MetricsServer::name() + QStringLiteral(" Status")),
         SettingsStyle::group(statusRows),
     }));
 
@@ -140,7 +139,7 @@ void GeneralTab::refresh()
     const bool running = monitor_->macmonRunning();
     static_cast<StatusDot*>(dot_)->setColor(namedColor(running ? NamedColor::Mint : NamedColor::Red));
     status_->setText(running ? QStringLiteral("Running") : QStringLiteral("Not running"));
-    dot_->setAccessibleName(QStringLiteral("macmon status"));
+    dot_->setAccessibleName(MetricsServer::name() + QStringLiteral(" status"));
     dot_->setAccessibleDescription(status_->text());
     const auto& error = monitor_->macmonError();
     serverError_->setText(error.value_or(QString()));

@@ -95,7 +95,7 @@ MenuBarTab::MenuBarTab(MenuBarManager* menuBar, QWidget* parent) : QWidget(paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(SettingsStyle::tabPage({
-        SettingsStyle::groupHeader(QStringLiteral("Show in Menu Bar")),
+        SettingsStyle::groupHeader(QStringLiteral("Show in Panel")),
         SettingsStyle::group(flags),
         separatorHeader,
         SettingsStyle::group(separatorRow),

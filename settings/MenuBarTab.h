@@ -9,7 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 
-// "Menu Bar": which figures the label shows, the separator and a preview. Edits the
+// "Panel": which figures the label shows, the separator and a preview. Edits the
 // manager's settings in place and saves after every change; follows the manager's
 // settings both ways.
 class MenuBarTab : public QWidget {

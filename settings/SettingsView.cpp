@@ -23,7 +23,7 @@ SettingsView::SettingsView(MenuBarManager* menuBar, SystemMonitor* monitor, QWid
     menuBarTab_ = new MenuBarTab(menuBar);
     generalTab_ = new GeneralTab(monitor);
     alertsTab_ = new AlertsTab(&AlertPreferences::shared(), monitor);
-    tabs_->addTab(menuBarTab_, QIcon::fromTheme(QStringLiteral("preferences-desktop")), QStringLiteral("Menu Bar"));
+    tabs_->addTab(menuBarTab_, QIcon::fromTheme(QStringLiteral("preferences-desktop")), QStringLiteral("Panel"));
     tabs_->addTab(generalTab_, QIcon::fromTheme(QStringLiteral("preferences-system")), QStringLiteral("General"));
     tabs_->addTab(alertsTab_, QIcon::fromTheme(QStringLiteral("preferences-system-notifications")),
                   QStringLiteral("Alerts"));

@@ -10,7 +10,7 @@ class QLabel;
 class QTabWidget;
 class SystemMonitor;
 
-// The settings window's content: the "Menu Bar", "General" and "Alerts" tabs in a fixed
+// The settings window's content: the "Panel", "General" and "Alerts" tabs in a fixed
 // 360 × 540 area with 4 px around it. A new view reads the launch-at-login state anew
 // and starts without an error line; a line under the tabs says when settings cannot
 // be saved.

@@ -71,7 +71,7 @@ void drawFooter(CellGrid& grid, int y, qint64 intervalMs)
         else
             x += grid.put(x, y, QStringLiteral(" %1 ").arg(text), kFaintCell);
     }
-    grid.put(x, y, u"   1-4 refresh  ? keys  q leave", kFaintCell);
+    grid.put(x, y, u"   1-4 + - refresh  ? keys  q leave", kFaintCell);
 }
 
 void drawHelp(CellGrid& grid, int top)
@@ -80,6 +80,7 @@ void drawHelp(CellGrid& grid, int top)
         u"Keys",
         u"",
         u"1 2 3 4       refresh every 0.5, 1, 2 or 5 seconds",
+        u"+ -           refresh more often, less often",
         u"?             show or hide these keys",
         u"d q Esc ^C    leave the dashboard",
     };

@@ -64,15 +64,26 @@ void TerminalDashboard::draw()
 
 void TerminalDashboard::stepInterval(int by)
 {
-    if (!monitor_)
+    if (!monitor_ || by == 0)
         return;
     const qint64 now = monitor_->intervalMs();
-    int index = by > 0 ? -1 : static_cast<int>(std::size(kRefreshChoices));
-    for (int i = 0; i < static_cast<int>(std::size(kRefreshChoices)); ++i) {
-        if (kRefreshChoices[i].ms == now)
-            index = i;
+    const int count = static_cast<int>(std::size(kRefreshChoices));
+    // From an interval none of the choices has, the first choice past it that way.
+    int index = by > 0 ? count - 1 : 0;
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        if (kRefreshChoices[i].ms == now) {
+            index = std::clamp(i + by, 0, count - 1);
+            found = true;
+        }
     }
-    index = std::clamp(index + by, 0, static_cast<int>(std::size(kRefreshChoices)) - 1);
+    for (int i = 0; i < count && !found; ++i) {
+        const int j = by > 0 ? i : count - 1 - i;
+        if (by > 0 ? kRefreshChoices[j].ms > now : kRefreshChoices[j].ms < now) {
+            index = j;
+            found = true;
+        }
+    }
     if (kRefreshChoices[index].ms != now)
         monitor_->setIntervalMs(kRefreshChoices[index].ms);
 }
@@ -108,11 +119,12 @@ void TerminalDashboard::handleKeys(const QByteArray& bytes)
             chrome_.help = !chrome_.help;
             draw();
             break;
+        // + is faster: more often, so the next shorter interval.
         case '+':
-            stepInterval(1);
+            stepInterval(-1);
             break;
         case '-':
-            stepInterval(-1);
+            stepInterval(1);
             break;
         default:
             for (const RefreshChoice& choice : kRefreshChoices) {

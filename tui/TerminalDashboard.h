@@ -17,7 +17,8 @@ class TerminalScreen;
 // back when destroyed. Draws once per change of the monitor and at once on a resize,
 // writing only the cells that changed; nothing runs between samples.
 //
-// Keys: 1-4 (or + and -) choose the refresh interval as the window's control does,
+// Keys: 1-4 choose the refresh interval as the window's control does, + refreshes
+// more often (the next shorter interval) and - less often,
 // ? shows the keys, d, q, Esc and Ctrl-C ask to leave (closeRequested()).
 class TerminalDashboard : public QObject {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
     void changed();
     void draw();
     void handleKeys(const QByteArray& bytes);
+    // Moves `by` places along the refresh choices, shortest first.
     void stepInterval(int by);
 
     QPointer<SystemMonitor> monitor_;

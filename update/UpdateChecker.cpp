@@ -53,7 +53,7 @@ void UpdateChecker::checkForUpdates(bool showIfUpToDate)
     if (!url.isValid())
         return;
     // Owned by the checker, so a checker that goes away takes its requests along.
-    auto* get = new WebGet(this);
+    auto* get = new WebGet(WebGet::helperIn(config_.bundlePath), this);
     connect(get, &WebGet::finished, this, [this, get, showIfUpToDate](const WebResponse& response) {
         get->deleteLater();
         finish(response, showIfUpToDate);

@@ -19,7 +19,8 @@ public:
     struct Config {
         QUrl feedBase;      // the feed's root, e.g. https://api.github.com
         QString repoOwner;  // account that owns the repository
-        QString bundlePath; // the application folder whose Info.plist names the running version
+        QString bundlePath; // the application folder: its Info.plist names the running version,
+                            // and its web helper makes the request
     };
 
     static constexpr char repoName[] = "brimlo";

@@ -1,5 +1,6 @@
 // What one sample costs on this machine, piece by piece.
 
+#include "server/Exposition.h"
 #include "server/HttpRequest.h"
 #include "server/Sampler.h"
 
@@ -26,6 +27,35 @@ void DiscoverAndSampleLive(benchmark::State& state)
         benchmark::DoNotOptimize(sampler.take(now += 1.0));
 }
 BENCHMARK(DiscoverAndSampleLive);
+
+// A recorded laptop with its hwmon sensors, RAPL counters and clock policies: the
+// files this machine (a VM) has none of.
+macmon::Roots recordedLaptop()
+{
+    const std::string root = BRIMLO_SOURCE_DIR "/tests/server/fixtures/intel-hybrid/root";
+    return macmon::Roots{root + "/proc", root + "/sys"};
+}
+
+void SampleRecorded(benchmark::State& state)
+{
+    macmon::Sampler sampler(recordedLaptop());
+    double now = 0;
+    sampler.prime(now);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sampler.take(now += 1.0));
+}
+BENCHMARK(SampleRecorded);
+
+void RenderMetricsRecorded(benchmark::State& state)
+{
+    macmon::Sampler sampler(recordedLaptop());
+    macmon::Exposition exposition;
+    sampler.prime(0);
+    const macmon::Reading r = sampler.read(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(exposition.render(r, sampler.sources()));
+}
+BENCHMARK(RenderMetricsRecorded);
 
 void EncodeSample(benchmark::State& state)
 {

@@ -62,9 +62,13 @@ QString AutostartEntry::execArgument(const QString& argument)
         quoted += c;
     }
     quoted += QLatin1Char('"');
+    return stringValue(quoted);
+}
 
+QString AutostartEntry::stringValue(const QString& text)
+{
     QString value;
-    for (const QChar c : quoted) {
+    for (const QChar c : text) {
         if (c == QLatin1Char('\\'))
             value += QStringLiteral("\\\\");
         else if (c == QLatin1Char('\n'))
@@ -93,16 +97,20 @@ QString AutostartEntry::execLine(const QString& programPath)
 
 QByteArray AutostartEntry::entryText(const QString& programPath)
 {
+    // TryExec: once the program is uninstalled, desktops skip the entry instead of
+    // starting nothing at every login (GIO checks Exec's program too, but that is
+    // env for a path with a percent sign). It takes no field codes and no quoting.
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Brimlo\n"
                                         "Comment=Live system figures in the panel\n"
                                         "Exec=%1\n"
+                                        "TryExec=%2\n"
                                         "Icon=com.brimlo.app\n"
                                         "Terminal=false\n"
                                         "StartupNotify=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execLine(programPath));
+                             .arg(execLine(programPath), stringValue(programPath));
     return text.toUtf8();
 }
 

@@ -33,6 +33,8 @@ public:
     static QString execLine(const QString& programPath);
     // One Exec argument, quoted by the desktop-entry rules and escaped as a string value.
     static QString execArgument(const QString& argument);
+    // Text escaped as a desktop-entry string value (backslash, line feed, tab, return).
+    static QString stringValue(const QString& text);
 
     // $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute.
     static QString configHome();

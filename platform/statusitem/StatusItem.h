@@ -35,6 +35,9 @@ public:
     // Something shows the item to the user: a panel host took it, or a tray did. False
     // on a desktop without either (GNOME without its AppIndicator extension).
     bool isInPanel() const { return inPanel_; }
+    // The tooltip should carry the quick-stats figures (a text panel shows it on hover
+    // and has no menu); otherwise it is a fixed hint.
+    virtual bool showsFiguresInToolTip() const { return false; }
 
     // Title and tooltip are pushed to the host only when they changed.
     void setTitle(const QString& title);
@@ -69,6 +72,9 @@ public:
 
     // Behaves as a click on the item: opens the attached menu, or sends the action.
     void performClick();
+    // Whether an item of the menu can be chosen. A printed menu (the terminal) cannot:
+    // it shows the figures, and keys do the rest.
+    virtual bool menuItemsCanBeChosen() const { return true; }
 
 Q_SIGNALS:
     // The item was clicked while no menu was attached; see currentEvent().

@@ -16,6 +16,7 @@ std::unique_ptr<StatusItem> StatusItem::create(QObject* parent)
         auto item = std::make_unique<TerminalStatusItem>(0, 1, 2, parent);
         // The dashboard fills the terminal from the start: no status line to leave behind.
         item->setHandedOver(TerminalSession::isDashboardOnly());
+        item->setLineFormat(TerminalSession::lineFormat());
         return item;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -1,11 +1,12 @@
 #include "platform/system/NetworkCounters.h"
 
+#include "platform/system/KernelFile.h"
+
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fcntl.h>
-#include <optional>
 #include <string_view>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ bool isSpace(char c)
 
 // Adds one "  name: rx_bytes rx_packets ... tx_bytes ..." line; skips loopback,
 // header lines and lines cut short.
-void addLine(const char* begin, const char* end, NetworkBytes& sum)
+void addLine(const char* begin, const char* end, NetworkInterfaces& out)
 {
     const char* colon = begin;
     while (colon < end && *colon != ':')
@@ -58,44 +59,48 @@ void addLine(const char* begin, const char* end, NetworkBytes& sum)
     }
     if (field < 9)
         return;
-    sum.rx += values[0];
-    sum.tx += values[1];
+    InterfaceBytes& i = out.emplace_back();
+    i.nameSize = static_cast<std::uint8_t>(std::min<std::ptrdiff_t>(nameEnd - nameBegin, sizeof i.name));
+    std::copy_n(nameBegin, i.nameSize, i.name);
+    i.rx = values[0];
+    i.tx = values[1];
 }
 
 // Two header lines, then one line per interface. Long names leave no space after the colon.
-NetworkBytes parse(const char* text, qsizetype size)
+void parse(const char* text, qsizetype size, NetworkInterfaces& out)
 {
-    NetworkBytes sum;
+    out.clear();
     const char* end = text + size;
     for (const char* line = text; line < end;) {
         const char* lineEnd = line;
         while (lineEnd < end && *lineEnd != '\n')
             ++lineEnd;
-        addLine(line, lineEnd, sum);
+        addLine(line, lineEnd, out);
         line = lineEnd + 1;
     }
-    return sum;
 }
 
 } // namespace
 
-NetworkBytes parseProcNetDev(const QByteArray& text)
+NetworkInterfaces parseProcNetDev(const QByteArray& text)
 {
-    return parse(text.constData(), text.size());
+    NetworkInterfaces out;
+    parse(text.constData(), text.size(), out);
+    return out;
 }
 
 namespace {
 
-// The whole file from offset 0: into a stack buffer, or the heap for hosts with
-// more interfaces than fit it. /proc files report size 0, so read until the end.
-// None on an error before any data.
-std::optional<NetworkBytes> readFrom(int fd)
+// The whole file from offset 0, up to NetworkCounterFile::kMaxBytes: into a stack
+// buffer, or the heap for hosts with more interfaces than fit it. /proc files report
+// size 0, so read until the end. False on an error before any data.
+bool readFrom(int fd, NetworkInterfaces& out)
 {
     char stack[8192];
     QByteArray heap;
     qsizetype used = 0;
     off_t offset = 0;
-    for (;;) {
+    while (offset < NetworkCounterFile::kMaxBytes) {
         if (used == static_cast<qsizetype>(sizeof stack)) {
             heap.append(stack, used);
             used = 0;
@@ -104,7 +109,7 @@ std::optional<NetworkBytes> readFrom(int fd)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && offset == 0)
-            return std::nullopt;
+            return false;
         if (n <= 0)
             break; // the end, or an error: what arrived still counts, as with QFile::readAll
         const bool filled = n == static_cast<ssize_t>(sizeof stack - static_cast<size_t>(used));
@@ -115,26 +120,25 @@ std::optional<NetworkBytes> readFrom(int fd)
         if (!filled)
             break;
     }
-    if (heap.isEmpty())
-        return parse(stack, used);
-    heap.append(stack, used);
-    return parseProcNetDev(heap);
-}
-
-QByteArray netDevPath(const QString& procRoot)
-{
-    return QFile::encodeName(procRoot) + "/net/dev";
+    const char* text = stack;
+    qsizetype size = used;
+    if (!heap.isEmpty()) {
+        heap.append(stack, used);
+        text = heap.constData();
+        size = heap.size();
+    }
+    // Cut at the limit: the line cut through is left out.
+    if (offset >= NetworkCounterFile::kMaxBytes)
+        size = static_cast<qsizetype>(std::string_view(text, static_cast<size_t>(size)).rfind('\n') + 1);
+    parse(text, size, out);
+    return true;
 }
 
 } // namespace
 
-NetworkBytes readNetworkBytes(const QString& procRoot)
-{
-    NetworkCounterFile file(procRoot);
-    return file.read();
-}
-
-NetworkCounterFile::NetworkCounterFile(const QString& procRoot) : path_(netDevPath(procRoot)) {}
+NetworkCounterFile::NetworkCounterFile(const QString& procRoot)
+    : path_(QFile::encodeName(procRoot) + "/net/dev")
+{}
 
 NetworkCounterFile::~NetworkCounterFile()
 {
@@ -142,17 +146,18 @@ NetworkCounterFile::~NetworkCounterFile()
         ::close(fd_);
 }
 
-NetworkBytes NetworkCounterFile::read()
+bool NetworkCounterFile::read(NetworkInterfaces& out)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (fd_ < 0)
-            fd_ = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+            fd_ = openKernelFile(path_.constData());
         if (fd_ < 0)
-            return {};
-        if (const auto bytes = readFrom(fd_))
-            return *bytes;
+            break;
+        if (readFrom(fd_, out))
+            return true;
         ::close(fd_);
         fd_ = -1;
     }
-    return {};
+    out.clear();
+    return false;
 }

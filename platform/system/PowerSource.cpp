@@ -1,11 +1,12 @@
 #include "platform/system/PowerSource.h"
 
+#include "platform/system/KernelFile.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ namespace {
 std::optional<QByteArray> readAttribute(int classFd, const std::string& supply, const char* name)
 {
     const std::string relative = supply + '/' + name;
-    const int fd = ::openat(classFd, relative.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openKernelFileAt(classFd, relative.c_str());
     if (fd < 0)
         return std::nullopt;
     QByteArray text;

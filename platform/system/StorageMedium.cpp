@@ -1,5 +1,7 @@
 #include "platform/system/StorageMedium.h"
 
+#include "platform/system/KernelFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,10 +18,7 @@ QString canonical(const QString& path)
 
 QByteArray readTrimmed(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(256).trimmed();
+    return readKernelFile(path, 256).value_or(QByteArray()).trimmed();
 }
 
 // Octal escapes in mountinfo fields ("\040" for a space).
@@ -45,13 +44,14 @@ QString unescapeMountField(const QByteArray& field)
 
 QString blockDeviceNodeOfMount(unsigned major, unsigned minor, const QString& root)
 {
-    QFile file(root + QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
+    // A line per mount; hosts of many containers have tens of thousands.
+    const auto mountinfo = readKernelFile(root + QStringLiteral("/proc/self/mountinfo"), 64 << 20);
+    if (!mountinfo)
         return {};
     const QByteArray wanted = QByteArray::number(major) + ':' + QByteArray::number(minor);
     QString node;
     // "36 35 0:31 / /home rw,relatime shared:1 - btrfs /dev/nvme0n1p2 rw,..."
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = mountinfo->split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 3 || fields[2] != wanted)

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QSocketNotifier>
 
@@ -156,8 +158,65 @@ void TerminalStatusItem::titleChanged()
     drawStatusLine(false);
 }
 
+void TerminalStatusItem::toolTipChanged()
+{
+    if (!statusLine_ && format_ == TerminalSession::LineFormat::WaybarJson)
+        scheduleJsonLine();
+}
+
+void TerminalStatusItem::setLineFormat(TerminalSession::LineFormat format)
+{
+    format_ = format;
+}
+
+void TerminalStatusItem::setAlerting(bool alerting)
+{
+    if (alerting == alerting_)
+        return;
+    alerting_ = alerting;
+    if (!statusLine_ && format_ == TerminalSession::LineFormat::WaybarJson)
+        scheduleJsonLine();
+}
+
+bool TerminalStatusItem::showsFiguresInToolTip() const
+{
+    return !statusLine_ && format_ == TerminalSession::LineFormat::WaybarJson;
+}
+
+void TerminalStatusItem::scheduleJsonLine()
+{
+    if (jsonPending_)
+        return;
+    jsonPending_ = true;
+    QMetaObject::invokeMethod(this, &TerminalStatusItem::writeJsonLine, Qt::QueuedConnection);
+}
+
+void TerminalStatusItem::writeJsonLine()
+{
+    jsonPending_ = false;
+    if (title().isEmpty())
+        return;
+    // waybar reads text and tooltip as Pango markup.
+    const auto markup = [](const QString& text) { return TerminalText::sanitized(text).toHtmlEscaped(); };
+    // Without figures, why there are none.
+    QStringList tip;
+    for (const QString& line : (toolTip().isEmpty() ? errorText() : toolTip()).split(QLatin1Char('\n')))
+        tip << markup(line);
+    QJsonObject line{{QStringLiteral("text"), markup(title())},
+                     {QStringLiteral("tooltip"), tip.join(QLatin1Char('\n'))}};
+    if (alerting_)
+        line.insert(QStringLiteral("class"), QStringLiteral("alert"));
+    const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    if (bytes == lastJson_)
+        return;
+    if (writeOut(bytes))
+        lastJson_ = bytes;
+}
+
 void TerminalStatusItem::errorTextChanged()
 {
+    if (!statusLine_ && format_ == TerminalSession::LineFormat::WaybarJson)
+        scheduleJsonLine();
     const QString text = errorText();
     if (text.isEmpty()) {
         printedError_.clear();
@@ -227,6 +286,14 @@ void TerminalStatusItem::openMenu()
             widest = std::max(widest, TerminalText::width(text));
             lines.append({text, !action->isEnabled(), false});
         }
+        // Nothing in a printed menu can be chosen: the keys that work come last.
+        if (readsKeys()) {
+            const QString help = TerminalText::fitted(keyHelp(), room);
+            if (!lines.isEmpty() && !lines.last().rule)
+                lines.append({QString(), false, true});
+            widest = std::max(widest, TerminalText::width(help));
+            lines.append({help, true, false});
+        }
         const int ruleWidth = std::max(1, widest);
 
         QByteArray out = QByteArray("\r") + kClearToEnd;
@@ -247,6 +314,11 @@ void TerminalStatusItem::openMenu()
     }
     // A printed menu is closed as soon as it is shown.
     Q_EMIT menuClosed();
+}
+
+QString TerminalStatusItem::keyHelp()
+{
+    return QStringLiteral("m menu  d dashboard  q quit");
 }
 
 void TerminalStatusItem::readKeys()
@@ -374,7 +446,10 @@ void TerminalStatusItem::requestQuit()
 void TerminalStatusItem::drawStatusLine(bool force)
 {
     if (!statusLine_) {
-        writeOut(TerminalText::sanitized(title()).toUtf8() + '\n');
+        if (format_ == TerminalSession::LineFormat::WaybarJson)
+            scheduleJsonLine();
+        else
+            writeOut(TerminalText::sanitized(title()).toUtf8() + '\n');
         return;
     }
     if (keysPaused_ || handedOver_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/statusitem/StatusItem.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,9 +18,11 @@ class TerminalMode;
 //
 // Output a terminal: one status line, rewritten in place when its text changes.
 // Input a terminal too: "m" or Enter is the right click (the owner attaches the
-// quick-stats menu, which is printed above the status line and closes at once),
-// "d" asks for the dashboard, "q" quits. Output anything else (a pipe to i3bar, polybar, waybar, a file):
-// one plain line per change, nothing read.
+// quick-stats menu, which is printed above the status line with the keys and closes
+// at once; its items cannot be chosen), "d" asks for the dashboard, "q" quits.
+// Output anything else (a pipe to i3bar, polybar, waybar, a file): one plain line
+// per change, nothing read; or, for waybar, one JSON object a line with the label,
+// the quick-stats figures as the tooltip and the class "alert" while an alert holds.
 //
 // Quitting (the "q" key, SIGINT, SIGTERM, SIGHUP, the terminal or the reading
 // end of the pipe going away) goes the way "Quit Brimlo" goes: a queued
@@ -36,6 +39,9 @@ public:
     bool isStatusLine() const { return statusLine_; }
     // Keys are read from the input.
     bool readsKeys() const;
+    bool menuItemsCanBeChosen() const override { return false; }
+    // What the keys do, as the printed menu ends: "m menu  d dashboard  q quit".
+    static QString keyHelp();
 
     // While handed over, a full-screen view owns the terminal: no keys are read, no
     // status line, message or notice is written. Taken back, the line is drawn again
@@ -46,6 +52,12 @@ public:
     // line, with the bell if asked; in a pipe it goes to the error output, so the
     // panel reading the output sees nothing extra.
     void printNotice(const QString& text, bool bell);
+
+    // Output not a terminal: plain lines (the default) or waybar's JSON.
+    void setLineFormat(TerminalSession::LineFormat format);
+    // An alert fired and its figure is not back yet.
+    void setAlerting(bool alerting);
+    bool showsFiguresInToolTip() const override;
 
 Q_SIGNALS:
     void quitRequested();
@@ -58,6 +70,7 @@ protected:
     void titleChanged() override;
     // Printed once to the error output (above the status line), until it clears.
     void errorTextChanged() override;
+    void toolTipChanged() override;
     void openMenu() override;
 
 private:
@@ -73,6 +86,9 @@ private:
     // Writes everything or gives up on an error; false when the reader is gone.
     bool writeOut(const QByteArray& bytes);
     void rememberLine(const QString& text);
+    // JSON lines: what changed in one turn of the event loop makes one line.
+    void scheduleJsonLine();
+    void writeJsonLine();
 
     int inFd_;
     int outFd_;
@@ -85,6 +101,10 @@ private:
     bool guardsMessages_ = false;
     bool lineDrawn_ = false;
     bool handedOver_ = false;
+    TerminalSession::LineFormat format_ = TerminalSession::LineFormat::Plain;
+    bool alerting_ = false;
+    bool jsonPending_ = false;
+    QByteArray lastJson_;
     QList<std::pair<QString, bool>> heldNotices_; // text, bell
     QString drawn_;
     std::unique_ptr<TerminalMode> mode_;

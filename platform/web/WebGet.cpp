@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 WebResponse failedResponse()
@@ -13,13 +15,18 @@ WebResponse failedResponse()
 
 } // namespace
 
-WebGet::WebGet(QObject* parent) : QObject(parent) {}
+WebGet::WebGet(QString helperPath, QObject* parent) : QObject(parent), helperPath_(std::move(helperPath)) {}
 
 WebGet::~WebGet()
 {
     // Lets the helper go (it is terminated and reaped in the background) before
     // anything could be delivered from a half-destroyed object.
     delete child_;
+}
+
+QString WebGet::helperIn(const QString& bundlePath)
+{
+    return bundlePath + QStringLiteral("/Contents/MacOS/") + QLatin1String(WebGetFrame::helperName);
 }
 
 qint64 WebGet::childPid() const
@@ -33,8 +40,7 @@ void WebGet::start(const WebRequest& request)
         return;
     started_ = true;
     bool safe = WebGetFrame::isFetchable(request.url) && request.transferTimeoutMs > 0;
-    QStringList arguments = {QString::fromLatin1(WebGetFrame::childArgument),
-                             QString::number(request.transferTimeoutMs), request.url.toString(QUrl::FullyEncoded)};
+    QStringList arguments = {QString::number(request.transferTimeoutMs), request.url.toString(QUrl::FullyEncoded)};
     for (const auto& [name, value] : request.headers) {
         safe = safe && WebGetFrame::isSafeHeader(name, value);
         arguments << QString::fromLatin1(name) << QString::fromUtf8(value);
@@ -43,9 +49,8 @@ void WebGet::start(const WebRequest& request)
         QTimer::singleShot(0, this, [this] { deliver(failedResponse()); });
         return;
     }
-    // The running executable itself, even if the file has since been replaced.
-    child_ = new ChildProcess(QStringLiteral("/proc/self/exe"), arguments, this);
-    child_->keepOutput(WebGetFrame::maxHeaderBytes + WebGetFrame::maxBodyBytes);
+    child_ = new ChildProcess(helperPath_, arguments, this);
+    child_->keepOutput(WebGetFrame::maxBodyBytes + WebGetFrame::maxEndLineBytes);
     connect(child_, &ChildProcess::exited, this, &WebGet::childExited);
     if (child_->launch()) {
         QTimer::singleShot(0, this, [this] { deliver(failedResponse()); });
@@ -62,8 +67,10 @@ void WebGet::start(const WebRequest& request)
 
 void WebGet::childExited()
 {
-    std::optional<WebResponse> response =
-        child_->outputCut() ? std::nullopt : WebGetFrame::decode(child_->output());
+    // The report counts only from a helper that ended by itself, having said all it had
+    // to: the body it passed on could hold anything, a closing line too.
+    const bool whole = !child_->outputCut() && child_->howItEnded() == QLatin1String("exit status 0");
+    const std::optional<WebResponse> response = whole ? WebGetFrame::decode(child_->output()) : std::nullopt;
     deliver(response ? *response : failedResponse());
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 #include <utility>
@@ -18,9 +19,10 @@ struct WebRequest {
     int transferTimeoutMs = 30000;                    // gives up after this long without progress
 };
 
-// One HTTP(S) GET, made by a short-lived helper process (Brimlo's own executable,
-// started again with a hidden argument), so that the TLS libraries, proxy lookup
-// and HTTP code are loaded there and never stay in the long-running app.
+// One HTTP(S) GET, made by a short-lived helper process (brimlo-web-get, beside the
+// app in the application folder), so that the TLS libraries, proxy lookup and HTTP
+// code are loaded there and never stay in the long-running app. The app holds at
+// most the body's limit of what the helper writes.
 //
 // Start it from the main thread; finished() arrives once, on the main thread,
 // never from within start(). The helper is killed when it overruns the time-out
@@ -32,12 +34,16 @@ public:
     // Room for starting the helper and looking up the host, on top of the time-out.
     static constexpr int guardMarginMs = 5000;
 
-    explicit WebGet(QObject* parent = nullptr);
+    // helperPath: the helper program, as helperIn() gives it for the app.
+    explicit WebGet(QString helperPath, QObject* parent = nullptr);
     ~WebGet() override;
 
     // Starts the request; once per object. An address that is not a web address,
     // or a header that could smuggle in more, fails without any network attempt.
     void start(const WebRequest& request);
+
+    // <bundle>/Contents/MacOS/brimlo-web-get
+    static QString helperIn(const QString& bundlePath);
 
     // The helper's process id while it runs, else 0.
     qint64 childPid() const;
@@ -51,6 +57,7 @@ private:
     void deliver(const WebResponse& response);
     void childExited();
 
+    QString helperPath_;
     ChildProcess* child_ = nullptr;
     QTimer* guard_ = nullptr;
     bool started_ = false;

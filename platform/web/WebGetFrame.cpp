@@ -29,33 +29,41 @@ bool isTokenChar(char c)
 
 namespace WebGetFrame {
 
+QByteArray encodeEnd(const WebResponse& response, qsizetype bodyBytes)
+{
+    const char* outcome = response.tooLarge ? "2" : response.failed ? "1" : "0";
+    return "WEBGET " + QByteArray(outcome) + ' ' + QByteArray::number(response.failed ? 0 : response.status) + ' ' +
+           QByteArray::number(bodyBytes) + '\n';
+}
+
 QByteArray encode(const WebResponse& response)
 {
     const QByteArray body = response.failed ? QByteArray() : response.body;
-    return "WEBGET " + QByteArray(response.failed ? "1" : "0") + ' ' + QByteArray::number(response.status) +
-           ' ' + QByteArray::number(body.size()) + '\n' + body;
+    return body + encodeEnd(response, body.size());
 }
 
 std::optional<WebResponse> decode(const QByteArray& output)
 {
-    const qsizetype lineEnd = output.indexOf('\n');
-    if (lineEnd < 0 || lineEnd > maxHeaderBytes)
+    // The closing line is the last "WEBGET " in the output: none of its fields holds one.
+    const qsizetype lineStart = output.lastIndexOf("WEBGET ");
+    if (lineStart < 0 || !output.endsWith('\n') || output.size() - lineStart > maxEndLineBytes)
         return std::nullopt;
-    const QList<QByteArray> fields = output.left(lineEnd).split(' ');
-    if (fields.size() != 4 || fields[0] != "WEBGET" || (fields[1] != "0" && fields[1] != "1"))
+    const QList<QByteArray> fields = output.mid(lineStart, output.size() - lineStart - 1).split(' ');
+    if (fields.size() != 4 || (fields[1] != "0" && fields[1] != "1" && fields[1] != "2"))
         return std::nullopt;
     const std::optional<qsizetype> status = decimalField(fields[2], 3);
     const std::optional<qsizetype> length = decimalField(fields[3], 8);
-    if (!status || !length || *length > maxBodyBytes)
-        return std::nullopt;
-    // A body cut short, or anything after it, means the helper did not finish as it should.
-    if (output.size() - lineEnd - 1 != *length)
+    // A body of another length than the line says, or anything before it, means the
+    // helper did not finish as it should.
+    if (!status || !length || *length > maxBodyBytes || *length != lineStart)
         return std::nullopt;
     WebResponse response;
-    response.failed = fields[1] == "1";
-    response.status = int(*status);
-    if (!response.failed)
-        response.body = output.mid(lineEnd + 1);
+    response.failed = fields[1] != "0";
+    response.tooLarge = fields[1] == "2";
+    if (!response.failed) {
+        response.status = int(*status);
+        response.body = output.left(lineStart);
+    }
     return response;
 }
 

@@ -107,7 +107,6 @@ TEST(AboutView, LinksAndLogoOpenTheirAddressesInTheBrowser)
         {"GitHub", BuildSettings::productRepositoryURL},
         {"Ko-fi", BuildSettings::donationURL},
         {BuildSettings::makerSiteLabel, BuildSettings::makerSiteURL},
-        {"macmon", BuildSettings::macmonRepositoryURL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -180,7 +179,11 @@ TEST(AboutView, DescriptionNamesThePlatformItRunsOn)
         }
     }
     EXPECT_TRUE(found);
-    EXPECT_TRUE(labelTexts(&view).contains(QStringLiteral("by quellmar, MIT licensed.")));
+    // Brimlo's own server does the work here: no credit for an outside tool it does not run.
+    EXPECT_EQ(view.findChildren<LinkButton*>().size(), 3);
+    for (const QString& text : labelTexts(&view))
+        EXPECT_FALSE(text.contains(QStringLiteral("macmon")) || text.contains(QStringLiteral("quellmar")))
+            << text.toStdString();
 }
 
 TEST(AboutWindowHelper, OneWindowKeptForTheProcess)

@@ -46,7 +46,7 @@ TEST(AlertDelivery, NotifiesTheDesktopServerWithAnOpenAction)
     EXPECT_EQ(n.appName, QStringLiteral("Brimlo"));
     EXPECT_EQ(n.appIcon, QStringLiteral("com.brimlo.app"));
     EXPECT_EQ(n.replacesId, 0u);
-    EXPECT_EQ(n.summary, QStringLiteral("CPU is hot"));
+    EXPECT_EQ(n.summary, QStringLiteral("CPU temperature reached 90 \u00B0C"));
     EXPECT_EQ(n.body, QStringLiteral("CPU Temperature 96 \u00B0C (alert at \u2265 90 \u00B0C for 30 s)"));
     EXPECT_EQ(n.actions, (QList<QString>{"default", "Open Brimlo", "open", "Open Brimlo"}));
     EXPECT_EQ(n.expireTimeout, -1);
@@ -89,7 +89,7 @@ TEST(AlertDelivery, NoActionsWithoutTheCapabilityAndNoServerIsNoFault)
         ASSERT_EQ(server.received.size(), 1);
         EXPECT_TRUE(server.received[0].actions.isEmpty());
         EXPECT_EQ(server.received[0].hints.value(QStringLiteral("urgency")), QVariant::fromValue(uchar(1)));
-        EXPECT_EQ(server.received[0].summary, QStringLiteral("Memory is nearly full"));
+        EXPECT_EQ(server.received[0].summary, QStringLiteral("Memory use reached 90%"));
     }
     AlertDelivery delivery(nullptr, nullptr, nullptr);
     QSignalSpy failed(delivery.notifier(), &DesktopNotifier::failed);
@@ -129,7 +129,7 @@ TEST(AlertDelivery, AHotMachineServedPastTheDurationNotifiesOnce)
     const qint64 firstSampleMs = clock.elapsed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, kPatience));
     EXPECT_GE(clock.elapsed() - firstSampleMs, 1900);
-    EXPECT_EQ(server.received[0].summary, QStringLiteral("CPU is hot"));
+    EXPECT_EQ(server.received[0].summary, QStringLiteral("CPU temperature reached 90 \u00B0C"));
     EXPECT_EQ(server.received[0].body, QStringLiteral("CPU Temperature 96 \u00B0C (alert at \u2265 90 \u00B0C for 2 s)"));
     QTest::qWait(3000);
     EXPECT_EQ(server.received.size(), 1);

@@ -117,11 +117,12 @@ TEST(AlertEngine, RulesFiringTogetherMakeOneSummary)
     EXPECT_EQ(both.body, QStringLiteral("CPU Temperature 96 \u00B0C (alert at \u2265 90 \u00B0C)\n"
                                         "RAM Used 93% (alert at \u2265 90%)"));
     EXPECT_TRUE(both.critical) << "a temperature among them";
-    EXPECT_EQ(both.line, QStringLiteral("Brimlo alert: CPU is hot: CPU Temperature 96 \u00B0C (alert at \u2265 90 "
-                                        "\u00B0C); Memory is nearly full: RAM Used 93% (alert at \u2265 90%)"));
+    EXPECT_EQ(both.line, QStringLiteral("Brimlo alert: CPU temperature reached 90 \u00B0C: CPU Temperature 96 \u00B0C "
+                                        "(alert at \u2265 90 \u00B0C); Memory use reached 90%: RAM Used 93% (alert at "
+                                        "\u2265 90%)"));
 
     const AlertMessage ram = AlertMessage::compose({step.fired[1]});
-    EXPECT_EQ(ram.summary, QStringLiteral("Memory is nearly full"));
+    EXPECT_EQ(ram.summary, QStringLiteral("Memory use reached 90%"));
     EXPECT_FALSE(ram.critical);
     const AlertMessage battery = AlertMessage::compose({{AlertKind::BatteryLevel, 8, {true, 10, 10}}});
     EXPECT_EQ(battery.body, QStringLiteral("Battery Level 8% (alert at \u2264 10% for 10 s)"));
@@ -132,6 +133,50 @@ TEST(AlertEngine, RulesFiringTogetherMakeOneSummary)
 
 // What the engine's figures become: a figure this machine cannot measure is never
 // read as 0, so "battery at or below 10 %" cannot fire without a battery.
+// A title says what the rule said, in its direction and at its threshold: a memory
+// rule set at 10% firing at 18% is no "nearly full".
+TEST(AlertMessage, TitlesFitTheirRuleAtEveryThreshold)
+{
+    struct Case {
+        AlertKind kind;
+        double value;
+        int threshold;
+        const char* title;
+    };
+    const Case cases[] = {
+        {AlertKind::RamUsed, 18, 10, "Memory use reached 10%"},
+        {AlertKind::RamUsed, 97, 95, "Memory use reached 95%"},
+        {AlertKind::CpuTemp, 41, 40, "CPU temperature reached 40 \u00B0C"},
+        {AlertKind::GpuTemp, 120, 120, "GPU temperature reached 120 \u00B0C"},
+        {AlertKind::CpuUsage, 12, 10, "CPU usage reached 10%"},
+        {AlertKind::GpuUsage, 100, 100, "GPU usage reached 100%"},
+        {AlertKind::SwapUsed, 1.2, 1, "Swap use reached 1 GB"},
+        {AlertKind::SystemPower, 3, 1, "Power draw reached 1 W"},
+        {AlertKind::BatteryLevel, 90, 95, "Battery down to 95%"},
+        {AlertKind::BatteryLevel, 4, 5, "Battery down to 5%"},
+        {AlertKind::FiguresUnavailable, 700, 0, "Figures unavailable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const AlertMessage m = AlertMessage::compose({{c.kind, c.value, {true, c.threshold, 30}}});
+        EXPECT_EQ(m.summary, QString::fromUtf8(c.title));
+        EXPECT_TRUE(m.line.startsWith(QStringLiteral("Brimlo alert: ") + m.summary + QStringLiteral(": ")));
+    }
+
+    // Every threshold the settings allow: the title names the rule's own limit, and
+    // reads "reached" for a rule that fires at or above it, "down to" at or below.
+    for (AlertKind kind : AlertKinds::all) {
+        const AlertKindInfo& info = AlertKinds::info(kind);
+        for (int t = info.minThreshold; info.hasThreshold && t <= info.maxThreshold; ++t) {
+            const AlertRule rule{true, t, 0};
+            const QString limit = AlertKinds::ruleText(kind, rule).mid(2); // past "≥ " or "≤ "
+            const QString title = AlertMessage::compose({{kind, double(t), rule}}).summary;
+            ASSERT_TRUE(title.endsWith((info.below ? QStringLiteral(" down to ") : QStringLiteral(" reached ")) + limit))
+                << title.toStdString() << " for " << limit.toStdString();
+        }
+    }
+}
+
 TEST(AlertEngine, InputsMarkUnmeasurableFiguresInsteadOfZeros)
 {
     MacmonOutput sample;

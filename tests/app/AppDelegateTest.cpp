@@ -58,7 +58,7 @@ struct LoopbackChecker {
                   std::make_unique<RecordingAlerts>(shown))
     {
         server.setReply(releaseReply(tag));
-        QDir().mkpath(bundle.filePath(QStringLiteral("Contents")));
+        addWebHelper(bundle.path());
         QFile plist(bundle.filePath(QStringLiteral("Contents/Info.plist")));
         plist.open(QIODevice::WriteOnly);
         plist.write("<plist><dict><key>CFBundleShortVersionString</key><string>1.2</string></dict></plist>");

@@ -29,6 +29,8 @@ TEST(EndToEnd, TerminationSignalQuitsInOrder)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess brimlo;
     brimlo.setProcessEnvironment(env);
+    // As a desktop launcher starts it (the journal, or nothing): a pipe would make it a text panel's.
+    brimlo.setStandardOutputFile(QProcess::nullDevice());
     brimlo.start(brimloPath(), {});
     ASSERT_TRUE(brimlo.waitForStarted(kWaitMs));
     // Registered means the event loop runs.
@@ -64,6 +66,8 @@ TEST(EndToEnd, LabelMenuAndQuitWithTheRealServer)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     brimlo.setProcessEnvironment(env);
     brimlo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // As a desktop launcher starts it (the journal, or nothing): a pipe would make it a text panel's.
+    brimlo.setStandardOutputFile(QProcess::nullDevice());
     brimlo.start(brimloPath(), {});
     ASSERT_TRUE(brimlo.waitForStarted(kWaitMs));
     struct Stop {

@@ -40,6 +40,7 @@ struct LaunchCase {
     bool sessionVariable; // started by a GNOME-family session
     bool early;           // less than 25 s after the system started
     bool opensDashboard;
+    bool outputInAPipe = false; // the session's own output a pipe (`sway | tee log`)
 };
 
 } // namespace
@@ -62,6 +63,8 @@ TEST(LoginLaunchApp, OnlyAnUnmarkedLateLaunchOpensTheDashboard)
         {"marked, late", true, false, false, false},
         {"marked, early", true, false, true, false},
         {"autostarted by the session, late", false, true, false, false},
+        {"marked, its output a pipe", true, false, false, false, true},
+        {"autostarted by the session, its output a pipe", false, true, false, false, true},
     };
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,6 +95,10 @@ TEST(LoginLaunchApp, OnlyAnUnmarkedLateLaunchOpensTheDashboard)
         QProcess brimlo;
         brimlo.setProcessEnvironment(env);
         brimlo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // As a display manager starts it; a pipe makes a launch by hand a text panel's,
+        // never a login launch.
+        if (!c.outputInAPipe)
+            brimlo.setStandardOutputFile(QProcess::nullDevice());
         brimlo.start(program, args);
         ASSERT_TRUE(brimlo.waitForStarted(kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.registrations.size() > registered; }, kWaitMs));

@@ -65,6 +65,8 @@ TEST(NoHomeApp, SettingsGoToThePasswordDatabasesHome)
     QProcess brimlo;
     brimlo.setProcessEnvironment(env);
     brimlo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // As a desktop launcher starts it (the journal, or nothing): a pipe would make it a text panel's.
+    brimlo.setStandardOutputFile(QProcess::nullDevice());
     brimlo.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--"), QStringLiteral("/bin/sh"),
                            QStringLiteral("-c"), QStringLiteral("mount --bind \"$1\" /etc/passwd && exec \"$2\""),
                            QStringLiteral("sh"), passwd, brimloPath()});

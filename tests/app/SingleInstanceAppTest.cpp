@@ -14,6 +14,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QJsonParseError>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +49,9 @@ enum class Session {
 struct Launcher {
     QTemporaryDir home;
     QProcessEnvironment env;
+    // Standard output goes to a file, as from a desktop launcher or a shell's redirect:
+    // a pipe would make each launch a text panel's Brimlo of its own.
+    QString output = home.filePath(QStringLiteral("stdout"));
 
     explicit Launcher(Session session) : env(isolatedEnvironment(home))
     {
@@ -66,6 +73,7 @@ struct Launcher {
     {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
+        p->setStandardOutputFile(output);
         p->start(brimloPath(), {});
         p->waitForStarted(kWaitMs);
         return p;
@@ -77,6 +85,7 @@ struct Launcher {
         QElapsedTimer clock;
         clock.start();
         p.setProcessEnvironment(env);
+        p.setStandardOutputFile(output + QStringLiteral(".later"));
         p.start(brimloPath(), {});
         p.waitForFinished(kWaitMs);
         return clock.elapsed();
@@ -145,7 +154,9 @@ TEST_P(SingleInstanceApp, SecondLaunchHandsOverToTheFirst)
     std::cout << "[          ] second launch ended after " << secondMs << " ms\n";
     const QByteArray said = second.readAllStandardError();
     EXPECT_EQ(said, session == Session::Terminal ? "Brimlo is already running.\n" : "");
-    EXPECT_EQ(second.readAllStandardOutput(), "") << "no label line from the second";
+    QFile secondOutput(launcher.output + QStringLiteral(".later"));
+    ASSERT_TRUE(secondOutput.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secondOutput.readAll(), "") << "no label line from the second";
     EXPECT_EQ(appServers().size(), 1);
     if (session == Session::Desktop) {
         QTest::qWait(300);
@@ -201,6 +212,7 @@ TEST(SecondLaunch, OpensTheDashboardOfTheFirst)
     const auto launchAgain = [&] {
         QProcess second;
         second.setProcessEnvironment(launcher.env);
+        second.setStandardOutputFile(launcher.output);
         second.start(brimloPath(), {});
         // This thread answers the second launch, so it must keep serving while it waits.
         EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, kWaitMs));
@@ -214,5 +226,81 @@ TEST(SecondLaunch, OpensTheDashboardOfTheFirst)
     window.show();
     launchAgain();
     EXPECT_EQ(opened.size(), 1) << "a visible window comes forward instead";
+    instance.release();
+}
+
+// Output a pipe, as i3bar, swaybar, waybar and polybar give it, in a session with a
+// display Qt opens windows on and a Brimlo already running (this process): the launch
+// is a text panel's Brimlo of its own. It prints label lines (JSON objects with
+// --json), hands nothing over, and shows no item in the panel nor any window.
+TEST(TextPanelLaunch, PrintsItsOwnLabelBesideARunningBrimlo)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    ASSERT_TRUE(haveServer()) << "the metrics server belongs in the application folder";
+    TestWatcher watcher;
+    ASSERT_TRUE(watcher.start());
+    SingleInstance instance(SingleInstance::Config{});
+    ASSERT_FALSE(passLaunchGate(instance, false).has_value()) << "another Brimlo owns the name";
+    QSignalSpy activated(&instance, &SingleInstance::activateRequested);
+
+    Launcher launcher(Session::Desktop);
+    launcher.env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":71"));
+    const QRegularExpression label(QStringLiteral("^(Brimlo|CPU (\\d+|\u2014)%.*)$"));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool json;
+    } cases[] = {
+        {"plain lines", {}, false},
+        {"waybar's JSON", {QStringLiteral("--json")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess panel;
+        panel.setProcessEnvironment(launcher.env);
+        panel.start(brimloPath(), c.arguments);
+        struct Stop {
+            QProcess& p;
+            ~Stop() { stop(p); }
+        } stopPanel{panel};
+        QStringList texts;
+        QStringList tooltips;
+        const bool figures = QTest::qWaitFor(
+            [&] {
+                while (panel.canReadLine()) {
+                    const QByteArray line = panel.readLine();
+                    EXPECT_TRUE(line.endsWith('\n'));
+                    if (!c.json) {
+                        texts << QString::fromUtf8(line.chopped(1));
+                        continue;
+                    }
+                    QJsonParseError error{};
+                    const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+                    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+                    EXPECT_TRUE(object.value(QStringLiteral("text")).isString()) << line.constData();
+                    EXPECT_TRUE(object.value(QStringLiteral("tooltip")).isString()) << line.constData();
+                    EXPECT_FALSE(object.contains(QStringLiteral("class"))) << "no alert fired";
+                    texts << object.value(QStringLiteral("text")).toString();
+                    tooltips << object.value(QStringLiteral("tooltip")).toString();
+                }
+                return !texts.isEmpty() && texts.constLast().startsWith(QStringLiteral("CPU"));
+            },
+            kWaitMs);
+        ASSERT_TRUE(figures) << texts.join(QLatin1Char('|')).toStdString() << panel.readAllStandardError().constData();
+        for (const QString& text : texts)
+            EXPECT_TRUE(label.match(text).hasMatch()) << text.toStdString();
+        if (c.json) {
+            // The quick-stats menu's figures, one a line, as waybar shows them on hover.
+            EXPECT_TRUE(tooltips.constLast().startsWith(QStringLiteral("CPU "))) << tooltips.constLast().toStdString();
+            EXPECT_TRUE(tooltips.constLast().contains(QStringLiteral("\nRAM "))) << tooltips.constLast().toStdString();
+        }
+        EXPECT_EQ(panel.state(), QProcess::Running);
+        EXPECT_EQ(activated.size(), 0) << "handed over to the running Brimlo, which opens its dashboard";
+        EXPECT_TRUE(watcher.registrations.isEmpty()) << "a panel item of its own";
+        stop(panel);
+        EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(panel.exitCode(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([] { return appServers().isEmpty(); }, kWaitMs));
+    }
     instance.release();
 }

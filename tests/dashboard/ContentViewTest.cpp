@@ -42,7 +42,7 @@ TEST_F(ContentViewTest, ShowsTheMonitorLiveAndReadsOutEveryElement)
     ContentView* v = view();
     ASSERT_NE(v, nullptr);
     // No server program: the monitor reports it missing.
-    EXPECT_EQ(labelText(v, "subtitle"), QStringLiteral("macmon offline"));
+    EXPECT_EQ(labelText(v, "subtitle"), QStringLiteral("brimlo-server offline"));
     EXPECT_EQ(labelText(v, "liveText"), QStringLiteral("Offline"));
     ASSERT_EQ(v->cards().size(), 15);
     EXPECT_EQ(v->cards()[0]->model().value, QStringLiteral("\u2014%"));

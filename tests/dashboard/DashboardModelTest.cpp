@@ -1,10 +1,13 @@
 #include "dashboard/DashboardModel.h"
 #include "monitor/MacmonOutput.h"
+#include "platform/system/VolumeSpace.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -55,7 +58,6 @@ DashboardInputs baseInputs(const MacmonOutput* sample)
     in.batteryLevel = 80;
     in.diskFreeGB = 100;
     in.diskTotalGB = 400;
-    in.diskUsedGB = 300;
     in.networkDownBps = 1536;
     in.networkUpBps = 512;
     in.cpuHistory = series(0.01);
@@ -217,18 +219,8 @@ TEST(DashboardModel, CardRules)
         {"swap total 0", [](DashboardInputs&, MacmonOutput& s) { s.memory.swapTotal = s.memory.swapUsage = 0; }, 11,
          S("None"), std::optional<QString>(), 0.0, N::Teal, false},
         {"disk total 0",
-         [](DashboardInputs& in, MacmonOutput&) { in.diskFreeGB = in.diskTotalGB = in.diskUsedGB = 0; }, 14,
+         [](DashboardInputs& in, MacmonOutput&) { in.diskFreeGB = in.diskTotalGB = 0; }, 14,
          S("0 GB"), S("of 0 GB  -  0% used"), 0.0, N::Gray, false},
-        // As df says: root's reserve (20 GB here) counts neither as used nor as free, and
-        // the percentage is rounded up (73.7 reads 74, 20.1 reads 21).
-        {"disk with a reserve", [](DashboardInputs& in, MacmonOutput&) { in.diskUsedGB = 280; }, 14, S("100 GB"),
-         S("of 400 GB  -  74% used"), 280.0 / 380, N::Yellow, false},
-        {"disk rounded up as df does",
-         [](DashboardInputs& in, MacmonOutput&) {
-             in.diskUsedGB = 20.1;
-             in.diskFreeGB = 79.9;
-         },
-         14, S("80 GB"), S("of 400 GB  -  21% used"), 0.201, N::Gray, false},
         {"network in MB/s",
          [](DashboardInputs& in, MacmonOutput&) { in.networkDownBps = 5 * 1048576.0; }, 12, S("↓ 5.0 MB/s"),
          S("↑ 512 B/s"), 0.0, N::Indigo, true},
@@ -291,11 +283,66 @@ TEST(DashboardModel, CardRules)
     }
 }
 
+// From what statvfs reports to the card: the free figure, the total and the used
+// share agree on one basis, root's reserve counting as used.
+TEST(DashboardModel, DiskFreeFiguresAgreeOnOneBasis)
+{
+    constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
+    struct Case {
+        const char* what;
+        unsigned long frsize;
+        std::uint64_t blocksGiB, bfreeGiB, bavailGiB;
+        const char* value;
+        const char* detail;
+        double used;
+    };
+    const Case cases[] = {
+        // df reads 27% here: 26 GB of files over 26 + 70, the reserve left out of both.
+        {"a large reserve", 4096, 252, 226, 70, "70 GB", "of 252 GB  -  72% used", 182.0 / 252},
+        {"no reserve", 4096, 400, 100, 100, "100 GB", "of 400 GB  -  75% used", 0.75},
+        // Blocks are counted in f_frsize units, not f_bsize.
+        {"1 KiB fragments", 1024, 100, 50, 45, "45 GB", "of 100 GB  -  55% used", 0.55},
+        {"only the reserve left", 4096, 400, 20, 0, "0 GB", "of 400 GB  -  100% used", 1.0},
+        {"nothing reported", 4096, 0, 0, 0, "0 GB", "of 0 GB  -  0% used", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct statvfs st {};
+        st.f_bsize = 4096;
+        st.f_frsize = c.frsize;
+        st.f_blocks = static_cast<fsblkcnt_t>(c.blocksGiB * GiB / c.frsize);
+        st.f_bfree = static_cast<fsblkcnt_t>(c.bfreeGiB * GiB / c.frsize);
+        st.f_bavail = static_cast<fsblkcnt_t>(c.bavailGiB * GiB / c.frsize);
+        const VolumeSpace space = volumeSpaceOf(st);
+        MacmonOutput s = recordedSample();
+        DashboardInputs in = baseInputs(&s);
+        in.diskFreeGB = static_cast<double>(space.freeBytes) / GiB;
+        in.diskTotalGB = static_cast<double>(space.totalBytes) / GiB;
+        const CardModel card = dashboardModel(in).cards[14];
+        EXPECT_EQ(card.value, QString::fromUtf8(c.value));
+        EXPECT_EQ(card.detail, QString::fromUtf8(c.detail));
+        EXPECT_NEAR(card.progress, c.used, 1e-9);
+    }
+}
+
 TEST(DashboardModel, SubtitleAndLiveDot)
 {
     const MacmonOutput withChip = recordedSample();
     MacmonOutput noChip = recordedSample();
     noChip.soc.reset();
+    // PCs: one kind of core and a GPU whose cores nobody counts, or two kinds.
+    const auto pc = [](const char* chip, int e, int p, int gpu, int gb) {
+        MacmonOutput s = recordedSample();
+        s.soc->chipName = QString::fromUtf8(chip);
+        s.soc->ecpuCores = static_cast<std::uint8_t>(e);
+        s.soc->pcpuCores = static_cast<std::uint8_t>(p);
+        s.soc->gpuCores = static_cast<std::uint8_t>(gpu);
+        s.soc->memoryGb = static_cast<std::uint16_t>(gb);
+        return s;
+    };
+    const MacmonOutput epyc = pc("AMD EPYC", 0, 15, 0, 24);
+    const MacmonOutput hybrid = pc("Intel Core i5-12600K", 4, 6, 0, 32);
+    const MacmonOutput unknown = pc("ARMv8 Processor", 0, 0, 0, 4);
     struct Row {
         const MacmonOutput* sample;
         bool running;
@@ -305,17 +352,20 @@ TEST(DashboardModel, SubtitleAndLiveDot)
         {&withChip, true, false, S("Apple M3 Max - 4E+12P+40GPU - 24 GB")},
         // The server stopped after samples came: the chip summary stays, the dot goes red.
         {&withChip, false, true, S("Apple M3 Max - 4E+12P+40GPU - 24 GB")},
+        {&epyc, true, false, S("AMD EPYC - 15 cores - 24 GB")},
+        {&hybrid, true, false, S("Intel Core i5-12600K - 4E+6P - 32 GB")},
+        {&unknown, true, false, S("ARMv8 Processor - 4 GB")},
         {&noChip, true, false, S("Connecting…")},
         {nullptr, true, true, S("Connecting…")},
-        {nullptr, false, true, S("macmon offline")},
-        {&noChip, false, true, S("macmon offline")},
+        {nullptr, false, true, S("brimlo-server offline")},
+        {&noChip, false, true, S("brimlo-server offline")},
         {nullptr, false, false, S("Starting…")},
     };
     for (const Row& row : rows) {
         DashboardInputs in = baseInputs(row.sample);
         in.macmonRunning = row.running;
         if (row.error)
-            in.macmonError = QStringLiteral("macmon not found");
+            in.macmonError = QStringLiteral("brimlo-server not found");
         const HeaderModel header = dashboardModel(in).header;
         EXPECT_EQ(header.subtitle, row.subtitle);
         EXPECT_EQ(header.live, row.running);

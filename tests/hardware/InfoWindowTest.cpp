@@ -62,11 +62,6 @@ QString shown(const QWidget* window, const QString& name)
     return QStringLiteral("<no row>");
 }
 
-QString modelFixture(const char* tree)
-{
-    return QStringLiteral(HARDWARE_FIXTURES "/model/") + QLatin1String(tree);
-}
-
 void saveShot(QWidget* window, const QString& name)
 {
     QDir().mkpath(binaryDir() + QStringLiteral("/screenshots"));
@@ -141,20 +136,22 @@ TEST(InfoWindowView, LoadsModelAndStorageEachTimeItAppears)
     std::atomic<bool> probedOffMain = true;
     QThread* const mainThread = QThread::currentThread();
     InfoWindowView::Sources sources;
-    sources.firmwareRoot = modelFixture("dell");
     sources.homePath = home.path();
     sources.storageType = [&] {
         probedOffMain = probedOffMain && QThread::currentThread() != mainThread;
         ++probes;
         return QStringLiteral("SSD / NVMe");
     };
-    InfoWindowView view(m1Pro(), sources);
+    // The model is the one the server reports (and /metrics labels), not a reading of its own.
+    MacmonSocInfo soc = m1Pro();
+    soc.macModel = QStringLiteral("Linux x86_64");
+    InfoWindowView view(soc, sources);
     EXPECT_EQ(shown(&view, "Model"), QStringLiteral("…"));
     EXPECT_EQ(shown(&view, "Storage Type"), QStringLiteral("…"));
 
     QSignalSpy loaded(&view, &InfoWindowView::storageTypeLoaded);
     view.show();
-    EXPECT_EQ(shown(&view, "Model"), QStringLiteral("Dell Inc. XPS 13 9310"));
+    EXPECT_EQ(shown(&view, "Model"), QStringLiteral("Linux x86_64"));
     const auto space = volumeSpace(home.path());
     ASSERT_TRUE(space);
     constexpr double gib = 1024.0 * 1024.0 * 1024.0;
@@ -178,7 +175,6 @@ TEST(InfoWindowView, LoadsModelAndStorageEachTimeItAppears)
 TEST(InfoWindowView, UnknownModelAndAProbeThatOutlivesTheWindow)
 {
     InfoWindowView::Sources sources;
-    sources.firmwareRoot = modelFixture("empty");
     std::atomic<bool> finished = false;
     sources.storageType = [&] {
         QThread::msleep(200);
@@ -198,9 +194,10 @@ TEST(InfoWindowView, UnknownModelAndAProbeThatOutlivesTheWindow)
 TEST(InfoWindowView, RowsAndButtonAreAccessible)
 {
     InfoWindowView::Sources sources;
-    sources.firmwareRoot = modelFixture("lenovo");
     sources.storageType = [] { return QStringLiteral("SSD / NVMe"); };
-    InfoWindowView view(m1Pro(), sources);
+    MacmonSocInfo soc = m1Pro();
+    soc.macModel = QStringLiteral("LENOVO ThinkPad X1 Carbon 7th");
+    InfoWindowView view(soc, sources);
     QSignalSpy loaded(&view, &InfoWindowView::storageTypeLoaded);
     view.show();
     ASSERT_TRUE(loaded.wait(5000));
@@ -290,11 +287,15 @@ TEST(InfoWindow, SecondOpeningKeepsTheChipRowsAndAppliesTheLevel)
     EXPECT_EQ(window->pos(), place);
     EXPECT_EQ(shown(window, "Chip"), QStringLiteral("Apple M1 Pro"));
 
-    // Opened without a sample, a window has no chip rows, also later.
+    // Opened without a sample, a window has no chip rows, also later; its model is
+    // the server's from the first opening with a sample on, also while it is shown.
     QPointer<QWidget> bare;
     openInfoWindow(bare, nullptr, false);
+    EXPECT_EQ(shown(bare, "Model"), QStringLiteral("—"));
+    sample.soc->macModel = QStringLiteral("Linux x86_64");
     openInfoWindow(bare, &sample, false);
     EXPECT_EQ(rowWidgets(bare).size(), 3);
+    EXPECT_EQ(shown(bare, "Model"), QStringLiteral("Linux x86_64"));
     delete window.data();
     delete bare.data();
 }

@@ -64,6 +64,8 @@ TEST(AutostartEntry, ExecQuotesEveryAwkwardPathAndTheEntryValidates)
         const QByteArray line = (program.contains(QLatin1Char('%')) ? "/usr/bin/env " + QByteArray(exec) : QByteArray(exec))
                                 + " --autostart";
         EXPECT_TRUE(text.contains("\nExec=" + line + "\n")) << text.constData();
+        // The program itself, a plain string value: no quotes, no doubled percent sign.
+        EXPECT_TRUE(text.contains("\nTryExec=" + QByteArray(path).replace("\\", "\\\\") + "\n")) << text.constData();
         if (const auto verdict = validate(entry.filePath())) {
             EXPECT_TRUE(verdict->isEmpty()) << verdict->toStdString();
         }
@@ -98,6 +100,14 @@ TEST(AutostartEntry, ADesktopLauncherStartsTheProgramAtAnAwkwardPath)
         ASSERT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().constData();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !fileBytes(marker).isEmpty(); }, 10000));
         EXPECT_EQ(QString::fromUtf8(fileBytes(marker)).trimmed(), program + QStringLiteral("\n--autostart"));
+
+        // Uninstalled (apt purge leaves the user's entry behind): the launcher skips the
+        // entry rather than starting something that is gone.
+        QFile::remove(program);
+        QFile::remove(marker);
+        launch.start(gio, {QStringLiteral("launch"), entry.filePath()});
+        ASSERT_TRUE(launch.waitForFinished(30000));
+        EXPECT_NE(launch.exitCode(), 0) << "launched an entry whose program is gone";
     }
 }
 

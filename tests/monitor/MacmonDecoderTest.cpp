@@ -225,6 +225,22 @@ TEST(MacmonOutput, DerivedFiguresOfTheChipDescription)
         soc.pcpuLabel = QString::fromUtf8(c.pcpu);
         EXPECT_EQ(soc.coreLabel(), QString::fromUtf8(c.expected)) << c.expected;
     }
+    // Only what is known: a cluster or a GPU of no cores is no such part.
+    const struct {
+        int e, p, gpu;
+        const char* expected;
+    } counts[] = {
+        {0, 15, 0, "15 cores"}, {8, 0, 0, "8 cores"}, {0, 1, 0, "1 core"}, {4, 8, 0, "4E+8P"},
+        {0, 16, 12, "16 cores+12GPU"}, {0, 0, 10, "10GPU"}, {0, 0, 0, ""},
+    };
+    soc.ecpuLabel = QStringLiteral("E");
+    soc.pcpuLabel = QStringLiteral("P");
+    for (const auto& c : counts) {
+        soc.ecpuCores = static_cast<std::uint8_t>(c.e);
+        soc.pcpuCores = static_cast<std::uint8_t>(c.p);
+        soc.gpuCores = static_cast<std::uint8_t>(c.gpu);
+        EXPECT_EQ(soc.coreLabel(), QString::fromUtf8(c.expected)) << c.expected;
+    }
     // No steps listed: no top clock, rather than another chip's.
     EXPECT_EQ(soc.ecpuMaxMHz(), std::nullopt);
     EXPECT_EQ(soc.pcpuMaxMHz(), std::nullopt);

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST(MacmonProcess, TheServersOwnReasonBecomesTheErrorText)
     occupant->setReply("not a server we know");
     const quint16 port = occupant->port();
     SystemMonitor m(place.config(port));
-    const QString expected = QStringLiteral("macmon: cannot listen on 127.0.0.1 port %1: Address already in use").arg(port);
+    const QString expected = QStringLiteral("brimlo-server: cannot listen on 127.0.0.1 port %1: Address already in use").arg(port);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonError() == expected; }, kPatience))
         << m.macmonError().value_or(QStringLiteral("(none)")).toStdString();
     EXPECT_FALSE(m.macmonRunning());
@@ -151,6 +152,37 @@ TEST(MacmonProcess, TheServersOwnReasonBecomesTheErrorText)
     occupant.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
     EXPECT_FALSE(m.macmonError());
+}
+
+// Another Brimlo's server holds the port and serves samples: ours, unable to listen,
+// is not relaunched every 2 s while those samples come; once they stop, it is.
+TEST(MacmonProcess, AnotherServerServingThePortIsPolledWithoutRelaunches)
+{
+    MonitorPlace place;
+    place.installRealMacmon();
+    auto other = std::make_unique<LoopbackServer>();
+    other->setReply(sampleReply());
+    const quint16 port = other->port();
+    SystemMonitor m(place.config(port));
+    QSet<qint64> servers;
+    int polls = 0;
+    QObject::connect(&m, &SystemMonitor::pollFinished, &m, [&] {
+        ++polls;
+        if (m.macmonPid())
+            servers.insert(m.macmonPid());
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonRunning(); }, kPatience));
+    const qint64 first = *servers.begin();
+    // Polls at 1 s: five of them span two relaunch delays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls >= 6; }, kPatience));
+    EXPECT_EQ(servers, QSet<qint64>{first}) << "our server was relaunched beside the other";
+    EXPECT_EQ(m.macmonPid(), 0);
+    EXPECT_TRUE(m.macmonRunning());
+    EXPECT_FALSE(m.macmonError()) << m.macmonError()->toStdString();
+
+    other.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonPid() != 0 && m.macmonRunning(); }, kPatience))
+        << "our own server takes the port once the other is gone";
 }
 
 TEST(MacmonProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)

@@ -57,5 +57,8 @@ TEST(RealServer, TheAppsFetchReadsAndDecodesItsSamples)
     ASSERT_TRUE(sample->soc.has_value());
     EXPECT_GE(sample->soc->pcpuCores, 1);
     EXPECT_FALSE(sample->soc->chipName.isEmpty());
-    EXPECT_TRUE(sample->soc->coreLabel().endsWith(QStringLiteral("GPU")));
+    // What this machine has, and nothing it does not: no cluster or GPU of no cores.
+    const QString cores = sample->soc->coreLabel();
+    EXPECT_FALSE(cores.isEmpty());
+    EXPECT_FALSE(cores.startsWith(QLatin1Char('0')) || cores.contains(QStringLiteral("+0"))) << cores.toStdString();
 }

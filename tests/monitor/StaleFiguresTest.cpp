@@ -58,7 +58,7 @@ TEST(StaleFigures, ASquatterOnThePortWithholdsTheFiguresUntilASampleComes)
     } squatters[] = {
         {"answers with a page", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>it works</html>",
          Mode::ReplyAndClose, "answers, but not with samples"},
-        {"accepts, never answers", {}, Mode::Silent, "No sample from macmon"},
+        {"accepts, never answers", {}, Mode::Silent, "No sample from brimlo-server"},
     };
     for (const auto& c : squatters) {
         SCOPED_TRACE(c.name);

@@ -38,7 +38,7 @@ struct PolledMonitor {
 // Here the server belongs in the application folder; the install advice is a Mac's.
 QString notFound(const MonitorPlace& place)
 {
-    return QStringLiteral("macmon not found: it belongs at \u201C%1/macmon\u201D.").arg(place.macosDir());
+    return QStringLiteral("brimlo-server not found: it belongs at \u201C%1/macmon\u201D.").arg(place.macosDir());
 }
 
 } // namespace
@@ -111,7 +111,7 @@ TEST(SystemMonitor, ABrokenServerIsNamedAndExplained)
     {
         SystemMonitor m(place.config(unusedLoopbackPort()));
         EXPECT_EQ(m.macmonError(),
-                  QStringLiteral("macmon at \u201C%1/macmon\u201D is not executable.").arg(place.macosDir()));
+                  QStringLiteral("brimlo-server at \u201C%1/macmon\u201D is not executable.").arg(place.macosDir()));
     }
 
     QFile::remove(plain.fileName());
@@ -119,7 +119,7 @@ TEST(SystemMonitor, ABrokenServerIsNamedAndExplained)
     SystemMonitor m(place.config(unusedLoopbackPort()));
     EXPECT_FALSE(m.macmonError());
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.macmonError().has_value(); }, 5000));
-    EXPECT_EQ(*m.macmonError(), QStringLiteral("macmon ended right after it started (exit status 3)."));
+    EXPECT_EQ(*m.macmonError(), QStringLiteral("brimlo-server ended right after it started (exit status 3)."));
     // Relaunched, and still explained in between.
     ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() >= 2; }, 5000));
     QTest::qWait(100);
@@ -137,7 +137,7 @@ TEST(SystemMonitor, LaunchFailureCarriesTheSystemsReason)
 
     SystemMonitor m(place.config(unusedLoopbackPort()));
     ASSERT_TRUE(m.macmonError());
-    EXPECT_TRUE(m.macmonError()->startsWith(QStringLiteral("Failed to launch macmon: "))) << m.macmonError()->toStdString();
+    EXPECT_TRUE(m.macmonError()->startsWith(QStringLiteral("Failed to launch brimlo-server: "))) << m.macmonError()->toStdString();
     EXPECT_GT(m.macmonError()->size(), 25);
     EXPECT_FALSE(m.macmonRunning());
     EXPECT_EQ(m.macmonPid(), 0);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# install_layout_test.sh BUILD_DIR: installs the build into a temporary root as a
-# package would (prefix /usr) and checks what lands where.
+# install_layout_test.sh BUILD_DIR SOURCE_DIR: installs the build into a temporary root
+# as a package would (prefix /usr) and checks what lands where, and what the Debian
+# package must bring along.
 set -euo pipefail
 build=$1
+source=$2
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -10,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 
 app=$root/usr/lib/brimlo/Brimlo.app/Contents
-for f in "$app/MacOS/brimlo" "$app/MacOS/macmon" "$root/usr/bin/brimlo-server"; do
+for f in "$app/MacOS/brimlo" "$app/MacOS/brimlo-web-get" "$app/MacOS/macmon" "$root/usr/bin/brimlo-server"; do
   [ -x "$f" ] || fail "not installed or not executable: ${f#"$root"}"
 done
 [ -f "$app/Info.plist" ] || fail "no Info.plist in the application folder"
@@ -45,4 +47,10 @@ for size in 16 22 24 32 48 64 128 256 512; do
   dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3*256+$4 "x" $7*256+$8}')
   [ "$dims" = "${size}x${size}" ] || fail "the ${size}px icon is $dims"
 done
+# In a Wayland session without XWayland the windows need Qt's Wayland platform plugin,
+# which Qt's base package does not hold.
+depends=$(awk '/^Package: brimlo$/ {p = 1; next} /^Package:/ {p = 0} p && /^Depends:/ {d = 1} p && d {print} p && d && !/,$/ {d = 0}' \
+  "$source/debian/control")
+grep -qw 'qt6-wayland' <<<"$depends" || fail "the brimlo package does not depend on qt6-wayland: $depends"
+
 echo "install layout ok: version $version"

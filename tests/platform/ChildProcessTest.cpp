@@ -102,9 +102,9 @@ TEST(ChildProcess, KeepsTheLastLineOfItsErrors)
         const char* script;
         const char* lastLine;
     } cases[] = {
-        {"echo 'macmon: invalid interval' >&2; exit 2", "macmon: invalid interval"},
-        {"echo usage >&2; echo '  -h  help' >&2; printf '\\nmacmon: cannot listen on 127.0.0.1 port 19191: Address already in use\\n\\n' >&2; exit 1",
-         "macmon: cannot listen on 127.0.0.1 port 19191: Address already in use"},
+        {"echo 'brimlo-server: invalid interval' >&2; exit 2", "brimlo-server: invalid interval"},
+        {"echo usage >&2; echo '  -h  help' >&2; printf '\\nbrimlo-server: cannot listen on 127.0.0.1 port 19191: Address already in use\\n\\n' >&2; exit 1",
+         "brimlo-server: cannot listen on 127.0.0.1 port 19191: Address already in use"},
         {"printf 'no line end' >&2; exit 1", "no line end"},
         {"echo 'to standard output only'; exit 1", ""},
         {"exit 0", ""},

@@ -148,6 +148,103 @@ TEST(UserDefaults, AChangeThatCannotBeSavedIsReportedOnce)
     }
 }
 
+namespace {
+
+QStringList g_warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
+
+} // namespace
+
+// A hand-edited file with a line that is no setting: every other setting is read and
+// kept, that is said once, and it is not taken for a failed save (at quit either);
+// a save that does fail is still reported as one.
+TEST(UserDefaults, AnUnreadableLineKeepsTheRestAndIsNoSaveProblem)
+{
+    const QByteArray edited = "[General]\n"
+                              "brimlo.intervalMs=5000\n"
+                              "oops\n"
+                              "brimlo.onboardingDone=true\n"
+                              "brimlo.blob=@ByteArray(frame)\n"
+                              "brimlo.name=Brimlo\n"
+                              "[alerts]\n"
+                              "cpuLimit=80\n";
+    const struct {
+        const char* name;
+        bool folderWritable;
+        const char* saveProblem; // none when the save goes through
+    } cases[] = {
+        {"writable folder", true, nullptr},
+        {"read-only folder", false, "its folder cannot be written to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral(".config/brimlo"));
+        const QString file = folder + QStringLiteral("/brimlo.conf");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(edited);
+        }
+        if (!c.folderWritable)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+        {
+            const FileModesApply modes;
+            UserDefaults d(file);
+            QSignalSpy found(&d, &UserDefaults::saveProblemFound);
+            ASSERT_TRUE(d.readProblem());
+            EXPECT_TRUE(d.readProblem()->contains(file)) << d.readProblem()->toStdString();
+            EXPECT_TRUE(d.readProblem()->contains(QLatin1String("the 5 settings read from it are kept")))
+                << d.readProblem()->toStdString();
+            EXPECT_FALSE(d.saveProblem());
+            EXPECT_EQ(d.integer(QStringLiteral("brimlo.intervalMs")), 5000);
+            EXPECT_TRUE(d.boolean(QStringLiteral("brimlo.onboardingDone")));
+            EXPECT_EQ(d.data(QStringLiteral("brimlo.blob")), QByteArrayLiteral("frame"));
+            EXPECT_EQ(d.text(QStringLiteral("brimlo.name")), QStringLiteral("Brimlo"));
+            EXPECT_EQ(d.integer(QStringLiteral("alerts/cpuLimit")), 80);
+            d.setInteger(QStringLiteral("brimlo.intervalMs"), 2000);
+            d.sync();
+            if (c.saveProblem) {
+                ASSERT_TRUE(d.saveProblem());
+                EXPECT_TRUE(d.saveProblem()->contains(QLatin1String(c.saveProblem))) << d.saveProblem()->toStdString();
+                EXPECT_EQ(found.count(), 1);
+            } else {
+                EXPECT_FALSE(d.saveProblem()) << d.saveProblem()->toStdString();
+                EXPECT_EQ(found.count(), 0);
+            }
+            EXPECT_EQ(d.integer(QStringLiteral("brimlo.intervalMs")), 2000);
+            EXPECT_EQ(d.integer(QStringLiteral("alerts/cpuLimit")), 80);
+            d.setBoolean(QStringLiteral("brimlo.onboardingDone"), false);
+        }
+        qInstallMessageHandler(previous);
+        // Said once each: the unreadable line, and the failed save if there was one.
+        ASSERT_EQ(g_warnings.size(), c.saveProblem ? 2 : 1) << g_warnings.join(u'\n').toStdString();
+        EXPECT_TRUE(g_warnings[0].startsWith(QStringLiteral("brimlo: Some lines of"))) << g_warnings[0].toStdString();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (c.saveProblem) {
+            EXPECT_EQ(fileBytes(file), edited);
+            continue;
+        }
+        // Saved without the line, with every setting that was read.
+        UserDefaults again(file);
+        EXPECT_FALSE(again.readProblem());
+        EXPECT_FALSE(fileBytes(file).contains("oops"));
+        EXPECT_EQ(again.integer(QStringLiteral("brimlo.intervalMs")), 2000);
+        EXPECT_FALSE(again.boolean(QStringLiteral("brimlo.onboardingDone")));
+        EXPECT_EQ(again.data(QStringLiteral("brimlo.blob")), QByteArrayLiteral("frame"));
+        EXPECT_EQ(again.text(QStringLiteral("brimlo.name")), QStringLiteral("Brimlo"));
+        EXPECT_EQ(again.integer(QStringLiteral("alerts/cpuLimit")), 80);
+    }
+}
+
 // Without HOME, Qt would put the settings under "/.config" while the autostart entry
 // went to the password database's home; both now take the same config folder.
 TEST(UserDefaults, SettingsAndAutostartShareOneConfigFolderWithoutHome)

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,7 +32,7 @@ QByteArray webReply(int status, const QByteArray& body)
 
 // One request to its end, as a caller sees it.
 struct Fetch {
-    std::unique_ptr<WebGet> get = std::make_unique<WebGet>();
+    std::unique_ptr<WebGet> get = std::make_unique<WebGet>(webHelperPath());
     QList<WebResponse> delivered;
     qint64 pid = 0;
 
@@ -50,40 +52,73 @@ WebRequest requestTo(const QString& url, int timeoutMs = 10000)
     return {QUrl(url), {{"Accept", kAccept}}, timeoutMs};
 }
 
+// The built helper run to its end, with its report and the most memory it held
+// resident (its VmHWM at the end).
+struct HelperRun {
+    std::optional<WebResponse> report;
+    qint64 peakResidentKb = 0;
+    bool exitedCleanly = false;
+};
+
+HelperRun runHelper(const QString& url)
+{
+    QProcess probe;
+    probe.start(binaryDir() + QStringLiteral("/tests/platform/peak_resident_probe"),
+                {webHelperPath(), QStringLiteral("10000"), url});
+    HelperRun run;
+    if (!probe.waitForFinished(kHelperWaitMs))
+        return run;
+    run.report = WebGetFrame::decode(probe.readAllStandardOutput());
+    run.exitedCleanly = probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    const QList<QByteArray> lines = probe.readAllStandardError().trimmed().split('\n');
+    const QList<QByteArray> peak = lines.last().split(' ');
+    if (peak.size() == 2 && peak[0] == "peak-resident-kB")
+        run.peakResidentKb = peak[1].toLongLong();
+    return run;
+}
+
 } // namespace
 
-// The helper's report is trusted only as one whole, well-formed frame.
-TEST(WebGetFrame, DecodesOnlyOneWholeFrame)
+// The helper's report is trusted only as a body followed by one well-formed closing
+// line that counts it; a failure's body, passed on before the failure, is dropped.
+TEST(WebGetFrame, DecodesOnlyOneWholeReport)
 {
     const QByteArray big(WebGetFrame::maxBodyBytes, 'b');
+    const QByteArray bigLength = QByteArray::number(big.size());
     const struct {
         const char* what;
         QByteArray output;
         std::optional<WebResponse> expected;
     } cases[] = {
-        {"answer", "WEBGET 0 200 5\nhello", WebResponse{false, 200, "hello"}},
-        {"error page", "WEBGET 0 404 2\n{}", WebResponse{false, 404, "{}"}},
+        {"answer", "helloWEBGET 0 200 5\n", WebResponse{false, 200, "hello"}},
+        {"error page", "{}WEBGET 0 404 2\n", WebResponse{false, 404, "{}"}},
         {"empty body", "WEBGET 0 204 0\n", WebResponse{false, 204, ""}},
         {"failure", "WEBGET 1 0 0\n", WebResponse{true, 0, ""}},
-        {"largest body", "WEBGET 0 200 " + QByteArray::number(big.size()) + '\n' + big,
-         WebResponse{false, 200, big}},
+        {"failure partway", "hel\nWEBGET 1 0 4\n", WebResponse{true, 0, ""}},
+        {"said to be over the limit", "WEBGET 2 0 0\n", WebResponse{true, 0, "", true}},
+        {"over the limit after it", big + "WEBGET 2 0 " + bigLength + '\n', WebResponse{true, 0, "", true}},
+        {"largest body", big + "WEBGET 0 200 " + bigLength + '\n', WebResponse{false, 200, big}},
+        {"a body that holds a closing line", "WEBGET 0 200 0\nWEBGET 0 200 15\n",
+         WebResponse{false, 200, "WEBGET 0 200 0\n"}},
+        {"a body ending as a closing line starts", "xWEBGET WEBGET 0 200 8\n", WebResponse{false, 200, "xWEBGET "}},
         {"nothing", "", std::nullopt},
-        {"body cut short", "WEBGET 0 200 5\nhell", std::nullopt},
-        {"bytes after the body", "WEBGET 0 200 5\nhello!", std::nullopt},
+        {"a body without its line", "hello", std::nullopt},
+        {"body shorter than said", "hellWEBGET 0 200 5\n", std::nullopt},
+        {"body longer than said", "hello!WEBGET 0 200 5\n", std::nullopt},
+        {"bytes after the line", "helloWEBGET 0 200 5\nx", std::nullopt},
         {"no line end", "WEBGET 0 200 0", std::nullopt},
         {"other magic", "WEBGOT 0 200 0\n", std::nullopt},
-        {"failed is not a flag", "WEBGET 2 200 0\n", std::nullopt},
+        {"no such outcome", "WEBGET 3 200 0\n", std::nullopt},
         {"status not a number", "WEBGET 0 2x0 0\n", std::nullopt},
         {"status too long", "WEBGET 0 2000 0\n", std::nullopt},
         {"negative length", "WEBGET 0 200 -1\n", std::nullopt},
         {"signed length", "WEBGET 0 200 +0\n", std::nullopt},
-        {"length over the limit", "WEBGET 0 200 " + QByteArray::number(big.size() + 1) + '\n' + big + 'b',
-         std::nullopt},
+        {"length over the limit", big + "bWEBGET 0 200 " + QByteArray::number(big.size() + 1) + '\n', std::nullopt},
         {"field missing", "WEBGET 0 200\n", std::nullopt},
         {"field extra", "WEBGET 0 200 0 0\n", std::nullopt},
         {"double space", "WEBGET 0  200 0\n", std::nullopt},
-        {"header line too long", "WEBGET 0 200 " + QByteArray(70, '0') + "\n", std::nullopt},
-        {"a shell's error instead", "sh: 1: brimlo: not found\n", std::nullopt},
+        {"line too long", "WEBGET 0 200 " + QByteArray(70, '0') + "\n", std::nullopt},
+        {"a shell's error instead", "sh: 1: brimlo-web-get: not found\n", std::nullopt},
     };
     for (const auto& c : cases) {
         const std::optional<WebResponse> decoded = WebGetFrame::decode(c.output);
@@ -91,43 +126,49 @@ TEST(WebGetFrame, DecodesOnlyOneWholeFrame)
         if (!decoded)
             continue;
         EXPECT_EQ(decoded->failed, c.expected->failed) << c.what;
+        EXPECT_EQ(decoded->tooLarge, c.expected->tooLarge) << c.what;
         EXPECT_EQ(decoded->status, c.expected->status) << c.what;
         EXPECT_EQ(decoded->body, c.expected->body) << c.what;
         // What the helper writes reads back the same.
         const std::optional<WebResponse> again = WebGetFrame::decode(WebGetFrame::encode(*decoded));
         ASSERT_TRUE(again) << c.what;
         EXPECT_EQ(again->body, decoded->body) << c.what;
+        EXPECT_EQ(again->tooLarge, decoded->tooLarge) << c.what;
     }
 }
 
-// Every way a request can end, against a real server, through the real helper
-// (this test program started again); no helper outlives its request.
+// Every way a request can end, against a real server, through the real helper; no
+// helper outlives its request.
 TEST(WebGet, ReportsEachOutcomeAndLeavesNoHelperBehind)
 {
     const QByteArray atLimit(WebGetFrame::maxBodyBytes, 'a');
     const QByteArray overLimit(WebGetFrame::maxBodyBytes + 1, 'o');
+    const QByteArray saysTooLarge = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\nConnection: close\r\n\r\n";
+    enum { Whole, Failed, TooLarge };
     const struct {
         const char* what;
         QByteArray reply;
         LoopbackServer::Mode mode;
         int timeoutMs;
-        bool failed;
+        int outcome;
         int status;
         QByteArray body;
     } cases[] = {
-        {"answer", webReply(200, R"({"tag_name":"v1"})"), LoopbackServer::Mode::ReplyAndClose, 10000, false, 200,
+        {"answer", webReply(200, R"({"tag_name":"v1"})"), LoopbackServer::Mode::ReplyAndClose, 10000, Whole, 200,
          R"({"tag_name":"v1"})"},
         {"not found keeps status and body", webReply(404, R"({"message":"Not Found"})"),
-         LoopbackServer::Mode::ReplyAndClose, 10000, false, 404, R"({"message":"Not Found"})"},
-        {"server error", webReply(503, "busy"), LoopbackServer::Mode::ReplyAndClose, 10000, false, 503, "busy"},
-        {"body at the limit", webReply(200, atLimit), LoopbackServer::Mode::ReplyAndClose, 10000, false, 200, atLimit},
-        {"body over the limit", webReply(200, overLimit), LoopbackServer::Mode::ReplyAndClose, 10000, true, 0, {}},
-        {"endless body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", LoopbackServer::Mode::Flood, 10000, true, 0,
+         LoopbackServer::Mode::ReplyAndClose, 10000, Whole, 404, R"({"message":"Not Found"})"},
+        {"server error", webReply(503, "busy"), LoopbackServer::Mode::ReplyAndClose, 10000, Whole, 503, "busy"},
+        {"body at the limit", webReply(200, atLimit), LoopbackServer::Mode::ReplyAndClose, 10000, Whole, 200, atLimit},
+        {"body over the limit", webReply(200, overLimit), LoopbackServer::Mode::ReplyAndClose, 10000, TooLarge, 0,
          {}},
+        {"endless body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", LoopbackServer::Mode::Flood, 10000,
+         TooLarge, 0, {}},
+        {"says it is over the limit", saysTooLarge, LoopbackServer::Mode::Flood, 10000, TooLarge, 0, {}},
         {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nshort",
-         LoopbackServer::Mode::ReplyAndClose, 10000, true, 0, {}},
-        {"not HTTP at all", "SSH-2.0-OpenSSH_9.2\r\n", LoopbackServer::Mode::ReplyAndClose, 10000, true, 0, {}},
-        {"never answers", {}, LoopbackServer::Mode::Silent, 1000, true, 0, {}},
+         LoopbackServer::Mode::ReplyAndClose, 10000, Failed, 0, {}},
+        {"not HTTP at all", "SSH-2.0-OpenSSH_9.2\r\n", LoopbackServer::Mode::ReplyAndClose, 10000, Failed, 0, {}},
+        {"never answers", {}, LoopbackServer::Mode::Silent, 1000, Failed, 0, {}},
     };
     LoopbackServer server;
     for (const auto& c : cases) {
@@ -137,8 +178,9 @@ TEST(WebGet, ReportsEachOutcomeAndLeavesNoHelperBehind)
         ASSERT_TRUE(fetch.waitDelivered()) << c.what;
         ASSERT_EQ(fetch.delivered.size(), 1) << c.what;
         const WebResponse& got = fetch.delivered[0];
-        EXPECT_EQ(got.failed, c.failed) << c.what;
-        if (!c.failed) {
+        EXPECT_EQ(got.failed, c.outcome != Whole) << c.what;
+        EXPECT_EQ(got.tooLarge, c.outcome == TooLarge) << c.what;
+        if (c.outcome == Whole) {
             EXPECT_EQ(got.status, c.status) << c.what;
             EXPECT_EQ(got.body, c.body) << c.what;
         }
@@ -154,6 +196,86 @@ TEST(WebGet, ReportsEachOutcomeAndLeavesNoHelperBehind)
     ASSERT_TRUE(refused.waitDelivered());
     EXPECT_TRUE(refused.delivered[0].failed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return helperGone(refused.pid); }, kHelperWaitMs));
+}
+
+// The helper passes the body on as it comes and holds no more of it than a piece:
+// whether an answer runs to the limit or far past it, it costs the helper about
+// what a small answer does. (How little that is in all is measured by
+// bench/update/web_get_rss.py.)
+TEST(WebGet, TheHelperHoldsAPieceOfTheBodyNotTheBody)
+{
+    LoopbackServer server;
+    server.setReply(webReply(200, R"({"tag_name":"v1"})"));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
+    const HelperRun small = runHelper(url);
+    ASSERT_TRUE(small.report);
+    EXPECT_FALSE(small.report->failed);
+    ASSERT_GT(small.peakResidentKb, 0);
+    const QByteArray atLimit(WebGetFrame::maxBodyBytes, 'a');
+    const struct {
+        const char* what;
+        QByteArray reply;
+        LoopbackServer::Mode mode;
+        bool tooLarge;
+    } answers[] = {
+        {"at the limit", webReply(200, atLimit), LoopbackServer::Mode::ReplyAndClose, false},
+        {"endless, without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", LoopbackServer::Mode::Flood,
+         true},
+        {"saying 1 GiB", "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\nConnection: close\r\n\r\n",
+         LoopbackServer::Mode::Flood, true},
+    };
+    for (const auto& a : answers) {
+        server.setReply(a.reply, a.mode);
+        const HelperRun run = runHelper(url);
+        EXPECT_TRUE(run.exitedCleanly) << a.what;
+        ASSERT_TRUE(run.report) << a.what;
+        EXPECT_EQ(run.report->failed, a.tooLarge) << a.what;
+        EXPECT_EQ(run.report->tooLarge, a.tooLarge) << a.what;
+        if (!a.tooLarge) {
+            EXPECT_EQ(run.report->body, atLimit) << a.what;
+        }
+#if !defined(__SANITIZE_ADDRESS__)
+        // Half the limit over the small answer: holding the body took the limit and
+        // more (sanitizers keep freed memory a while, so the bound holds without them).
+        const qint64 slackKb = WebGetFrame::maxBodyBytes / 1024 / 2;
+        EXPECT_LE(run.peakResidentKb, small.peakResidentKb + slackKb)
+            << a.what << ": " << run.peakResidentKb << " kB against " << small.peakResidentKb << " kB";
+#endif
+    }
+}
+
+// What the helper passes on before its closing line is the server's: a report counts
+// only from a helper that exited by itself with status 0, and never past the limit.
+// (Helpers written in shell, as the one way to end a helper just after such a line.)
+TEST(WebGet, TrustsTheReportOnlyOfAHelperThatEndedWell)
+{
+    const QByteArray report = "helloWEBGET 0 200 5\n";
+    const struct {
+        const char* what;
+        QByteArray script;
+        bool failed;
+    } helpers[] = {
+        {"exits 0", "printf '" + report + "'", false},
+        {"exits 3", "printf '" + report + "'; exit 3", true},
+        {"killed", "printf '" + report + "'; kill -9 $$", true},
+        {"writes past the limit", "head -c 4194305 /dev/zero; printf 'WEBGET 1 0 4194305\\n'", true},
+    };
+    QTemporaryDir dir;
+    for (const auto& h : helpers) {
+        const QString path = dir.filePath(QString::fromLatin1(h.what).replace(u' ', u'-'));
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + h.script + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        WebGet get(path);
+        QList<WebResponse> delivered;
+        QObject::connect(&get, &WebGet::finished, &get, [&](const WebResponse& r) { delivered << r; });
+        get.start(requestTo(QStringLiteral("http://127.0.0.1:9/")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, kHelperWaitMs)) << h.what;
+        EXPECT_EQ(delivered[0].failed, h.failed) << h.what;
+        EXPECT_EQ(delivered[0].body, h.failed ? QByteArray() : QByteArray("hello")) << h.what;
+    }
 }
 
 // Only web addresses are fetched, and a header cannot carry another one in: such a
@@ -225,23 +347,44 @@ TEST(WebGet, AHelperPastItsGuardIsKilled)
     server.setReply({});
 }
 
-// The shipped executable is a helper too, and as a helper it is nothing else: it
-// answers and exits without starting a panel item, a server or a second instance.
-TEST(WebGet, BrimloItselfServesAsTheHelper)
+// The helper is a program of its own, named so in process lists, that loads Qt Core
+// and Qt Network and none of the app's Gui, Widgets or D-Bus.
+TEST(WebGet, TheHelperIsASmallProgramOfItsOwn)
 {
     LoopbackServer server;
+    server.setReply({}, LoopbackServer::Mode::Silent);
+    QProcess helper;
+    helper.start(webHelperPath(), {QStringLiteral("10000"), QStringLiteral("http://127.0.0.1:%1/x").arg(server.port()),
+                                   QStringLiteral("Accept"), QString::fromLatin1(kAccept)});
+    ASSERT_TRUE(helper.waitForStarted(kHelperWaitMs)) << helper.errorString().toStdString();
+    // Mid-request, with everything it loads for one loaded.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == 1; }, kHelperWaitMs));
+    const QString proc = QStringLiteral("/proc/%1/").arg(helper.processId());
+    QFile comm(proc + QStringLiteral("comm"));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(comm.readAll().trimmed(), "brimlo-web-get");
+    QFile maps(proc + QStringLiteral("maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    QSet<QByteArray> qtLibraries;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("/libQt6");
+        if (at >= 0)
+            qtLibraries.insert(line.mid(at + 1, line.indexOf(".so", at) - at - 1));
+    }
+    EXPECT_EQ(qtLibraries, (QSet<QByteArray>{"libQt6Core", "libQt6Network"}))
+        << QList<QByteArray>(qtLibraries.begin(), qtLibraries.end()).join(' ').data();
+    helper.kill();
+    helper.waitForFinished(kHelperWaitMs);
+
+    // And it answers by itself, as the app starts it.
     server.setReply(webReply(200, "from the feed"));
-    QProcess brimlo;
-    brimlo.start(brimloPath(), {QString::fromLatin1(WebGetFrame::childArgument), QStringLiteral("10000"),
-                                QStringLiteral("http://127.0.0.1:%1/x").arg(server.port()), QStringLiteral("Accept"),
-                                QString::fromLatin1(kAccept)});
-    ASSERT_TRUE(brimlo.waitForFinished(kHelperWaitMs)) << brimlo.errorString().toStdString();
-    EXPECT_EQ(brimlo.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(brimlo.exitCode(), 0);
-    const std::optional<WebResponse> got = WebGetFrame::decode(brimlo.readAllStandardOutput());
+    helper.start(webHelperPath(), {QStringLiteral("10000"), QStringLiteral("http://127.0.0.1:%1/x").arg(server.port())});
+    ASSERT_TRUE(helper.waitForFinished(kHelperWaitMs)) << helper.errorString().toStdString();
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
+    const std::optional<WebResponse> got = WebGetFrame::decode(helper.readAllStandardOutput());
     ASSERT_TRUE(got);
     EXPECT_FALSE(got->failed);
     EXPECT_EQ(got->status, 200);
     EXPECT_EQ(got->body, "from the feed");
-    EXPECT_EQ(server.connections(), 1);
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +19,13 @@ using Clock = std::chrono::steady_clock;
 std::string macmonPath()
 {
     return std::string(BRIMLO_BUNDLE_DIR) + "/Contents/MacOS/macmon";
+}
+
+std::size_t openDescriptors(pid_t pid)
+{
+    std::error_code ec;
+    const std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", ec);
+    return ec ? 0 : static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
 }
 
 ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> args,
@@ -94,7 +102,7 @@ int ChildProcess::waitForPort()
 {
     const std::string line = readLine(20000);
     const auto colon = line.rfind(':');
-    if (line.rfind("macmon: listening on ", 0) != 0 || colon == std::string::npos) return 0;
+    if (line.rfind("brimlo-server: listening on ", 0) != 0 || colon == std::string::npos) return 0;
     return std::atoi(line.c_str() + colon + 1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -39,3 +40,6 @@ private:
 
 // The built server program.
 std::string macmonPath();
+
+// How many descriptors a process has open (0 when it cannot be seen).
+std::size_t openDescriptors(pid_t pid);

@@ -6,12 +6,14 @@
 
 #include "server/Exposition.h"
 #include "server/Sampler.h"
+#include "server/SeriesNames.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -225,34 +227,74 @@ TEST(Exposition, CountersNeverStepBack)
 }
 
 // Sensors that read nothing or a fault are left out, and two chips of one name
-// whose sensors share a label still give distinct series.
+// whose sensors share a label still give distinct series, also where a third
+// sensor carries the name the second would get.
 TEST(Exposition, SensorsAreNamedUniquelyAndFaultsLeftOut)
 {
     TempTree tree;
     tree.overlay(fixtureDir("vm") / "root");
     const auto hwmon = tree.path() / "sys/class/hwmon";
-    const std::pair<const char*, const char*> readings[] = {{"hwmon0", "61000"}, {"hwmon1", "63000"}};
-    for (const auto& [dir, milli] : readings) {
+    const struct {
+        const char* dir;
+        const char* label;
+        const char* milli;
+    } sensors[] = {
+        {"hwmon0", "Core 0", "61000"}, {"hwmon1", "Core 0", "63000"}, {"hwmon2", "Core 0 #2", "65000"}};
+    for (const auto& [dir, label, milli] : sensors) {
         std::filesystem::create_directories(hwmon / dir);
         std::ofstream(hwmon / dir / "name") << "coretemp\n";
-        std::ofstream(hwmon / dir / "temp2_label") << "Core 0\n";
+        std::ofstream(hwmon / dir / "temp2_label") << label << "\n";
         std::ofstream(hwmon / dir / "temp2_input") << milli << "\n";
     }
     macmon::Sampler sampler(rootsOf(tree));
     macmon::Exposition exposition;
     Series s = parseExposition(exposition.render(sampler.read(1), sampler.sources()));
+    EXPECT_EQ(sumOf(s, "brimlo_cpu_temperature_celsius").second, 3);
     EXPECT_EQ(value(s, "brimlo_cpu_temperature_celsius{chip=\"coretemp\",sensor=\"Core 0\"}"), 61.0);
-    EXPECT_EQ(value(s, "brimlo_cpu_temperature_celsius{chip=\"coretemp\",sensor=\"Core 0 #2\"}"), 63.0);
+    EXPECT_EQ(value(s, "brimlo_cpu_temperature_celsius{chip=\"coretemp\",sensor=\"Core 0 #3\"}"), 63.0);
+    EXPECT_EQ(value(s, "brimlo_cpu_temperature_celsius{chip=\"coretemp\",sensor=\"Core 0 #2\"}"), 65.0);
 
     std::ofstream(hwmon / "hwmon0/temp2_input") << "0\n"; // a sensor fault
     s = parseExposition(exposition.render(sampler.read(2), sampler.sources()));
-    EXPECT_EQ(sumOf(s, "brimlo_cpu_temperature_celsius").second, 1);
-    EXPECT_EQ(value(s, "brimlo_cpu_temperature_celsius{chip=\"coretemp\",sensor=\"Core 0 #2\"}"), 63.0);
+    EXPECT_EQ(sumOf(s, "brimlo_cpu_temperature_celsius").second, 2);
+    EXPECT_EQ(value(s, "brimlo_cpu_temperature_celsius{chip=\"coretemp\",sensor=\"Core 0 #3\"}"), 63.0);
 
-    std::ofstream(hwmon / "hwmon1/temp2_input") << "200000\n";
+    for (const char* dir : {"hwmon1", "hwmon2"})
+        std::ofstream(hwmon / dir / "temp2_input") << "200000\n";
     s = parseExposition(exposition.render(sampler.read(3), sampler.sources()));
     EXPECT_FALSE(hasFamily(s, "brimlo_cpu_temperature_celsius"));
     EXPECT_TRUE(hasFamily(s, "brimlo_memory_used_bytes"));
+}
+
+TEST(Exposition, SeriesNamesAreUniqueWithinTheirGroup)
+{
+    using Names = std::vector<std::string>;
+    const struct {
+        std::vector<macmon::WantedName> wanted;
+        Names names;
+    } cases[] = {
+        {{}, {}},
+        {{{"coretemp", "Core 0"}, {"coretemp", "Core 1"}}, {"Core 0", "Core 1"}},
+        {{{"coretemp", "Core 0"}, {"coretemp", "Core 0"}, {"coretemp", "Core 0"}},
+         {"Core 0", "Core 0 #2", "Core 0 #3"}},
+        // A name somebody wants is never handed out as a suffix, before or after its turn.
+        {{{"coretemp", "Core 0"}, {"coretemp", "Core 0"}, {"coretemp", "Core 0 #2"}},
+         {"Core 0", "Core 0 #3", "Core 0 #2"}},
+        {{{"coretemp", "Core 0 #2"}, {"coretemp", "Core 0"}, {"coretemp", "Core 0"}},
+         {"Core 0 #2", "Core 0", "Core 0 #3"}},
+        {{{"c", "A"}, {"c", "A"}, {"c", "A #2"}, {"c", "A #2"}, {"c", "A #3"}},
+         {"A", "A #4", "A #2", "A #2 #2", "A #3"}},
+        // Each group on its own.
+        {{{"coretemp", "Core 0"}, {"k10temp", "Core 0"}, {"coretemp", "Core 0"}},
+         {"Core 0", "Core 0", "Core 0 #2"}},
+    };
+    for (const auto& c : cases) {
+        const Names names = macmon::uniqueNames(c.wanted);
+        EXPECT_EQ(names, c.names);
+        std::set<std::pair<std::string_view, std::string>> seen;
+        for (std::size_t i = 0; i < names.size() && i < c.wanted.size(); ++i)
+            EXPECT_TRUE(seen.emplace(c.wanted[i].group, names[i]).second) << names[i];
+    }
 }
 
 TEST(Exposition, LabelValuesAreQuotedAndUtf8)

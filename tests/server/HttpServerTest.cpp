@@ -229,7 +229,8 @@ TEST(HttpServer, RequestsInPiecesGetTheSameReplyAsWholeOnes)
     const Case cases[] = {
         {"head split in the request line", {"GET /js", "on HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"}},
         {"head split before its last line feed", {request.substr(0, request.size() - 1), "\n"}},
-        {"a byte at a time", [&] {
+        {"a byte at a time",
+         [&] {
              std::vector<std::string> bytes;
              for (char c : request)
                  bytes.emplace_back(1, c);
@@ -275,3 +276,61 @@ TEST(HttpServer, FullTableEvictsTheLongestIdlePeer)
 }
 
 } // namespace
+
+// Descriptors that run out before the table fills (others in the process hold
+// them) must not silence the server: a stalled connection makes room for the
+// newcomer, as a full table does, and with none to let go the newcomer is
+// refused at once rather than left waiting.
+TEST(HttpServer, RunningOutOfDescriptorsNeverFallsSilent)
+{
+    struct Case {
+        const char* name;
+        int idle; // connections that never send a request
+        int status;
+    };
+    const Case cases[] = {{"a stalled peer makes room", 10, 200}, {"nobody to let go", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        macmon::ServerLimits limits;
+        limits.readTimeoutMs = 60000;
+        RunningServer server(kSample, limits);
+        std::vector<int> idle;
+        for (int i = 0; i < c.idle; ++i)
+            idle.push_back(connectLoopback(server.port()));
+        // Answered after the idle ones were taken in, in the order they came.
+        ASSERT_EQ(fetch(server.port()).status, 200);
+
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit low = saved;
+        low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        std::vector<int> filler;
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            filler.push_back(fd);
+        ASSERT_EQ(errno, EMFILE);
+        // One left: the probe's socket takes it, and the server has none to accept with.
+        ::close(filler.back());
+        filler.pop_back();
+        const int probe = connectLoopback(server.port());
+        const bool sent = sendAll(probe, "GET /json HTTP/1.0\r\n\r\n");
+        bool closed = false;
+        const Reply r = parseReply(readAll(probe, 5000, &closed));
+        ::close(probe);
+        for (int fd : filler)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+
+        EXPECT_TRUE(sent);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(r.status, c.status);
+        if (!idle.empty()) {
+            bool oldestClosed = false;
+            readAll(idle.front(), 5000, &oldestClosed);
+            EXPECT_TRUE(oldestClosed);
+        }
+        for (int fd : idle)
+            ::close(fd);
+        EXPECT_EQ(fetch(server.port()).status, 200);
+    }
+}

@@ -342,12 +342,41 @@ TEST(Thermal, ChoosesCpuSensorsByNameAndKind)
     EXPECT_EQ(celsius(150000), 150.0);
 }
 
+// Recorded /sys/class/dmi/id and device-tree trees of machines unlike this one.
+TEST(SocInfo, MachineModelFromDeviceTreeOrDmi)
+{
+    struct Case {
+        const char* tree;
+        const char* model;
+    };
+    const Case cases[] = {
+        {"raspberry-pi", "Raspberry Pi 4 Model B Rev 1.4"}, // zero-terminated, no newline
+        {"devicetree-sysfs", "Radxa ROCK 5 Model B"},
+        {"both", "Pine64 Pinebook Pro"},
+        {"dell", "Dell Inc. XPS 13 9310"},
+        {"hp", "HP EliteBook 840 G8 Notebook PC"},   // the maker is not repeated
+        {"lenovo", "LENOVO ThinkPad X1 Carbon 7th"}, // not the machine-type code
+        {"oem-board", "ASRock B450M Pro4"},          // placeholders fall back to the board
+        {"asus-desktop", "ASUSTeK COMPUTER INC. PRIME B450M-A"},
+        {"not-specified", "Gigabyte Technology Co., Ltd. B450M DS3H"},
+        {"qemu", "QEMU Standard PC (Q35 + ICH9, 2009)"},
+        {"empty", "Linux x86_64"}, // no names at all: the architecture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tree);
+        const std::string root = std::string(BRIMLO_SOURCE_DIR "/tests/server/model-fixtures/") + c.tree;
+        EXPECT_EQ(readMachineModel(Roots{root + "/proc", root + "/sys"}), c.model);
+    }
+}
+
 TEST(SocInfo, ModelAndChipStrings)
 {
-    EXPECT_EQ(dmiModel("Dell Inc.", "XPS 13 9310", "", "0DXP1F"), "XPS 13 9310");
-    EXPECT_EQ(dmiModel("LENOVO", "21E3CTO1WW", "ThinkPad E14 Gen 4", ""), "ThinkPad E14 Gen 4");
-    EXPECT_EQ(dmiModel("ASUS", "System Product Name", "", "PRIME B450M-A"), "PRIME B450M-A");
-    EXPECT_EQ(dmiModel("", "Default string", "", "Default string"), "");
+    EXPECT_EQ(dmiModel({"Dell Inc.", "XPS 13 9310", "", "Dell Inc.", "0DXP1F"}), "Dell Inc. XPS 13 9310");
+    EXPECT_EQ(dmiModel({"LENOVO", "21E3CTO1WW", "ThinkPad E14 Gen 4", "LENOVO", ""}), "LENOVO ThinkPad E14 Gen 4");
+    EXPECT_EQ(dmiModel({"ASUS", "System Product Name", "", "", "PRIME B450M-A"}), "PRIME B450M-A");
+    EXPECT_EQ(dmiModel({"", "Default string", "", "x.x", "Default string"}), "");
+    EXPECT_EQ(dmiModel({"  Framework ", "Laptop  13 (AMD Ryzen 7040Series)\n", "", "", ""}),
+              "Framework Laptop 13 (AMD Ryzen 7040Series)");
     using namespace std::string_view_literals;
     EXPECT_EQ(lastDeviceTreeString("raspberrypi,4-model-b\0brcm,bcm2711\0"sv), "brcm,bcm2711");
     EXPECT_EQ(firstDeviceTreeString("Raspberry Pi 4 Model B Rev 1.4\0"sv), "Raspberry Pi 4 Model B Rev 1.4");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <csignal>
@@ -30,13 +31,13 @@ const std::string kPrometheus = PROMETHEUS_PROGRAM;
 const std::string kPromtool = PROMTOOL_PROGRAM;
 const std::filesystem::path kDist = std::filesystem::path(BRIMLO_SOURCE_DIR) / "dist/prometheus";
 
-// The server on a recorded machine.
+// The server on a recorded machine, or on a tree of /proc and /sys.
 class MachineServer : public ChildProcess {
 public:
-    explicit MachineServer(const std::string& machine)
+    explicit MachineServer(const std::string& machine) : MachineServer(fixtureDir(machine) / "root") {}
+    explicit MachineServer(const std::filesystem::path& root)
         : ChildProcess(macmonPath(), {"serve", "--port", "0", "-i", "1000", "--procfs",
-                                      (fixtureDir(machine) / "root/proc").string(), "--sysfs",
-                                      (fixtureDir(machine) / "root/sys").string()}),
+                                      (root / "proc").string(), "--sysfs", (root / "sys").string()}),
           port(waitForPort())
     {}
     const int port;
@@ -62,11 +63,78 @@ std::string percentEncoded(std::string_view text)
     return out;
 }
 
+// The series of an exposition that appear more than once: the same name with the
+// same set of labels, in whatever order they are written. promtool lets such a page
+// pass; Prometheus keeps one of them.
+std::vector<std::string> repeatedSeries(const std::string& text)
+{
+    std::set<std::string> seen;
+    std::vector<std::string> repeated;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t brace = line.find('{');
+        const std::size_t nameEnd = std::min(brace, line.find(' '));
+        std::vector<std::string> labels; // name="value" as written, escapes kept
+        if (brace == nameEnd) {
+            std::string label;
+            bool quoted = false;
+            for (std::size_t i = brace + 1; i < line.size(); ++i) {
+                const char c = line[i];
+                if (quoted && c == '\\') {
+                    label += c;
+                    label += line[++i];
+                    continue;
+                }
+                if (c == '"') quoted = !quoted;
+                if (!quoted && (c == ',' || c == '}')) {
+                    if (!label.empty()) labels.push_back(label);
+                    label.clear();
+                    if (c == '}') break;
+                    continue;
+                }
+                label += c;
+            }
+        }
+        std::sort(labels.begin(), labels.end());
+        std::string key = line.substr(0, nameEnd);
+        for (const std::string& l : labels)
+            key += '\0' + l;
+        if (!seen.insert(key).second) repeated.push_back(line);
+    }
+    return repeated;
+}
+
+// A laptop with a second coretemp chip, as with two packages, and a sensor whose own
+// label is the name a repeated one would take.
+void addCollidingSensors(const TempTree& tree)
+{
+    const auto hwmon = tree.path() / "sys/class/hwmon";
+    const std::pair<const char*, const char*> labels[] = {{"hwmon7", "Core 0"}, {"hwmon8", "Core 0 #2"}};
+    for (const auto& [dir, label] : labels) {
+        std::filesystem::create_directories(hwmon / dir);
+        std::ofstream(hwmon / dir / "name") << "coretemp\n";
+        std::ofstream(hwmon / dir / "temp2_label") << label << "\n";
+        std::ofstream(hwmon / dir / "temp2_input") << "55000\n";
+    }
+}
+
 TEST(PrometheusTools, MetricsAreLintCleanOnEveryRecordedMachine)
 {
-    for (const RecordedMachine& m : recordedMachines()) {
-        SCOPED_TRACE(m.name);
-        MachineServer server(m.name);
+    TempTree colliding;
+    colliding.overlay(fixtureDir("intel-hybrid") / "root");
+    addCollidingSensors(colliding);
+    std::vector<std::pair<std::string, std::filesystem::path>> roots;
+    for (const RecordedMachine& m : recordedMachines())
+        roots.emplace_back(m.name, fixtureDir(m.name) / "root");
+    roots.emplace_back("intel-hybrid with colliding sensor names", colliding.path());
+    for (const auto& [name, root] : roots) {
+        SCOPED_TRACE(name);
+        MachineServer server(root);
         ASSERT_GT(server.port, 0);
         const testclient::Reply r = get(server.port, "/metrics");
         ASSERT_EQ(r.status, 200);
@@ -75,6 +143,7 @@ TEST(PrometheusTools, MetricsAreLintCleanOnEveryRecordedMachine)
         EXPECT_EQ(promtool.waitExit(30s), 0) << promtool.stderrText();
         // promtool names each lint problem on its output; a clean text gives none.
         EXPECT_EQ(promtool.stdoutText() + promtool.stderrText(), "") << r.body;
+        EXPECT_EQ(repeatedSeries(r.body), std::vector<std::string>()) << r.body;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "HttpClient.h"
 #include "SampleCheck.h"
+#include "TempTree.h"
 
 #include "server/Files.h"
 #include "server/MemInfo.h"
@@ -15,11 +16,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -183,13 +184,6 @@ TEST(ServerProgram, CpuUsageFollowsSpinningCores)
     EXPECT_LT(lowest, 0.2);
 }
 
-std::size_t openDescriptors(pid_t pid)
-{
-    std::error_code ec;
-    const std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", ec);
-    return ec ? 0 : static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
-}
-
 // Reachable from other machines, the server meets peers that mean harm: a flood
 // of connections that send nothing or half a request, a peer that trickles its
 // request, one that sends a mebibyte of header, one that never reads its reply.
@@ -269,6 +263,51 @@ TEST(ServerProgram, StopsOnTerminationSignals)
     }
 }
 
+// Something other than a regular file where the kernel's files belong: a FIFO nobody
+// writes, a link to an endless device, a file far larger than any the kernel makes.
+// The server still answers at once, and still stops when asked.
+TEST(ServerProgram, SpecialFilesInTheTreeNeitherStallNorOutliveIt)
+{
+    using Make = void (*)(const std::filesystem::path& at);
+    const auto fifo = [](const std::filesystem::path& at) {
+        std::filesystem::remove(at);
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << std::strerror(errno);
+    };
+    const auto endless = [](const std::filesystem::path& at) {
+        std::filesystem::remove(at);
+        std::filesystem::create_symlink("/dev/zero", at);
+    };
+    const auto huge = [](const std::filesystem::path& at) { std::filesystem::resize_file(at, 1ull << 32); };
+    const struct {
+        const char* file;
+        Make make;
+    } cases[] = {
+        {"sys/class/hwmon/hwmon4/temp2_input", fifo},
+        {"proc/stat", fifo},
+        {"sys/class/hwmon/hwmon4/temp3_input", endless},
+        {"sys/class/hwmon/hwmon4/name", endless},
+        {"proc/meminfo", endless},
+        {"proc/cpuinfo", huge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempTree tree;
+        tree.overlay(fixtureDir("intel-hybrid") / "root");
+        c.make(tree.path() / c.file);
+        if (testing::Test::HasFatalFailure()) return;
+        const macmon::Roots roots = rootsOf(tree);
+        Child child({"serve", "--port", "0", "-i", "1000", "--procfs", roots.proc, "--sysfs", roots.sys});
+        const int port = child.waitForPort();
+        ASSERT_GT(port, 0);
+        const testclient::Reply sample = testclient::fetch(port, "GET /json HTTP/1.0\r\n\r\n", 3000);
+        ASSERT_EQ(sample.status, 200);
+        EXPECT_EQ(samplecheck::check(sample.body), "") << sample.body;
+        EXPECT_EQ(testclient::fetch(port, "GET /metrics HTTP/1.0\r\n\r\n", 3000).status, 200);
+        child.terminate();
+        EXPECT_EQ(child.waitExit(3s), 0);
+    }
+}
+
 TEST(ServerProgram, TakenPortIsAnErrorNamingTheAddress)
 {
     const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -298,11 +337,11 @@ TEST(ServerProgram, CommandLineErrorsAndInformation)
         std::string stderrPart;
     };
     const Case cases[] = {
-        {{"serve", "-i", "10"}, 2, "", "macmon: invalid interval '10'"},
-        {{"serve", "--port"}, 2, "", "usage: macmon serve"},
+        {{"serve", "-i", "10"}, 2, "", "brimlo-server: invalid interval '10'"},
+        {{"serve", "--port"}, 2, "", "usage: brimlo-server serve"},
         {{}, 2, "", "missing command"},
-        {{"--help"}, 0, "usage: macmon serve", ""},
-        {{"--version"}, 0, "macmon ", ""},
+        {{"--help"}, 0, "usage: brimlo-server serve", ""},
+        {{"--version"}, 0, "brimlo-server ", ""},
     };
     for (const Case& c : cases) {
         Child child(c.args);
@@ -311,11 +350,13 @@ TEST(ServerProgram, CommandLineErrorsAndInformation)
         const std::string err = child.stderrText();
         EXPECT_NE(out.find(c.stdoutPart), std::string::npos) << out;
         EXPECT_NE(err.find(c.stderrPart), std::string::npos) << err;
+        // Installed as brimlo-server, it says so: never the outside tool's name.
+        EXPECT_EQ((out + err).find("macmon"), std::string::npos) << out << err;
         if (c.status != 0) {
             EXPECT_NE(err.find("usage:"), std::string::npos) << err;
             // The app shows the last line: it must be the reason, not the usage.
             const std::string last = err.substr(err.rfind('\n', err.size() - 2) + 1);
-            EXPECT_EQ(last.rfind("macmon: ", 0), 0u) << last;
+            EXPECT_EQ(last.rfind("brimlo-server: ", 0), 0u) << last;
         }
     }
 }

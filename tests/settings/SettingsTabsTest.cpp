@@ -178,12 +178,13 @@ TEST_F(SettingsTabs, ServerStatusFollowsTheMonitor)
     EXPECT_EQ(general->statusDot()->grab().toImage().pixelColor(4, 4), namedColor(NamedColor::Mint));
     EXPECT_TRUE(general->serverError()->isHidden());
 
-    // The link goes to the metrics tool's page through the desktop's browser.
+    // The server is Brimlo's own: the link goes to Brimlo's page, through the desktop's browser.
     AddressCatcher catcher;
-    EXPECT_EQ(accessibleText(general->macmonLink(), QAccessible::Name), QStringLiteral("macmon on GitHub"));
+    EXPECT_EQ(accessibleText(general->macmonLink(), QAccessible::Name), QStringLiteral("Brimlo on GitHub"));
+    EXPECT_EQ(accessibleText(general->statusDot(), QAccessible::Name), QStringLiteral("brimlo-server status"));
     general->macmonLink()->click();
     ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0], QUrl(QString::fromUtf8(BuildSettings::macmonRepositoryURL)));
+    EXPECT_EQ(catcher.opened[0], QUrl(QString::fromUtf8(BuildSettings::productRepositoryURL)));
 }
 
 // Without a server there is no status to report but its absence, and the reason,

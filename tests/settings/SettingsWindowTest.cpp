@@ -47,7 +47,7 @@ TEST_F(SettingsWindow, OpensOnceAndKeepsItsStateWhileOpen)
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     SettingsView* view = viewOf(window);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->tabs()->tabText(0), QStringLiteral("Menu Bar"));
+    EXPECT_EQ(view->tabs()->tabText(0), QStringLiteral("Panel"));
     EXPECT_EQ(view->tabs()->tabText(1), QStringLiteral("General"));
     EXPECT_EQ(view->tabs()->currentIndex(), 0);
 

@@ -52,12 +52,12 @@ int main(int argc, char* argv[])
         auto* menu = new QMenu;
         for (const char* line : {"CPU  12.5%", "GPU  3.0%", "CPU 48\u00b0  GPU 41\u00b0", "RAM  7.1 / 16 GB", "Power  9 W"})
             menu->addAction(QString::fromUtf8(line))->setEnabled(false);
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Open Brimlo"));
-        menu->addAction(QStringLiteral("Settings\u2026"));
-        menu->addSeparator();
-        QObject::connect(menu->addAction(QStringLiteral("Quit Brimlo")), &QAction::triggered, &app,
-                         &QCoreApplication::quit);
+        // As the menu bar's owner does: no commands where nothing can be chosen.
+        if (item->menuItemsCanBeChosen()) {
+            menu->addSeparator();
+            QObject::connect(menu->addAction(QStringLiteral("Quit Brimlo")), &QAction::triggered, &app,
+                             &QCoreApplication::quit);
+        }
         item->setMenu(menu);
         item->performClick();
     });

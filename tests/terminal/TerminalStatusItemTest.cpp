@@ -103,11 +103,11 @@ protected:
             auto* menu = new QMenu;
             menu->addAction(QStringLiteral("CPU  12.5%"))->setEnabled(false);
             menu->addAction(QStringLiteral("Power  7 W"))->setEnabled(false);
-            menu->addSeparator();
-            menu->addAction(QStringLiteral("Open Brimlo"));
-            menu->addAction(QStringLiteral("Settings\u2026"));
-            menu->addSeparator();
-            menu->addAction(QStringLiteral("Quit Brimlo"));
+            if (item->menuItemsCanBeChosen()) {
+                menu->addSeparator();
+                menu->addAction(QStringLiteral("Open Brimlo"));
+                menu->addAction(QStringLiteral("Quit Brimlo"));
+            }
             menus.append(menu);
             item->setMenu(menu);
             item->performClick();
@@ -131,8 +131,8 @@ TEST_F(TerminalItemOnPty, ErrorTextGoesAboveTheStatusLine)
     auto shared = std::make_unique<TerminalStatusItem>(slave, slave, slave);
     shared->setTitle(QStringLiteral("Brimlo"));
     EXPECT_EQ(readUntil(master, "\x1b[K"), QByteArray("\rBrimlo\x1b[K"));
-    shared->setErrorText(QStringLiteral("macmon: invalid interval"));
-    EXPECT_EQ(readUntil(master, "Brimlo\x1b[K"), QByteArray("\r\x1b[Kmacmon: invalid interval\r\n\rBrimlo\x1b[K"));
+    shared->setErrorText(QStringLiteral("brimlo-server: invalid interval"));
+    EXPECT_EQ(readUntil(master, "Brimlo\x1b[K"), QByteArray("\r\x1b[Kbrimlo-server: invalid interval\r\n\rBrimlo\x1b[K"));
     item = std::move(shared);
     readQuiet(master);
 }
@@ -226,7 +226,7 @@ TEST_F(TerminalItemOnPty, KeysOpenTheMenuOrQuit)
         writeAll(master, c.keys);
         const QByteArray out = readQuiet(master, 300);
         EXPECT_EQ(closed.count(), c.menus);
-        EXPECT_EQ(out.count("Quit Brimlo"), c.menus);
+        EXPECT_EQ(out.count("q quit"), c.menus);
         EXPECT_EQ(quit.count(), c.quits ? 1 : 0);
         if (c.menus == 0) {
             EXPECT_FALSE(out.contains(c.keys)) << "keys are not echoed";
@@ -241,14 +241,15 @@ TEST_F(TerminalItemOnPty, MenuIsPrintedAboveTheStatusLine)
     item->setTitle(QStringLiteral("CPU 5%"));
     readUntil(master, "\x1b[K");
 
+    // Nothing printed can be chosen: the figures, then the keys that work here.
+    EXPECT_FALSE(item->menuItemsCanBeChosen());
     writeAll(master, "m");
-    const QByteArray out = readUntil(master, "Quit Brimlo\r\nCPU 5%\x1b[K");
-    const QByteArray rule = QString(11, QChar(0x2500)).toUtf8(); // as wide as the widest item
+    const QByteArray out = readUntil(master, "q quit\x1b[22m\r\nCPU 5%\x1b[K");
+    const QByteArray rule = QString(27, QChar(0x2500)).toUtf8(); // as wide as the widest line
     const QByteArray expected = "\r\x1b[K"
                                 "\x1b[2mCPU  12.5%\x1b[22m\r\n"
                                 "\x1b[2mPower  7 W\x1b[22m\r\n" +
-                                rule + "\r\n" + "Open Brimlo\r\n" + QStringLiteral("Settings\u2026").toUtf8() + "\r\n" +
-                                rule + "\r\n" + "Quit Brimlo\r\n" + "CPU 5%\x1b[K";
+                                rule + "\r\n" + "\x1b[2mm menu  d dashboard  q quit\x1b[22m\r\n" + "CPU 5%\x1b[K";
     EXPECT_EQ(out.toStdString(), expected.toStdString());
 
     // The line below the menu is the live one: a change rewrites it in place.
@@ -272,7 +273,7 @@ TEST_F(TerminalItemOnPty, HandedOverToTheDashboardItStaysQuietUntilTakenBack)
     // The dashboard reads the keys and owns the screen: nothing here may answer or draw.
     writeAll(master, "mq");
     item->setTitle(QStringLiteral("CPU 6%"));
-    item->setErrorText(QStringLiteral("macmon: gone"));
+    item->setErrorText(QStringLiteral("brimlo-server: gone"));
     resize(50);
     EXPECT_EQ(readQuiet(master, 300), QByteArray());
     EXPECT_EQ(quit.count(), 0);
@@ -283,7 +284,7 @@ TEST_F(TerminalItemOnPty, HandedOverToTheDashboardItStaysQuietUntilTakenBack)
     // Taken back: the line as it is now, then the message held meanwhile.
     item->setHandedOver(false);
     EXPECT_EQ(readUntil(master, "gone\r\n\rCPU 6%\x1b[K"),
-              QByteArray("\rCPU 6%\x1b[K\r\x1b[Kmacmon: gone\r\n\rCPU 6%\x1b[K"));
+              QByteArray("\rCPU 6%\x1b[K\r\x1b[Kbrimlo-server: gone\r\n\rCPU 6%\x1b[K"));
     writeAll(master, "q");
     EXPECT_TRUE(quit.wait(2000));
 }
@@ -339,6 +340,44 @@ TEST(TerminalItemOnPipe, WritesOnePlainLinePerChangeAndReadsNothing)
         ::close(fd);
 }
 
+// waybar's custom module with "return-type": "json": one object a line, what changed
+// in one turn of the event loop in one line, the figures as the tooltip (Pango
+// markup, as waybar reads both), the class "alert" while an alert holds.
+TEST(TerminalItemOnPipe, WaybarGetsOneJsonObjectPerChange)
+{
+    int out[2];
+    int err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    {
+        TerminalStatusItem item(0, out[1], err[1]);
+        item.setLineFormat(TerminalSession::LineFormat::WaybarJson);
+        EXPECT_TRUE(item.showsFiguresInToolTip());
+        item.setTitle(QStringLiteral("CPU 5%"));
+        item.setToolTip(QStringLiteral("CPU  5.0%\nRAM  1.2 / 8 GB"));
+        EXPECT_EQ(readUntil(out[0], "\n"), QByteArray(R"({"text":"CPU 5%","tooltip":"CPU  5.0%\nRAM  1.2 / 8 GB"})"
+                                                        "\n"));
+        item.setAlerting(true);
+        item.setTitle(QStringLiteral("CPU <99%> & \x1b[31m"));
+        EXPECT_EQ(readUntil(out[0], "\n"),
+                  QByteArray(R"({"class":"alert","text":"CPU &lt;99%&gt; &amp; [31m",)"
+                             R"("tooltip":"CPU  5.0%\nRAM  1.2 / 8 GB"})"
+                             "\n"));
+        item.setAlerting(false);
+        // Without figures the tooltip says why.
+        item.setToolTip(QString());
+        item.setErrorText(QStringLiteral("No sample from macmon on port 19191."));
+        EXPECT_EQ(readUntil(out[0], "\n"),
+                  QByteArray(R"({"text":"CPU &lt;99%&gt; &amp; [31m","tooltip":"No sample from macmon on port 19191."})"
+                             "\n"));
+        item.setAlerting(false);
+        item.setTitle(item.title());
+        EXPECT_EQ(readQuiet(out[0]), QByteArray()) << "nothing changed, nothing written";
+    }
+    for (int fd : {out[0], out[1], err[0], err[1]})
+        ::close(fd);
+}
+
 // `brimlo | head -n 1` with a label that stands still: no write will fail, yet the
 // reader is gone and Brimlo (with its server) must not run on for good.
 TEST(TerminalItemOnPipe, AReaderLeavingIsNoticedWithoutAWrite)
@@ -368,18 +407,18 @@ TEST(TerminalItemOnPipe, ErrorTextIsPrintedOnceUntilItClears)
     {
         TerminalStatusItem item(-1, out[1], err[1]);
         item.setTitle(QStringLiteral("Brimlo"));
-        item.setErrorText(QStringLiteral("macmon: cannot listen on 127.0.0.1 port 19191: Address already in use"));
-        item.setErrorText(QStringLiteral("macmon: cannot listen on 127.0.0.1 port 19191: Address already in use"));
+        item.setErrorText(QStringLiteral("brimlo-server: cannot listen on 127.0.0.1 port 19191: Address already in use"));
+        item.setErrorText(QStringLiteral("brimlo-server: cannot listen on 127.0.0.1 port 19191: Address already in use"));
         EXPECT_EQ(readUntil(err[0], "use\n"),
-                  QByteArray("macmon: cannot listen on 127.0.0.1 port 19191: Address already in use\n"));
+                  QByteArray("brimlo-server: cannot listen on 127.0.0.1 port 19191: Address already in use\n"));
         EXPECT_EQ(readQuiet(err[0]), QByteArray());
         // Lines of their own, and nothing in them can steer the terminal.
-        item.setErrorText(QStringLiteral("macmon binary not found.\nInstall: \x1b[2Jbrew"));
-        EXPECT_EQ(readUntil(err[0], "brew\n"), QByteArray("macmon binary not found.\nInstall: [2Jbrew\n"));
+        item.setErrorText(QStringLiteral("brimlo-server not found.\nInstall: \x1b[2Jbrew"));
+        EXPECT_EQ(readUntil(err[0], "brew\n"), QByteArray("brimlo-server not found.\nInstall: [2Jbrew\n"));
         // Cleared by a sample, then back: said again.
         item.setErrorText({});
-        item.setErrorText(QStringLiteral("macmon: gone"));
-        EXPECT_EQ(readUntil(err[0], "gone\n"), QByteArray("macmon: gone\n"));
+        item.setErrorText(QStringLiteral("brimlo-server: gone"));
+        EXPECT_EQ(readUntil(err[0], "gone\n"), QByteArray("brimlo-server: gone\n"));
         EXPECT_EQ(readQuiet(out[0]), QByteArray("Brimlo\n")) << "the label's own output is untouched";
     }
     for (int fd : {out[0], out[1], err[0], err[1]})

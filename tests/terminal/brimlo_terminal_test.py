@@ -2,6 +2,8 @@
 terminal is its panel. Skips (exit 77) while either program is not built or
 brimlo was built without the terminal item."""
 
+import glob
+import json
 import os
 import re
 import select
@@ -104,13 +106,16 @@ class WithoutADisplay(unittest.TestCase):
         p = self.start()
         mark = len(p.output)
         p.send(b"m")
-        menu = p.read_until(rb"\r\x1b\[K(.*?)Quit Brimlo\r\n", since=mark)
+        menu = p.read_until(rb"\r\x1b\[K(.*?)q quit\x1b\[22m\r\n", since=mark)
         self.assertIsNotNone(menu, p.output[mark:])
         for line in SAMPLE_LINES:
             self.assertRegex(menu.group(1), line)
-        self.assertIn("Settings\u2026".encode(), menu.group(1))
+        # Only what can be used here: the figures and the keys, no commands to choose.
+        for command in (b"Open Brimlo", "Settings\u2026".encode(), b"Quit Brimlo"):
+            self.assertNotIn(command, menu.group(1))
+        self.assertIn(b"\x1b[2mm menu  d dashboard  q quit", menu.group(1) + menu.group(0))
         # The live line goes on below the menu.
-        self.assertIsNotNone(p.read_until(rb"Quit Brimlo\r\n" + LABEL, since=mark))
+        self.assertIsNotNone(p.read_until(rb"q quit\x1b\[22m\r\n" + LABEL, since=mark))
         p.send(b"q")
         self.assert_ended_cleanly(p)
         self.assertEqual(p.modes(), p.modes_before)
@@ -176,7 +181,7 @@ class WithoutADisplay(unittest.TestCase):
         p = PtyProcess([BRIMLO], self.env)
         self.addCleanup(p.close)
         # Our server cannot listen, and says so once on the terminal.
-        reason = rb"macmon: cannot listen on 127\.0\.0\.1 port 19191: Address already in use\r\n"
+        reason = rb"brimlo-server: cannot listen on 127\.0\.0\.1 port 19191: Address already in use\r\n"
         self.assertIsNotNone(p.read_until(reason, timeout=30), p.output)
         p.read_for(5)  # polls pile onto the trickle; the server is relaunched twice more
         self.assertEqual(len(re.findall(reason, p.output)), 1, p.output)
@@ -252,6 +257,55 @@ class WithoutADisplay(unittest.TestCase):
         self.assertNotIn(b"\r", p.output)
         lines = p.output.splitlines()
         self.assertTrue(all(a != b for a, b in zip(lines, lines[1:])), "one line per change")
+
+    def test_a_pipe_gets_waybar_json_with_the_alert_class(self):
+        self.alert_after_a_second_without_figures()
+        p = PtyProcess([BRIMLO, "--json"], self.env, stdout_pipe=True)
+        self.addCleanup(p.close)
+        self.assertIsNotNone(p.read_until(rb'"class":"alert"[^\n]*\n', timeout=30), p.output[-2000:])
+        p.signal(signal.SIGTERM)
+        self.assertEqual(p.wait(15), 0, p.output[-2000:])
+        lines = [json.loads(line) for line in p.output.splitlines()]
+        for line in lines:
+            self.assertIsInstance(line["text"], str)
+            self.assertIsInstance(line["tooltip"], str)
+        # Without figures the tooltip says why.
+        alerting = [line for line in lines if line.get("class") == "alert"]
+        self.assertRegex(alerting[0]["tooltip"], r"port 19191")
+        self.assertNotIn("class", lines[0], "no alert before the rule fired")
+
+    def wayland_socket(self, name):
+        """A socket where a compositor's would be, for Brimlo's own check to find."""
+        listener = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listener.close)
+        listener.bind(os.path.join(self.home.name, name))
+        listener.listen(16)
+
+    def test_without_a_usable_platform_plugin_the_terminal_is_the_panel(self):
+        # A Wayland session without XWayland: Qt's Wayland plugin missing (no qt6-wayland)
+        # or failing makes a clear word and the status line, not Qt's abort.
+        # Where Qt's Wayland plugin is installed it would talk to the socket and find no
+        # compositor there, which Qt ends with exit(1) of its own: that case needs the
+        # plugin missing, as in the reported session.
+        plugin = glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so")
+        cases = [
+            ("wayland chosen, its display gone", dict(QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY="wayland-9")),
+        ]
+        if not plugin:
+            self.wayland_socket("wayland-7")
+            cases.append(("a Wayland display only, no Wayland plugin", dict(WAYLAND_DISPLAY="wayland-7")))
+        for name, extra in cases:
+            with self.subTest(name):
+                p = PtyProcess([BRIMLO], dict(self.env, **extra))
+                self.addCleanup(p.close)
+                why = rb"could not reach the display" if plugin else rb"plugin is not installed \(on Debian: qt6-wayland\)"
+                said = rb'Brimlo cannot open windows: Qt\'s "wayland" platform ' + why + \
+                       rb'\. The terminal is the panel instead\.\r\n'
+                self.assertIsNotNone(p.read_until(said, timeout=30), p.output[-2000:])
+                self.assertIsNotNone(p.read_until(rb"\r" + LABEL, timeout=30), p.output[-2000:])
+                p.send(b"q")
+                self.assertEqual(p.wait(15), 0, p.output[-2000:])
+                self.assertEqual(p.modes(), p.modes_before)
 
 
 def missing():

@@ -78,19 +78,21 @@ class OnATerminal(unittest.TestCase):
     def test_m_prints_the_menu_and_the_line_goes_on_below(self):
         p = self.start()
         p.send(b"m")
-        menu = p.read_until(rb"\r\x1b\[K(.*?)Quit Brimlo\r\n")
+        menu = p.read_until(rb"\r\x1b\[K(.*?)q quit\x1b\[22m\r\n")
         self.assertIsNotNone(menu, p.output)
         lines = menu.group(0).split(b"\r\n")
         self.assertIn(b"\x1b[2mCPU  12.5%\x1b[22m", lines[0])
         self.assertEqual(lines[4], b"\x1b[2mPower  9 W\x1b[22m")
-        self.assertEqual(lines[5], "\u2500".encode() * len("CPU 48\u00b0  GPU 41\u00b0"))
-        self.assertEqual(lines[6:9], [b"Open Brimlo", "Settings\u2026".encode(), lines[5]])
+        # Nothing to choose in a printed menu: the figures, then the keys that work.
+        self.assertEqual(lines[5], "\u2500".encode() * len("m menu  d dashboard  q quit"))
+        self.assertEqual(lines[6], b"\x1b[2mm menu  d dashboard  q quit\x1b[22m")
+        self.assertNotIn(b"Quit Brimlo", p.output)
         # The status line is rewritten below the menu and goes on changing.
         after = len(p.output)
-        self.assertIsNotNone(p.read_until(rb"Quit Brimlo\r\nCPU \d+%.*\rCPU \d+%"))
+        self.assertIsNotNone(p.read_until(rb"q quit\x1b\[22m\r\nCPU \d+%.*\rCPU \d+%"))
         self.assertNotIn(b"\n", p.output[after:])
         p.send(b"\r")  # Enter opens it too
-        self.assertEqual(len(re.findall(rb"Quit Brimlo", p.read_until(rb"(Quit Brimlo.*){2}").group(0))), 2)
+        self.assertEqual(len(re.findall(rb"q quit", p.read_until(rb"(q quit.*){2}").group(0))), 2)
         p.send(b"q")
         self.assertEqual(p.wait(), 0)
 

@@ -25,7 +25,6 @@ DashboardModel fixtureModel(std::optional<MacmonOutput>& sample)
     in.isOnBattery = true;
     in.diskFreeGB = 120;
     in.diskTotalGB = 500;
-    in.diskUsedGB = 380;
     in.cpuHistory = {0.1, 0.2, 0.4, 0.3};
     return dashboardModel(in);
 }

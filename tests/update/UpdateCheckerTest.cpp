@@ -2,6 +2,7 @@
 
 #include "platform/web/WebGet.h"
 #include "platform/widgets/Alert.h"
+#include "support/TestPaths.h"
 #include "update/UpdateChecker.h"
 
 #include <QDesktopServices>
@@ -80,6 +81,7 @@ struct Harness {
     {
         const QString bundle = dir.filePath(QStringLiteral("Brimlo.app"));
         writeBundle(bundle, kind, version);
+        addWebHelper(bundle);
         checker = std::make_unique<UpdateChecker>(
             UpdateChecker::Config{QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(port)), owner, bundle},
             std::make_unique<RecordingAlerts>(shown, answer));
@@ -209,8 +211,9 @@ TEST(UpdateChecker, AnnouncesWhatEachFeedAnswerCallsFor)
     EXPECT_TRUE(request.contains("\r\nAccept: application/vnd.github+json\r\n")) << request.data();
 }
 
-// Nobody listens, or nothing makes an address: silent at launch; the menu command
-// reports the failure, except for an address that cannot be made at all.
+// Nobody listens, the application folder lacks its web helper, or nothing makes an
+// address: silent at launch; the menu command reports the failure, except for an
+// address that cannot be made at all.
 TEST(UpdateChecker, FailsQuietlyAtLaunchWithoutANetwork)
 {
     for (const bool showIfUpToDate : {false, true}) {
@@ -218,6 +221,15 @@ TEST(UpdateChecker, FailsQuietlyAtLaunchWithoutANetwork)
         ASSERT_TRUE(h.check(showIfUpToDate));
         expectAlerts(h.shown, showIfUpToDate ? std::optional(networkError) : std::nullopt, "refused");
     }
+    LoopbackServer server;
+    server.setReply(httpReply(200, release("v9")));
+    for (const bool showIfUpToDate : {false, true}) {
+        Harness h(server.port());
+        ASSERT_TRUE(QFile::remove(h.dir.filePath(QStringLiteral("Brimlo.app/Contents/MacOS/brimlo-web-get"))));
+        ASSERT_TRUE(h.check(showIfUpToDate));
+        expectAlerts(h.shown, showIfUpToDate ? std::optional(networkError) : std::nullopt, "no helper");
+    }
+    EXPECT_EQ(server.connections(), 0);
     QList<AlertContent> shown;
     UpdateChecker noAddress({QUrl(QStringLiteral("http://127.0.0.1:1/")), QString(), QString()},
                             std::make_unique<RecordingAlerts>(shown, 0));

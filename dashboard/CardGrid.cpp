@@ -1,0 +1,62 @@
+#include "dashboard/CardGrid.h"
+
+#include "dashboard/MetricCard.h"
+#include "dashboard/SectionDivider.h"
+
+#include <QGridLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSide = 16;
+constexpr int kSpacing = 10;
+
+} // namespace
+
+CardGrid::CardGrid(const QStringList& titles, int perSection, QWidget* parent)
+    : QWidget(parent), column_(new QVBoxLayout(this)), perSection_(perSection)
+{
+    column_->setContentsMargins(kSide, 0, kSide, 4);
+    column_->setSpacing(kSpacing);
+    for (const QString& title : titles) {
+        column_->addWidget(new SectionDivider(title, this));
+        for (int i = 0; i < perSection_; ++i)
+            cards_.append(new MetricCard(this));
+        sections_.append(nullptr);
+        column_->addSpacing(0); // the section's grid goes here
+    }
+    column_->addStretch(1);
+    setCardsPerRow(perSection_);
+}
+
+int CardGrid::cardsPerRowFor(int width) const
+{
+    const int card = MetricCard::roomyWidth();
+    const int inner = width - 2 * kSide;
+    return std::clamp((inner + kSpacing) / (card + kSpacing), 1, perSection_);
+}
+
+void CardGrid::setCardsPerRow(int perRow)
+{
+    perRow = std::clamp(perRow, 1, perSection_);
+    if (perRow == perRow_)
+        return;
+    perRow_ = perRow;
+    for (qsizetype s = 0; s < sections_.size(); ++s) {
+        // Divider, grid, divider, grid...: the grid of section s is item 2s + 1. A new
+        // grid each time, since a grid keeps every column it once had.
+        const int at = static_cast<int>(2 * s + 1);
+        delete column_->takeAt(at);
+        auto* grid = new QGridLayout;
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(kSpacing);
+        column_->insertLayout(at, grid);
+        for (int i = 0; i < perSection_; ++i)
+            grid->addWidget(cards_[s * perSection_ + i], i / perRow, i % perRow);
+        for (int c = 0; c < perRow; ++c)
+            grid->setColumnStretch(c, 1);
+        sections_[s] = grid;
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class MetricCard;
+class QGridLayout;
+class QVBoxLayout;
+
+// The dashboard's cards under their section titles: five to a row, and fewer, on more
+// rows, when the width does not leave every card room for its caption and figure.
+class CardGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    // One section per title, `perSection` cards in each.
+    CardGrid(const QStringList& titles, int perSection, QWidget* parent = nullptr);
+
+    const QList<MetricCard*>& cards() const { return cards_; }
+    int cardsPerRow() const { return perRow_; }
+    // Regroups the cards `perRow` to a row (1 to the cards of a section).
+    void setCardsPerRow(int perRow);
+    // How many cards fit side by side in `width` (the grid's width, margins included).
+    int cardsPerRowFor(int width) const;
+
+private:
+    QVBoxLayout* column_;
+    QList<QGridLayout*> sections_;
+    QList<MetricCard*> cards_;
+    int perSection_;
+    int perRow_ = 0;
+};
