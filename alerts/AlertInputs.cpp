@@ -34,6 +34,10 @@ std::optional<QString> unavailableReason(AlertKind kind, const MacmonOutput* sam
         if (check.kind == kind && !(sample->measured.*check.measured))
             return QString::fromUtf8(check.reason);
     }
+    // The same rule as the label's and the card's figure: RAPL counters without a
+    // platform counter or a battery give no system power.
+    if (kind == AlertKind::SystemPower && !sample->sysPowerShown())
+        return QStringLiteral("No system power counter or battery found");
     return std::nullopt;
 }
 
@@ -71,7 +75,7 @@ AlertReadings AlertInputs::readings() const
             out = s.memory.ramTotal > 0 ? AlertReading::of(s.ramPct()) : AlertReading::absent();
             break;
         case AlertKind::SwapUsed: out = AlertReading::of(s.swapUsedGB()); break;
-        case AlertKind::SystemPower: out = AlertReading::of(s.sysPower); break;
+        case AlertKind::SystemPower: out = AlertReading::of(*s.sysPowerShown()); break;
         default: break;
         }
     }

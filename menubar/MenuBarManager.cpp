@@ -20,8 +20,9 @@
 #include <QMenu>
 #include <QTimer>
 
-MenuBarManager::MenuBarManager(QObject* parent)
-    : QObject(parent), settings_(MenuBarSettings::load())
+#include <algorithm>
+
+MenuBarManager::MenuBarManager(QObject* parent) : QObject(parent), settings_(MenuBarSettings::load())
 {
 }
 
@@ -91,6 +92,13 @@ void MenuBarManager::setup(SystemMonitor* monitor)
     passError();
 
     updateLabel();
+    // Complete before any host reads it: hosts show the layout they read when they
+    // took the item, and XFCE's tray plugins open no menu that has no items.
+    if (statusItem_->usesStandingMenu()) {
+        contextMenu_ = buildContextMenu();
+        menuFiguresAt_ = Clock::app().nowMs();
+        statusItem_->setStandingMenu(contextMenu_.get());
+    }
 }
 
 StatusInputs MenuBarManager::currentInputs() const
@@ -144,6 +152,7 @@ void MenuBarManager::rebuildLabel()
                                     ? StatusLabel::quickStatsLines(currentInputs()).join(QLatin1Char('\n'))
                                     : StatusLabel::toolTip);
     }
+    renewStandingMenu();
     Q_EMIT labelUpdated();
 }
 
@@ -253,7 +262,7 @@ void MenuBarManager::raiseMainWindow()
     mainWindow_->activateWindow();
 }
 
-void MenuBarManager::showContextMenu()
+std::unique_ptr<QMenu> MenuBarManager::buildContextMenu()
 {
     auto menu = std::make_unique<QMenu>();
     if (monitor_) {
@@ -276,14 +285,55 @@ void MenuBarManager::showContextMenu()
         // Queued, so the menu and the D-Bus call that chose the item finish first.
         connect(quit, &QAction::triggered, qApp, &Application::terminate, Qt::QueuedConnection);
     }
+    return menu;
+}
 
+void MenuBarManager::renewMenuFigures()
+{
+    QMenu* menu = contextMenu_.get();
+    menuFiguresAt_ = Clock::app().nowMs();
+    const QStringList lines = monitor_ ? StatusLabel::quickStatsLines(currentInputs()) : QStringList();
+    const QList<QAction*> actions = menu->actions();
+    // The figures are the items before the first separator.
+    qsizetype figures = 0;
+    while (figures < actions.size() && !actions[figures]->isSeparator())
+        ++figures;
+    for (qsizetype i = 0; i < std::min(figures, lines.size()); ++i)
+        actions[i]->setText(lines[i]); // an unchanged text is not announced
+    for (qsizetype i = figures; i < lines.size(); ++i)
+        menu->insertAction(actions.value(figures), new QAction(lines[i], menu));
+    for (qsizetype i = lines.size(); i < figures; ++i)
+        delete actions[i];
+}
+
+void MenuBarManager::renewStandingMenu()
+{
+    // Rides on the poll's own turn; where every opening is announced it stops here.
+    if (!contextMenu_ || !statusItem_ || statusItem_->menu() || !statusItem_->hostShowsMenuUnannounced())
+        return;
+    if (Clock::app().nowMs() - menuFiguresAt_ >= menuRefreshMs)
+        renewMenuFigures();
+}
+
+void MenuBarManager::showContextMenu()
+{
     menuDelegate_.setStatusItem(statusItem_.get());
     if (!statusItem_)
         return;
+    if (contextMenu_ && statusItem_->hostShowsMenuUnannounced()) {
+        // The host draws the layout it holds: the figures change in place, so the
+        // menu it may show already keeps its items.
+        renewMenuFigures();
+        statusItem_->setMenu(contextMenu_.get());
+        statusItem_->performClick();
+        return;
+    }
     // The previous menu may still be attached (a host that never reported it closed).
     QMenu* previous = contextMenu_.release();
-    contextMenu_ = std::move(menu);
+    contextMenu_ = buildContextMenu();
+    menuFiguresAt_ = Clock::app().nowMs();
     statusItem_->setMenu(contextMenu_.get());
+    statusItem_->setStandingMenu(contextMenu_.get());
     if (previous)
         previous->deleteLater();
     statusItem_->performClick();

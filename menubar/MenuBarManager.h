@@ -29,6 +29,11 @@ public:
     explicit MenuBarManager(QObject* parent = nullptr);
     ~MenuBarManager() override;
 
+    // A panel that may show the menu without a word (it has not asked the menu to
+    // prepare itself yet) has its figures renewed at the first poll this long after
+    // the last renewal.
+    static constexpr qint64 menuRefreshMs = 3000;
+
     const MenuBarSettings& settings() const { return settings_; }
     // Every assignment notifies, the same value too.
     void setSettings(const MenuBarSettings& settings);
@@ -44,7 +49,7 @@ public:
     // The open settings window, or none.
     QWidget* settingsWindow() const { return settingsWindow_; }
     MenuContextDelegate* menuDelegate() { return &menuDelegate_; }
-    // The most recently built quick-stats menu.
+    // The most recently built quick-stats menu; from setup() on, the standing one.
     QMenu* contextMenu() const { return contextMenu_.get(); }
     // The dashboard window; none before the first open.
     QWidget* mainWindow() const;
@@ -85,6 +90,13 @@ private:
     // The settings window closed: let it go, so the next opening builds a new one.
     void settingsWindowClosed();
     void showContextMenu();
+    std::unique_ptr<QMenu> buildContextMenu();
+    // The current menu's figures as they are now, changed in place: its other items,
+    // and the figures that stay, keep their place (and their ids on the bus).
+    void renewMenuFigures();
+    // After a rebuild of the label: the figures renewed if a panel may show them
+    // unannounced, the menu is closed and they are due.
+    void renewStandingMenu();
     // A rebuild scheduled by a store. The stores of one poll schedule several, which
     // all run after the last store: only the first composes the text, the rest find
     // nothing new and hand the item the same strings.
@@ -107,6 +119,7 @@ private:
     QPointer<QWidget> settingsWindow_;
     SettingsWindowDelegate settingsDelegate_;
     std::unique_ptr<QMenu> contextMenu_;
+    qint64 menuFiguresAt_ = 0; // when the current menu's figures were taken
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<MinSizeWindowDelegate> mainWinDelegate_;
 };

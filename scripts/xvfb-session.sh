@@ -28,9 +28,12 @@ xvfb_need_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# xvfb_own_bus [--always] ARGS: without --always, a bus already there is used as it is.
 xvfb_own_bus() {
-  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    exec dbus-run-session -- "$0" "$@"
+  local always=""
+  if [ "${1:-}" = --always ]; then always=1; shift; fi
+  if [ -z "${XVFB_OWN_BUS:-}" ] && { [ -n "$always" ] || [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; }; then
+    XVFB_OWN_BUS=1 exec dbus-run-session -- "$0" "$@"
   fi
 }
 
@@ -75,6 +78,10 @@ xvfb_start() {
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
   xvfb_display "$@"
   export DISPLAY="$xvfb_last_display"
+  # Services the bus starts (xfconfd, dconf) keep their files in the session's home too.
+  if [ -n "${XVFB_OWN_BUS:-}" ]; then
+    dbus-update-activation-environment HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DISPLAY
+  fi
 }
 
 # xvfb_shot FILE.png: the root window through xwd, converted without further tools.

@@ -1,8 +1,11 @@
 // A minimal panel for measuring: owns org.kde.StatusNotifierWatcher on the session
 // bus, accepts items, and does what a panel does on each signal: on NewToolTip it
 // reads the ToolTip property, on XAyatanaNewLabel it takes the label from the
-// signal. It prints how many of each it got when it ends (SIGTERM or SIGINT), so a
-// measurement can tell what the item sends per update and what that costs a host.
+// signal. The menu's layout it reads as XFCE's tray plugins do, when the item
+// registers and on every LayoutUpdated, and it takes ItemsPropertiesUpdated in; it
+// never opens the menu, so it never asks it to prepare itself. It prints how many of each it got
+// when it ends (SIGTERM or SIGINT), so a measurement can tell what the item sends per
+// update and what that costs a host.
 //   sni_host
 
 #include <QCoreApplication>
@@ -35,6 +38,8 @@ public:
     int labels = 0;
     int toolTips = 0;
     int otherSignals = 0;
+    int layoutReads = 0;
+    int menuUpdates = 0;
 
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service)
@@ -52,7 +57,13 @@ public Q_SLOTS:
         for (const char* s : {"NewTitle", "NewIcon", "NewStatus"})
             bus.connect(name, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
                         QLatin1String(s), this, SLOT(onOther()));
+        const QString menu = QStringLiteral("com.canonical.dbusmenu");
+        bus.connect(name, QStringLiteral("/MenuBar"), menu, QStringLiteral("LayoutUpdated"), this,
+                    SLOT(readLayout()));
+        bus.connect(name, QStringLiteral("/MenuBar"), menu, QStringLiteral("ItemsPropertiesUpdated"), this,
+                    SLOT(onMenuUpdate()));
         current_ = name;
+        readLayout();
     }
     Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString&) {}
 
@@ -67,6 +78,16 @@ public Q_SLOTS:
         QDBusConnection::sessionBus().asyncCall(get);
     }
     void onOther() { ++otherSignals; }
+    void onMenuUpdate() { ++menuUpdates; }
+    void readLayout()
+    {
+        ++layoutReads;
+        QDBusMessage get = QDBusMessage::createMethodCall(current_, QStringLiteral("/MenuBar"),
+                                                          QStringLiteral("com.canonical.dbusmenu"),
+                                                          QStringLiteral("GetLayout"));
+        get << 0 << -1 << QStringList();
+        QDBusConnection::sessionBus().asyncCall(get);
+    }
 
 private:
     QStringList items_;
@@ -98,8 +119,9 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
     app.exec();
     std::printf("sni_host: items %lld, XAyatanaNewLabel %d, NewToolTip %d (each followed by a ToolTip read), "
-                "other %d\n",
-                static_cast<long long>(host.items().size()), host.labels, host.toolTips, host.otherSignals);
+                "other %d, menu layout reads %d, ItemsPropertiesUpdated %d\n",
+                static_cast<long long>(host.items().size()), host.labels, host.toolTips, host.otherSignals,
+                host.layoutReads, host.menuUpdates);
     return 0;
 }
 

@@ -1,10 +1,15 @@
 #include "platform/statusitem/DBusMenuExporter.h"
 
+#include "platform/statusitem/DirectBusSignal.h"
+
 #include <QAction>
+#include <QActionEvent>
 #include <QActionGroup>
 #include <QDBusError>
 #include <QKeySequence>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +70,8 @@ DBusMenuExporter::~DBusMenuExporter() = default;
 
 bool DBusMenuExporter::registerOn(QDBusConnection connection, const QString& path)
 {
+    connection_ = connection;
+    path_ = path;
     return connection.registerObject(path, this,
                                      QDBusConnection::ExportScriptableContents
                                          | QDBusConnection::ExportAllProperties);
@@ -72,8 +79,18 @@ bool DBusMenuExporter::registerOn(QDBusConnection connection, const QString& pat
 
 void DBusMenuExporter::setMenu(QMenu* menu)
 {
+    if (menu && menu == menu_)
+        return;
+    for (const QPointer<QMenu>& m : std::as_const(watched_)) {
+        if (m)
+            m->removeEventFilter(this);
+    }
+    watched_.clear();
     menu_ = menu;
     actions_.clear();
+    ids_.clear();
+    layoutChanged_ = false;
+    changedIds_.clear();
     if (menu)
         assignIds(menu);
     ++revision_;
@@ -82,11 +99,81 @@ void DBusMenuExporter::setMenu(QMenu* menu)
 
 void DBusMenuExporter::assignIds(QMenu* menu)
 {
-    for (QAction* action : menu->actions()) {
-        actions_.insert(nextId_++, action);
-        if (QMenu* sub = action->menu())
-            assignIds(sub);
+    menu->installEventFilter(this);
+    watched_ << menu;
+    for (QAction* action : menu->actions())
+        addAction(action);
+}
+
+void DBusMenuExporter::addAction(QAction* action)
+{
+    const int id = nextId_++;
+    actions_.insert(id, action);
+    ids_.insert(action, id);
+    if (QMenu* sub = action->menu())
+        assignIds(sub);
+}
+
+void DBusMenuExporter::forgetAction(QAction* action)
+{
+    // Called while the action may be on its way out: only its address is used.
+    const int id = ids_.take(action);
+    actions_.remove(id);
+    changedIds_.remove(id);
+}
+
+bool DBusMenuExporter::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ActionChanged || type == QEvent::ActionAdded || type == QEvent::ActionRemoved) {
+        QAction* action = static_cast<QActionEvent*>(event)->action();
+        if (type == QEvent::ActionChanged) {
+            if (const int id = ids_.value(action, 0))
+                changedIds_.insert(id);
+        } else {
+            if (type == QEvent::ActionAdded)
+                addAction(action);
+            else
+                forgetAction(action);
+            layoutChanged_ = true;
+        }
+        scheduleUpdate();
     }
+    return QObject::eventFilter(watched, event);
+}
+
+void DBusMenuExporter::scheduleUpdate()
+{
+    if (updateQueued_)
+        return;
+    updateQueued_ = true;
+    // The changes of one turn (all figures of a refresh) go out together.
+    QMetaObject::invokeMethod(this, &DBusMenuExporter::sendUpdate, Qt::QueuedConnection);
+}
+
+void DBusMenuExporter::sendUpdate()
+{
+    updateQueued_ = false;
+    if (layoutChanged_) {
+        layoutChanged_ = false;
+        changedIds_.clear();
+        ++revision_;
+        Q_EMIT LayoutUpdated(revision_, 0);
+        return;
+    }
+    QList<int> ids(changedIds_.cbegin(), changedIds_.cend());
+    changedIds_.clear();
+    std::sort(ids.begin(), ids.end());
+    QList<DBusMenuItem> items;
+    for (int id : std::as_const(ids)) {
+        if (isKnown(id))
+            items << DBusMenuItem{id, properties(id, {})};
+    }
+    if (items.isEmpty())
+        return;
+    // Written from this thread, as the label is: the refresh needs no wake-up of Qt's D-Bus thread.
+    if (!sendMenuItemsUpdatedDirectly(connection_, path_, items))
+        Q_EMIT ItemsPropertiesUpdated(items, {});
 }
 
 QMenu* DBusMenuExporter::menu() const
@@ -151,7 +238,7 @@ DBusMenuLayoutItem DBusMenuExporter::layout(int id, int depth, const QStringList
         return item;
     if (QMenu* menu = submenuOf(id)) {
         for (QAction* action : menu->actions()) {
-            const int childId = actions_.key(action, -1);
+            const int childId = ids_.value(action, -1);
             if (childId > 0)
                 item.children << layout(childId, depth < 0 ? -1 : depth - 1, names);
         }
@@ -234,6 +321,18 @@ QList<int> DBusMenuExporter::EventGroup(const QList<DBusMenuEvent>& events)
     return errors;
 }
 
+bool DBusMenuExporter::prepareRoot()
+{
+    hostAnnounces_ = true;
+    const uint before = revision_;
+    Q_EMIT rootAboutToShow();
+    // What changed in place is told now, before the host reads the layout.
+    const bool pending = layoutChanged_ || !changedIds_.isEmpty();
+    if (pending)
+        sendUpdate();
+    return pending || revision_ != before;
+}
+
 bool DBusMenuExporter::AboutToShow(int id)
 {
     if (!isKnown(id)) {
@@ -241,27 +340,17 @@ bool DBusMenuExporter::AboutToShow(int id)
             sendErrorReply(kInvalidArgs, QStringLiteral("Unknown menu item %1").arg(id));
         return false;
     }
-    if (id != 0)
-        return false;
-    const uint before = revision_;
-    Q_EMIT rootAboutToShow();
-    return revision_ != before;
+    return id == 0 && prepareRoot();
 }
 
 QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
 {
     QList<int> updates;
     for (int id : ids) {
-        if (!isKnown(id)) {
+        if (!isKnown(id))
             idErrors << id;
-            continue;
-        }
-        if (id == 0) {
-            const uint before = revision_;
-            Q_EMIT rootAboutToShow();
-            if (revision_ != before)
-                updates << 0;
-        }
+        else if (id == 0 && prepareRoot())
+            updates << 0;
     }
     return updates;
 }

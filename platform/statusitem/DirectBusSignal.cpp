@@ -5,6 +5,7 @@
 
 #include <dbus/dbus.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,5 +98,75 @@ bool sendPropertiesChangedDirectly(const QDBusConnection& connection, const QStr
     ok = ok && dbus_message_iter_close_container(&it, &dict) &&
          dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "s", &invalidated) &&
          dbus_message_iter_close_container(&it, &invalidated);
+    return sendAndRelease(connection, message, ok);
+}
+
+bool sendMenuItemsUpdatedDirectly(const QDBusConnection& connection, const QString& path,
+                                  const QList<DBusMenuItem>& items)
+{
+    struct Value {
+        QByteArray name;
+        int type; // DBUS_TYPE_STRING, _BOOLEAN or _INT32
+        QByteArray text;
+        dbus_int32_t number;
+    };
+    std::vector<std::pair<dbus_int32_t, std::vector<Value>>> entries;
+    entries.reserve(static_cast<std::size_t>(items.size()));
+    for (const DBusMenuItem& item : items) {
+        std::vector<Value> values;
+        for (auto it = item.properties.cbegin(); it != item.properties.cend(); ++it) {
+            Value v{it.key().toUtf8(), DBUS_TYPE_STRING, {}, 0};
+            switch (it.value().typeId()) {
+            case QMetaType::QString:
+                v.text = it.value().toString().toUtf8();
+                if (!sendable(v.text))
+                    return false;
+                break;
+            case QMetaType::Bool:
+                v.type = DBUS_TYPE_BOOLEAN;
+                v.number = it.value().toBool() ? 1 : 0;
+                break;
+            case QMetaType::Int:
+                v.type = DBUS_TYPE_INT32;
+                v.number = it.value().toInt();
+                break;
+            default:
+                return false;
+            }
+            if (!sendable(v.name))
+                return false;
+            values.push_back(std::move(v));
+        }
+        entries.emplace_back(item.id, std::move(values));
+    }
+    DBusMessage* message = newSignal(connection, path, QStringLiteral("com.canonical.dbusmenu"),
+                                     QStringLiteral("ItemsPropertiesUpdated"));
+    if (!message)
+        return false;
+    DBusMessageIter it, updated, item, props, entry, variant, removed;
+    dbus_message_iter_init_append(message, &it);
+    bool ok = dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "(ia{sv})", &updated);
+    for (const auto& [id, values] : entries) {
+        ok = ok && dbus_message_iter_open_container(&updated, DBUS_TYPE_STRUCT, nullptr, &item) &&
+             dbus_message_iter_append_basic(&item, DBUS_TYPE_INT32, &id) &&
+             dbus_message_iter_open_container(&item, DBUS_TYPE_ARRAY, "{sv}", &props);
+        for (const Value& v : values) {
+            const char signature[2] = {char(v.type), '\0'};
+            ok = ok && dbus_message_iter_open_container(&props, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) &&
+                 appendString(&entry, v.name) &&
+                 dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant);
+            if (v.type == DBUS_TYPE_STRING)
+                ok = ok && appendString(&variant, v.text);
+            else
+                ok = ok && dbus_message_iter_append_basic(&variant, v.type, &v.number);
+            ok = ok && dbus_message_iter_close_container(&entry, &variant) &&
+                 dbus_message_iter_close_container(&props, &entry);
+        }
+        ok = ok && dbus_message_iter_close_container(&item, &props) &&
+             dbus_message_iter_close_container(&updated, &item);
+    }
+    ok = ok && dbus_message_iter_close_container(&it, &updated) &&
+         dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "(ias)", &removed) &&
+         dbus_message_iter_close_container(&it, &removed);
     return sendAndRelease(connection, message, ok);
 }

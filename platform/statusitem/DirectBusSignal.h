@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/statusitem/DBusMenuTypes.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -21,3 +23,8 @@ bool sendSignalDirectly(const QDBusConnection& connection, const QString& path, 
 // `interface` on `path`, the same way: (interface, {name: value, ...}, []).
 bool sendPropertiesChangedDirectly(const QDBusConnection& connection, const QString& path, const QString& interface,
                                    const QList<QPair<QString, QString>>& changed);
+
+// com.canonical.dbusmenu's ItemsPropertiesUpdated for the items on `path` (nothing
+// removed), the same way. Only text, boolean and integer properties can be sent so.
+bool sendMenuItemsUpdatedDirectly(const QDBusConnection& connection, const QString& path,
+                                  const QList<DBusMenuItem>& items);

@@ -22,6 +22,8 @@
 #include <QVariantMap>
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
 
 // Hosts read the whole tooltip again on every NewToolTip and the title on every
@@ -90,11 +92,19 @@ SniStatusItem::SniStatusItem(QDBusConnection connection, QObject* parent)
         }
     });
 
-    connect(exporter_.get(), &DBusMenuExporter::rootAboutToShow, this, &SniStatusItem::rightClickFromHost);
+    connect(exporter_.get(), &DBusMenuExporter::rootAboutToShow, this, [this] {
+        // XFCE's StatusNotifier plugin reports the opening first and asks after it:
+        // one opening, whose snapshot is taken.
+        if (hostMenuOpen_ && std::exchange(openedUnasked_, false))
+            return;
+        rightClickFromHost();
+    });
     connect(exporter_.get(), &DBusMenuExporter::rootOpened, this, [this] {
         // Hosts that skip AboutToShow still report the opening.
-        if (!hostMenuOpen_)
+        if (!hostMenuOpen_) {
             rightClickFromHost();
+            openedUnasked_ = true;
+        }
     });
     connect(exporter_.get(), &DBusMenuExporter::rootClosed, this, [this] {
         hostMenuOpen_ = false;
@@ -169,8 +179,9 @@ void SniStatusItem::registerWithWatcher()
         if (registered_) {
             registeredSinceMs_ = Clock::app().nowMs();
             // The host reads every property when it takes the item; what an earlier
-            // one heard says nothing of what this one has.
+            // one heard says nothing of what this one has, nor of how it opens menus.
             announcedProperties_.clear();
+            exporter_->newHost();
             askWhoseWatcher(attempt);
             // Shown once the watcher says a host is there, not before.
             hostRegistered_ = false;
@@ -254,6 +265,7 @@ void SniStatusItem::setTrayFallback(bool on)
 
 void SniStatusItem::rightClickFromHost()
 {
+    openedUnasked_ = false;
     // A host that never reported the last menu closed is showing a new one now.
     if (hostMenuOpen_)
         Q_EMIT menuClosed();
@@ -455,6 +467,17 @@ void SniStatusItem::menuChanged()
     // the click on one of its items after reporting it closed.
     if (menu())
         exporter_->setMenu(menu());
+}
+
+void SniStatusItem::standingMenuChanged()
+{
+    if (!menu() && standingMenu())
+        exporter_->setMenu(standingMenu());
+}
+
+bool SniStatusItem::hostShowsMenuUnannounced() const
+{
+    return registered_ && hostRegistered_ && !exporter_->hostAnnouncesOpening();
 }
 
 void SniStatusItem::openMenu()

@@ -66,6 +66,9 @@ public:
     // PropertiesChanged alone and shows no tooltip. Known soon after registering.
     bool isGnomeShellHost() const { return gnomeShellHost_; }
     DBusMenuExporter* menuExporter() const { return exporter_.get(); }
+    bool usesStandingMenu() const override { return true; }
+    // A host shows the item and has not asked the menu to prepare itself since it took it.
+    bool hostShowsMenuUnannounced() const override;
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return QStringLiteral("brimlo"); }
@@ -110,6 +113,7 @@ protected:
     void titleGuideChanged() override;
     void hostTitleChanged() override;
     void menuChanged() override;
+    void standingMenuChanged() override;
     void labelSettled() override;
     void openMenu() override;
 
@@ -157,6 +161,7 @@ private:
     std::optional<qint64> slowRefreshedMs_; // when the tooltip (and the title) were last announced
     ClockTimer slowRefresh_;                // announces a last change no later change carried
     bool hostMenuOpen_ = false;
+    bool openedUnasked_ = false; // the open menu was reported opened before any AboutToShow
     // Where a local popup goes: ContextMenu(x, y) from hosts without dbusmenu.
     std::optional<QPoint> popupAt_;
 };

@@ -69,6 +69,19 @@ QMenu* StatusItem::menu() const
     return menu_;
 }
 
+void StatusItem::setStandingMenu(QMenu* menu)
+{
+    if (menu == standingMenu_)
+        return;
+    standingMenu_ = menu;
+    standingMenuChanged();
+}
+
+QMenu* StatusItem::standingMenu() const
+{
+    return standingMenu_;
+}
+
 void StatusItem::performClick()
 {
     if (menu_)

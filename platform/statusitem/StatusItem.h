@@ -58,6 +58,18 @@ public:
     void setMenu(QMenu* menu);
     QMenu* menu() const;
 
+    // The menu as it stands while none is attached, for hosts that draw the item's
+    // menu themselves (not owned; may be null). A host that never says it is opening
+    // the menu shows this one, as it read it last.
+    void setStandingMenu(QMenu* menu);
+    QMenu* standingMenu() const;
+    // Hosts may read the standing menu (the others only ever show an attached one).
+    virtual bool usesStandingMenu() const { return false; }
+    // The host may show the standing menu at any time without a word to the item:
+    // its figures have to be kept current. False where every opening is announced
+    // (a click, a host that asks the menu to prepare itself) or nothing shows menus.
+    virtual bool hostShowsMenuUnannounced() const { return false; }
+
     // Behaves as a click on the item: opens the attached menu, or sends the action.
     void performClick();
     // Whether an item of the menu can be chosen. A printed menu (the terminal) cannot:
@@ -89,6 +101,7 @@ protected:
     // True while setLabel stores its parts.
     bool settingLabel() const { return settingLabel_; }
     virtual void menuChanged() {}
+    virtual void standingMenuChanged() {}
     // Show the attached menu to the user (it exists when this is called).
     virtual void openMenu() = 0;
 
@@ -99,6 +112,7 @@ private:
     QString hostTitle_;
     QString errorText_;
     QPointer<QMenu> menu_;
+    QPointer<QMenu> standingMenu_;
     StatusEventType currentEvent_ = StatusEventType::None;
     bool inPanel_ = true;
     bool settingLabel_ = false;

@@ -226,3 +226,38 @@ TEST(AlertEngine, InputsMarkUnmeasurableFiguresInsteadOfZeros)
     EXPECT_EQ(nothing.at(AlertKind::BatteryLevel).state, R::State::Clear);
     EXPECT_EQ(nothing.at(AlertKind::FiguresUnavailable).value, 12);
 }
+
+// The label reads "—W" unless both the power counters and a system-wide reading
+// (psys or a discharging battery) are there; the rule must agree, and Settings greys it.
+TEST(AlertEngine, SystemPowerIsMeasuredByTheLabelsRule)
+{
+    struct Case {
+        const char* what;
+        bool power;
+        bool sysPower;
+        bool measurable;
+    };
+    const Case cases[] = {
+        {"RAPL and psys", true, true, true},
+        {"RAPL alone, no psys and no battery", true, false, false},
+        {"no counters at all", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MacmonOutput sample;
+        sample.measured.power = c.power;
+        sample.measured.sysPower = c.sysPower;
+        sample.sysPower = c.sysPower ? 23.5 : 0;
+        AlertInputs in;
+        in.sample = &sample;
+        const AlertReading reading = in.readings().at(AlertKind::SystemPower);
+        EXPECT_EQ(AlertInputsText::unavailableReason(AlertKind::SystemPower, &sample, false).has_value(),
+                  !c.measurable);
+        if (c.measurable) {
+            EXPECT_EQ(reading.state, R::State::Value);
+            EXPECT_EQ(reading.value, 23.5);
+        } else {
+            EXPECT_EQ(reading.state, R::State::Unmeasurable);
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include "platform/statusitem/SniStatusItem.h"
 
 #include <QDBusArgument>
+#include <QMenu>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // The whole launch in this process: core pair, policy, no window, closing a window
 // keeps Brimlo running, and "Quit Brimlo" from the panel's menu ends the loop.
@@ -49,7 +52,10 @@ TEST(AppStartup, LaunchesIntoThePanelAndQuitsFromTheMenu)
     QTimer::singleShot(0, [&] {
         EXPECT_EQ(app->activationPolicy(), Application::Prohibited);
         EXPECT_EQ(int(app->activationPolicy()), 2);
-        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+        // The quick-stats menu exists from the start for the panel to read; nothing is shown.
+        const QWidgetList topLevels = QApplication::topLevelWidgets();
+        EXPECT_TRUE(std::none_of(topLevels.cbegin(), topLevels.cend(), [](QWidget* w) { return w->isVisible(); }));
+        EXPECT_EQ(topLevels, QWidgetList{menuBar.contextMenu()});
 
         QWidget window;
         window.show();

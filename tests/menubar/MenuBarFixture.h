@@ -35,26 +35,34 @@ public:
                         return;
                     request_.clear();
                     if (serving)
-                        socket->write(reply());
+                        socket->write(reply(sample));
                     socket->disconnectFromHost();
                 });
             }
         });
     }
-    static QByteArray reply()
+    static QByteArray typicalSample()
     {
         QFile f(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/monitor/fixtures/sample.json"));
         f.open(QIODevice::ReadOnly);
-        return "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + f.readAll();
+        return f.readAll();
+    }
+    static QByteArray reply(const QByteArray& body)
+    {
+        return "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + body;
     }
     bool serving = false;
+    // What each request gets once serving.
+    QByteArray sample = typicalSample();
 
 private:
     QByteArray request_;
 };
 
 // A manager with its real status item on the test's session bus, a watcher and a
-// panel. The monitor has no server to talk to, so it never gets a sample.
+// panel. The monitor has no server to talk to, so it never gets a sample; the
+// network counters are a recorded file that stands still. The app's clock is
+// `clock`, which stands still until a test steps it.
 class MenuBarFixture : public ::testing::Test {
 protected:
     static constexpr int kWaitMs = 20000;
@@ -72,6 +80,7 @@ protected:
         config.homePath = dir.path();
         // A desktop: no battery of its own, whatever machine runs the tests.
         config.sysRoot = QStringLiteral(BRIMLO_SOURCE_DIR "/tests/monitor/fixtures/sys/desktop-with-mouse");
+        config.procRoot = QStringLiteral(BRIMLO_SOURCE_DIR "/tests/monitor/fixtures/proc");
         monitor = std::make_unique<SystemMonitor>(config);
         manager = std::make_unique<MenuBarManager>();
         manager->setup(monitor.get());

@@ -150,5 +150,5 @@ TEST_F(MenuBarManagerTest, ALeftClickOrNoEventTakesTheWindowRoute)
     item->performClick();
     itemCall(QStringLiteral("Activate"), {0, 0});
     EXPECT_EQ(windows.count(), 3);
-    EXPECT_EQ(manager->contextMenu(), nullptr);
+    EXPECT_EQ(item->menu(), nullptr);
 }

@@ -11,7 +11,7 @@ app="$(realpath -m "$build")/Brimlo.app/Contents/MacOS/brimlo"
 
 source scripts/xvfb-session.sh
 xvfb_need_packages xvfb xfce4-panel xfconf x11-apps dbus-x11
-xvfb_own_bus "$@"
+xvfb_own_bus --always "$@"
 xvfb_start 640x120x24
 unset QT_QPA_PLATFORM
 
