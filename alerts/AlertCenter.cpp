@@ -8,10 +8,10 @@
 #include <algorithm>
 
 AlertCenter::AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, Clock* clock, QObject* parent)
-    : QObject(parent), monitor_(monitor), preferences_(preferences), clock_(clock ? *clock : Clock::app())
+    : QObject(parent), monitor_(monitor), preferences_(preferences), clock_(clock)
 {
     // Figures count as missing from the start until the first sample.
-    lastFiguresS = clock_.nowS();
+    lastFiguresS = clockInUse().nowS();
     if (!monitor_)
         return;
     // A sample withdrawn (the engine gave up on a silent server) is no sample.
@@ -22,6 +22,11 @@ AlertCenter::AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, 
     connect(monitor_, &SystemMonitor::isChargingChanged, this, &AlertCenter::evaluate);
 }
 
+Clock& AlertCenter::clockInUse() const
+{
+    return clock_ ? *clock_ : Clock::app();
+}
+
 void AlertCenter::pollFinished()
 {
     // A failed fetch or an unreadable body brings no sample, and a fetch that fails
@@ -29,7 +34,7 @@ void AlertCenter::pollFinished()
     figuresPresent_ = sampleArrived_ && monitor_->macmonRunning() && monitor_->macmon().has_value();
     sampleArrived_ = false;
     if (figuresPresent_)
-        lastFiguresS = clock_.nowS();
+        lastFiguresS = clockInUse().nowS();
     evaluate();
 }
 
@@ -46,7 +51,7 @@ void AlertCenter::evaluate()
     if (!monitor_ || !preferences_)
         return;
     AlertInputs in;
-    in.timeS = clock_.nowS();
+    in.timeS = clockInUse().nowS();
     const auto& sample = monitor_->macmon();
     in.sample = figuresPresent_ && sample ? &*sample : nullptr;
     in.hasBattery = monitor_->hasBattery();

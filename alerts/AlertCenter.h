@@ -43,7 +43,9 @@ private:
 
     QPointer<SystemMonitor> monitor_;
     QPointer<AlertPreferences> preferences_;
-    Clock& clock_;
+    Clock& clockInUse() const;
+
+    Clock* clock_; // none: the app's
     AlertEngineState state_;
     // A sample arrived since the last poll finished.
     bool sampleArrived_ = false;

@@ -24,9 +24,10 @@ public:
     // Runs fn on the main thread once `ms` have passed, unless `context` is destroyed
     // first. Call on the main thread.
     virtual void runAfter(int ms, Qt::TimerType type, QObject* context, std::function<void()> fn) = 0;
+    // Precise under 2 s, coarse from there, as QTimer::singleShot chooses.
     void runAfter(int ms, QObject* context, std::function<void()> fn)
     {
-        runAfter(ms, Qt::CoarseTimer, context, std::move(fn));
+        runAfter(ms, ms >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer, context, std::move(fn));
     }
 
     // The system's clock, or the one a test set; setApp(nullptr) goes back to the system's.

@@ -27,8 +27,8 @@ void RepeatingTimer::arm()
         }
         const qint64 now = Clock::app().nowMs();
         dueMs_ += periodMs_;
-        if (dueMs_ <= now) // missed ticks are skipped, as Qt's own timers skip them
-            dueMs_ += (now - dueMs_) / std::max(periodMs_, 1) * periodMs_ + periodMs_;
+        if (dueMs_ < now)
+            dueMs_ = now + periodMs_;
         const auto tick = tick_; // the tick may start the timer again or stop it
         arm();
         tick();

@@ -8,7 +8,8 @@
 
 // A repeating main-thread timer on the app's clock. Qt's nested menu and resize
 // loops keep it firing. Ticks keep to the schedule set at the start: a late tick
-// does not move the later ones, and ticks missed altogether are skipped.
+// does not move the later ones; after one a whole period late, the schedule starts
+// again from then, as Qt's own timers do.
 // Starting it again replaces the running schedule; destroying it cancels it.
 class RepeatingTimer {
 public:

@@ -91,7 +91,7 @@ class Dashboard(unittest.TestCase):
 
     def wait_for_sample(self, p, columns=120, rows=40):
         self.assertIsNotNone(p.read_until(re.escape("13.2 GB".encode()), timeout=40), p.output[-3000:])
-        p.read_for(0.5)
+        p.read_pending(0.2)  # the rest of that frame
         return screen_of(p.output, columns, rows)
 
     def assert_screen_given_back(self, p, status=0):
@@ -125,7 +125,7 @@ class Dashboard(unittest.TestCase):
         mark = len(p.output)
         p.resize(80, 24)
         self.assertIsNotNone(p.read_until(rb"\x1b\[2J", since=mark, timeout=5), "redrawn at once")
-        p.read_for(1.0)
+        p.read_pending(0.2)  # the rest of the redrawn frame
         lines = screen_of(p.output, 120, 40, resize_at=mark, resized=(80, 24))
         text = "\n".join(lines)
         for caption in CAPTIONS:
