@@ -105,11 +105,19 @@ private:
 class StandingMenu : public MenuBarFixture {
 protected:
     // One poll of the loopback server, its label rebuilt and its menu changes sent.
+    // The rebuild that counts comes after the poll's answer: another store (a battery
+    // refresh on the clock's last step) may have scheduled one of its own before.
     void poll()
     {
         QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
+        qsizetype rebuiltBeforeAnswer = -1;
+        const auto answered = QObject::connect(monitor.get(), &SystemMonitor::pollFinished, manager.get(),
+                                               [&] { rebuiltBeforeAnswer = rebuilt.count(); });
         monitor->poll();
-        ASSERT_TRUE(rebuilt.wait(kWaitMs));
+        const bool done = QTest::qWaitFor(
+            [&] { return rebuiltBeforeAnswer >= 0 && rebuilt.count() > rebuiltBeforeAnswer; }, kWaitMs);
+        QObject::disconnect(answered);
+        ASSERT_TRUE(done);
     }
     // Lets `ms` of the clock pass as they pass for the app: the engine polls each
     // second, so the figures never go stale meanwhile.
