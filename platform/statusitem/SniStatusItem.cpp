@@ -477,7 +477,9 @@ void SniStatusItem::standingMenuChanged()
 
 bool SniStatusItem::hostShowsMenuUnannounced() const
 {
-    return registered_ && hostRegistered_ && !exporter_->hostAnnouncesOpening();
+    // GNOME Shell's AppIndicator extension asks the menu to prepare itself before each
+    // opening: renewing the figures for it would only wake the shell every few seconds.
+    return registered_ && hostRegistered_ && !gnomeShellHost_ && !exporter_->hostAnnouncesOpening();
 }
 
 void SniStatusItem::openMenu()

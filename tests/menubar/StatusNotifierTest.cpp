@@ -396,6 +396,8 @@ TEST_F(WatcherOfAnotherProgram, GnomeShellHearsTheLabelThroughTheStandardSignalA
         }
         GDBusProxyHost host(service());
         ASSERT_TRUE(QTest::qWaitFor([&] { return host.ready(); }, kWaitMs));
+        // The shell announces each opening of the menu: its figures are not renewed unasked.
+        EXPECT_EQ(item->hostShowsMenuUnannounced(), !c.gnome);
         panel.signalsReceived.clear();
 
         relabel(true, false, false);
