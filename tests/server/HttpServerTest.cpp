@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
@@ -305,8 +306,11 @@ TEST(HttpServer, RunningOutOfDescriptorsNeverFallsSilent)
         rlimit low = saved;
         low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
         ::setrlimit(RLIMIT_NOFILE, &low);
-        std::vector<int> filler;
-        for (int fd; (fd = ::dup(0)) >= 0;)
+        // Copies of a descriptor of the test's own: standard input may be closed.
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(null, 0);
+        std::vector<int> filler{null};
+        for (int fd; (fd = ::dup(null)) >= 0;)
             filler.push_back(fd);
         ASSERT_EQ(errno, EMFILE);
         // One left: the probe's socket takes it, and the server has none to accept with.
@@ -321,7 +325,10 @@ TEST(HttpServer, RunningOutOfDescriptorsNeverFallsSilent)
             ::close(fd);
         ::setrlimit(RLIMIT_NOFILE, &saved);
 
-        EXPECT_TRUE(sent);
+        // A newcomer refused at once may see the reset before its request is out.
+        if (c.status == 200) {
+            EXPECT_TRUE(sent);
+        }
         EXPECT_TRUE(closed);
         EXPECT_EQ(r.status, c.status);
         if (!idle.empty()) {
