@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class ClockShot;
+
 // Monotonic time and the timers that run on it. The app runs on the system's clock;
 // a test sets a clock of its own and steps it, so grace periods, throttles and
 // refreshes pass without waiting. One clock for the whole app: every part reads
@@ -30,9 +32,26 @@ public:
         runAfter(ms, ms >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer, context, std::move(fn));
     }
 
+    // One shot at a time, started again in place: the system's clock keeps one QTimer
+    // for it, where a fresh single shot per start would post its own deletion each time.
+    virtual std::unique_ptr<ClockShot> newShot();
+
     // The system's clock, or the one a test set; setApp(nullptr) goes back to the system's.
     static Clock& app();
     static void setApp(Clock* clock);
+};
+
+// A shot that can be started again, replacing the pending one, or stopped.
+class ClockShot {
+public:
+    ClockShot() = default;
+    ClockShot(const ClockShot&) = delete;
+    ClockShot& operator=(const ClockShot&) = delete;
+    virtual ~ClockShot() = default;
+
+    virtual void start(int ms, Qt::TimerType type, std::function<void()> fire) = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
 };
 
 // A single-shot timer on a clock. Starting it again replaces the pending shot;
@@ -45,11 +64,19 @@ public:
 
     // The clock is read at each start, so a timer made before a test set its clock follows it.
     void start(int ms, std::function<void()> fire);
-    void stop() { pending_.reset(); }
-    bool isActive() const { return pending_ != nullptr; }
+    void stop()
+    {
+        if (shot_)
+            shot_->stop();
+    }
+    bool isActive() const { return shot_ && shot_->isActive(); }
 
 private:
     Qt::TimerType type_;
-    // The pending shot's context: dropping it cancels the shot.
-    std::unique_ptr<QObject> pending_;
+    const Clock* clock_ = nullptr; // the clock shot_ runs on
+    std::unique_ptr<ClockShot> shot_;
 };
+
+// The shot for a timer that starts now: the one it has while the app's clock is the
+// same, else a new one on the app's clock.
+void renewShot(const Clock*& clock, std::unique_ptr<ClockShot>& shot);

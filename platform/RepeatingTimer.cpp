@@ -15,12 +15,9 @@ void RepeatingTimer::start(int periodMs, QObject* context, std::function<void()>
 
 void RepeatingTimer::arm()
 {
-    pending_ = std::make_unique<QObject>();
-    QObject* shot = pending_.get();
+    renewShot(clock_, shot_);
     const qint64 now = Clock::app().nowMs();
-    Clock::app().runAfter(int(std::max<qint64>(dueMs_ - now, 0)), Qt::PreciseTimer, shot, [this, shot] {
-        if (pending_.get() != shot)
-            return;
+    shot_->start(int(std::max<qint64>(dueMs_ - now, 0)), Qt::PreciseTimer, [this] {
         if (!context_) {
             stop();
             return;
@@ -37,7 +34,8 @@ void RepeatingTimer::arm()
 
 void RepeatingTimer::stop()
 {
-    pending_.reset();
+    if (shot_)
+        shot_->stop();
     context_ = nullptr;
     tick_ = {};
     periodMs_ = 0;
@@ -45,7 +43,7 @@ void RepeatingTimer::stop()
 
 bool RepeatingTimer::isActive() const
 {
-    return pending_ != nullptr;
+    return shot_ && shot_->isActive();
 }
 
 int RepeatingTimer::periodMs() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -33,6 +35,6 @@ private:
     qint64 dueMs_ = 0;
     QPointer<QObject> context_;
     std::function<void()> tick_;
-    // The pending tick's context: dropping it cancels the tick.
-    std::unique_ptr<QObject> pending_;
+    const Clock* clock_ = nullptr; // the clock shot_ runs on
+    std::unique_ptr<ClockShot> shot_;
 };
