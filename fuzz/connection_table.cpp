@@ -3,7 +3,7 @@
 // the queues must name the same next deadline, the same connection due and the
 // same one to let go.
 
-#include "server/ConnectionTable.h"
+#include "server/http/ConnectionTable.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,8 +13,8 @@
 #include <map>
 #include <tuple>
 
-using macmon::Connection;
-using macmon::ConnectionTable;
+using server::Connection;
+using server::ConnectionTable;
 using State = Connection::State;
 
 namespace {

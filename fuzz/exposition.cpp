@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-using namespace macmon;
+using namespace server;
 
 namespace {
 

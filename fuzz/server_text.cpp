@@ -1,20 +1,20 @@
 // Every parser of the server's /proc and /sys text, over the same bytes.
 
-#include "server/CpuFreq.h"
-#include "server/CpuInfo.h"
-#include "server/Gpu.h"
-#include "server/MemInfo.h"
-#include "server/ProcStat.h"
+#include "server/readers/CpuFreq.h"
+#include "server/readers/CpuInfo.h"
+#include "server/readers/Gpu.h"
+#include "server/readers/MemInfo.h"
+#include "server/readers/ProcStat.h"
 #include "server/Sample.h"
-#include "server/SocInfo.h"
-#include "server/Text.h"
+#include "server/readers/SocInfo.h"
+#include "server/readers/Text.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-using namespace macmon;
+using namespace server;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -108,9 +108,9 @@ bool onlyFiniteNumbers(const std::string& json)
     return !inString;
 }
 
-void checkSample(const macmon::Sample& s)
+void checkSample(const server::Sample& s)
 {
-    const std::string json = macmon::toJson(s);
+    const std::string json = server::toJson(s);
     if (json.empty() || json.front() != '{' || json.back() != '}' || !onlyFiniteNumbers(json))
         std::abort();
 }
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Edits edits(in);
     edits.apply(m);
     // Rediscovery every "second" of the sampler's clock, so later edits meet it too.
-    macmon::Sampler sampler(macmon::Roots{(m.root / "proc").string(), (m.root / "sys").string()}, 1.0);
+    server::Sampler sampler(server::Roots{(m.root / "proc").string(), (m.root / "sys").string()}, 1.0);
     sampler.prime(0);
     edits.apply(m);
     checkSample(sampler.take(1));

@@ -1,10 +1,10 @@
 #include "server/Args.h"
 
-#include "server/Text.h"
+#include "server/readers/Text.h"
 
 #include <arpa/inet.h>
 
-namespace macmon {
+namespace server {
 namespace {
 
 bool isAddress(const std::string& host)
@@ -102,4 +102,4 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
     return ParsedArgs{true, o, {}};
 }
 
-} // namespace macmon
+} // namespace server

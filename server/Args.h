@@ -1,11 +1,11 @@
 #pragma once
 
-#include "server/Roots.h"
+#include "server/readers/Roots.h"
 
 #include <string>
 #include <vector>
 
-namespace macmon {
+namespace server {
 
 struct Options {
     enum class Action { Serve, Help, Version };
@@ -31,4 +31,4 @@ constexpr int kMinIntervalMs = 100;
 // is served (the app takes nothing longer as an interval).
 constexpr int kMaxIntervalMs = 2147483647;
 
-} // namespace macmon
+} // namespace server

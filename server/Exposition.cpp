@@ -1,7 +1,7 @@
 #include "server/Exposition.h"
 
 #include "server/SeriesNames.h"
-#include "server/Text.h"
+#include "server/readers/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <unistd.h>
 
-namespace macmon {
+namespace server {
 namespace {
 
 struct Label {
@@ -272,4 +272,4 @@ std::string Exposition::render(const Reading& r, const Sampler::Sources& src)
     return out;
 }
 
-} // namespace macmon
+} // namespace server

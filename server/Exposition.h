@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace macmon {
+namespace server {
 
 inline constexpr std::string_view kExpositionContentType = "text/plain; version=0.0.4; charset=utf-8";
 
@@ -41,4 +41,4 @@ private:
 // A label value in the exposition's quoting; bytes that are not UTF-8 become U+FFFD.
 std::string labelValue(std::string_view text);
 
-} // namespace macmon
+} // namespace server

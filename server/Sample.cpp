@@ -1,6 +1,6 @@
 #include "server/Sample.h"
 
-#include "server/Text.h"
+#include "server/readers/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace macmon {
+namespace server {
 namespace {
 
 void appendNumber(std::string& out, std::uint64_t v)
@@ -217,4 +217,4 @@ std::string toJson(const Sample& s)
     return toJson(s, soc);
 }
 
-} // namespace macmon
+} // namespace server

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace macmon {
+namespace server {
 
 struct SocInfo {
     std::string chipName;
@@ -88,4 +88,4 @@ std::string jsonString(std::string_view text);
 // form std::to_chars gives (so 100000 is "1e+05"), 0 for what is not finite.
 void appendJsonNumber(std::string& out, double v);
 
-} // namespace macmon
+} // namespace server

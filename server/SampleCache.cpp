@@ -1,8 +1,8 @@
 #include "server/SampleCache.h"
 
-#include "server/HttpRequest.h"
+#include "server/http/HttpRequest.h"
 
-namespace macmon {
+namespace server {
 
 SampleCache::SampleCache(Sampler& sampler, double windowSeconds) : sampler_(sampler), window_(windowSeconds)
 {}
@@ -26,4 +26,4 @@ std::shared_ptr<const std::string> SampleCache::metricsReply(double now)
     return metrics_.reply;
 }
 
-} // namespace macmon
+} // namespace server

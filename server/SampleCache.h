@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace macmon {
+namespace server {
 
 // Samples on demand. A request takes a new sample, measured from the previous
 // one, unless the last sample is younger than the window: then it gets that one
@@ -47,4 +47,4 @@ private:
     Exposition exposition_;
 };
 
-} // namespace macmon
+} // namespace server

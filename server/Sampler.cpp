@@ -1,14 +1,14 @@
 #include "server/Sampler.h"
 
-#include "server/CpuInfo.h"
-#include "server/Files.h"
-#include "server/MemInfo.h"
-#include "server/SocInfo.h"
+#include "server/readers/CpuInfo.h"
+#include "server/readers/Files.h"
+#include "server/readers/MemInfo.h"
+#include "server/readers/SocInfo.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace macmon {
+namespace server {
 namespace {
 
 constexpr double kRetryAfterFailureSeconds = 1.0;
@@ -306,4 +306,4 @@ Sample Sampler::take(double now)
     return s;
 }
 
-} // namespace macmon
+} // namespace server

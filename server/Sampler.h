@@ -1,22 +1,22 @@
 #pragma once
 
-#include "server/CpuInfo.h"
-#include "server/CpuTopology.h"
-#include "server/Files.h"
-#include "server/Gpu.h"
-#include "server/MemInfo.h"
-#include "server/Power.h"
-#include "server/ProcStat.h"
-#include "server/Roots.h"
+#include "server/readers/CpuInfo.h"
+#include "server/readers/CpuTopology.h"
+#include "server/readers/Files.h"
+#include "server/readers/Gpu.h"
+#include "server/readers/MemInfo.h"
+#include "server/readers/Power.h"
+#include "server/readers/ProcStat.h"
+#include "server/readers/Roots.h"
 #include "server/Sample.h"
-#include "server/Thermal.h"
+#include "server/readers/Thermal.h"
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace macmon {
+namespace server {
 
 // One look at the machine: the counters as the kernel keeps them and the
 // readings as they are now. The lists run parallel to the sampler's sources.
@@ -103,4 +103,4 @@ private:
     double prevTime_ = 0;
 };
 
-} // namespace macmon
+} // namespace server

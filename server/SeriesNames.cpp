@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-namespace macmon {
+namespace server {
 
 std::vector<std::string> uniqueNames(const std::vector<WantedName>& wanted)
 {
@@ -30,4 +30,4 @@ std::vector<std::string> uniqueNames(const std::vector<WantedName>& wanted)
     return names;
 }
 
-} // namespace macmon
+} // namespace server

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace macmon {
+namespace server {
 
 // A name one series of a family asks for, within its group (a sensor's chip).
 struct WantedName {
@@ -18,4 +18,4 @@ struct WantedName {
 // itself label a sensor "Core 0 #2".
 std::vector<std::string> uniqueNames(const std::vector<WantedName>& wanted);
 
-} // namespace macmon
+} // namespace server

@@ -1,7 +1,7 @@
 // What one sample costs on this machine, piece by piece.
 
 #include "server/Exposition.h"
-#include "server/HttpRequest.h"
+#include "server/http/HttpRequest.h"
 #include "server/Sampler.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@ namespace {
 
 void SampleLive(benchmark::State& state)
 {
-    macmon::Sampler sampler(macmon::Roots{});
+    server::Sampler sampler(server::Roots{});
     double now = 0;
     sampler.prime(now);
     for (auto _ : state)
@@ -20,7 +20,7 @@ BENCHMARK(SampleLive);
 
 void DiscoverAndSampleLive(benchmark::State& state)
 {
-    macmon::Sampler sampler(macmon::Roots{}, 0.0); // rediscovers on every sample
+    server::Sampler sampler(server::Roots{}, 0.0); // rediscovers on every sample
     double now = 0;
     sampler.prime(now);
     for (auto _ : state)
@@ -30,15 +30,15 @@ BENCHMARK(DiscoverAndSampleLive);
 
 // A recorded laptop with its hwmon sensors, RAPL counters and clock policies: the
 // files this machine (a VM) has none of.
-macmon::Roots recordedLaptop()
+server::Roots recordedLaptop()
 {
     const std::string root = BRIMLO_SOURCE_DIR "/tests/server/fixtures/intel-hybrid/root";
-    return macmon::Roots{root + "/proc", root + "/sys"};
+    return server::Roots{root + "/proc", root + "/sys"};
 }
 
 void SampleRecorded(benchmark::State& state)
 {
-    macmon::Sampler sampler(recordedLaptop());
+    server::Sampler sampler(recordedLaptop());
     double now = 0;
     sampler.prime(now);
     for (auto _ : state)
@@ -48,10 +48,10 @@ BENCHMARK(SampleRecorded);
 
 void RenderMetricsRecorded(benchmark::State& state)
 {
-    macmon::Sampler sampler(recordedLaptop());
-    macmon::Exposition exposition;
+    server::Sampler sampler(recordedLaptop());
+    server::Exposition exposition;
     sampler.prime(0);
-    const macmon::Reading r = sampler.read(1);
+    const server::Reading r = sampler.read(1);
     for (auto _ : state)
         benchmark::DoNotOptimize(exposition.render(r, sampler.sources()));
 }
@@ -59,11 +59,11 @@ BENCHMARK(RenderMetricsRecorded);
 
 void EncodeSample(benchmark::State& state)
 {
-    macmon::Sampler sampler(macmon::Roots{});
+    server::Sampler sampler(server::Roots{});
     sampler.prime(0);
-    const macmon::Sample s = sampler.take(1);
+    const server::Sample s = sampler.take(1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(macmon::jsonResponse(200, macmon::toJson(s)));
+        benchmark::DoNotOptimize(server::jsonResponse(200, server::toJson(s)));
 }
 BENCHMARK(EncodeSample);
 

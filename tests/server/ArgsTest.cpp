@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using macmon::Options;
-using macmon::parseArgs;
+using server::Options;
+using server::parseArgs;
 
 TEST(Args, AcceptedCommandLines)
 {

@@ -88,14 +88,14 @@ TEST_P(ExpositionOnMachine, AgreesWithTheSampleOfTheSameReadings)
     const RecordedMachine m = GetParam();
     TempTree tree;
     tree.overlay(fixtureDir(m.name) / "root");
-    macmon::Sampler sampler(rootsOf(tree));
-    macmon::Exposition exposition;
+    server::Sampler sampler(rootsOf(tree));
+    server::Exposition exposition;
     sampler.prime(100.0);
     const Series before = parseExposition(exposition.render(sampler.read(100.0), sampler.sources()));
     tree.overlay(fixtureDir(m.name) / "later");
     const Series after =
         parseExposition(exposition.render(sampler.read(100.0 + m.seconds), sampler.sources()));
-    const macmon::Sample s = sampler.take(100.0 + m.seconds);
+    const server::Sample s = sampler.take(100.0 + m.seconds);
 
     EXPECT_EQ(value(after, "brimlo_memory_total_bytes"), static_cast<double>(s.ramTotal));
     EXPECT_EQ(value(after, "brimlo_memory_used_bytes"), static_cast<double>(s.ramUsage));
@@ -196,8 +196,8 @@ TEST(Exposition, CountersNeverStepBack)
     std::ofstream(hwmon / "name") << "amd_energy\n";
     std::ofstream(hwmon / "energy1_label") << "Esocket0\n";
     std::ofstream(hwmon / "energy1_input") << "5000000\n";
-    macmon::Sampler sampler(rootsOf(tree));
-    macmon::Exposition exposition;
+    server::Sampler sampler(rootsOf(tree));
+    server::Exposition exposition;
     auto look = [&](double t) {
         return parseExposition(exposition.render(sampler.read(t), sampler.sources()));
     };
@@ -246,8 +246,8 @@ TEST(Exposition, SensorsAreNamedUniquelyAndFaultsLeftOut)
         std::ofstream(hwmon / dir / "temp2_label") << label << "\n";
         std::ofstream(hwmon / dir / "temp2_input") << milli << "\n";
     }
-    macmon::Sampler sampler(rootsOf(tree));
-    macmon::Exposition exposition;
+    server::Sampler sampler(rootsOf(tree));
+    server::Exposition exposition;
     Series s = parseExposition(exposition.render(sampler.read(1), sampler.sources()));
     EXPECT_EQ(sumOf(s, "brimlo_cpu_temperature_celsius").second, 3);
     EXPECT_EQ(value(s, "brimlo_cpu_temperature_celsius{chip=\"coretemp\",sensor=\"Core 0\"}"), 61.0);
@@ -270,7 +270,7 @@ TEST(Exposition, SeriesNamesAreUniqueWithinTheirGroup)
 {
     using Names = std::vector<std::string>;
     const struct {
-        std::vector<macmon::WantedName> wanted;
+        std::vector<server::WantedName> wanted;
         Names names;
     } cases[] = {
         {{}, {}},
@@ -289,7 +289,7 @@ TEST(Exposition, SeriesNamesAreUniqueWithinTheirGroup)
          {"Core 0", "Core 0", "Core 0 #2"}},
     };
     for (const auto& c : cases) {
-        const Names names = macmon::uniqueNames(c.wanted);
+        const Names names = server::uniqueNames(c.wanted);
         EXPECT_EQ(names, c.names);
         std::set<std::pair<std::string_view, std::string>> seen;
         for (std::size_t i = 0; i < names.size() && i < c.wanted.size(); ++i)
@@ -307,7 +307,7 @@ TEST(Exposition, LabelValuesAreQuotedAndUtf8)
         {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(macmon::labelValue(in), out) << in;
+        EXPECT_EQ(server::labelValue(in), out) << in;
 }
 
 } // namespace

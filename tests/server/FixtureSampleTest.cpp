@@ -4,7 +4,7 @@
 
 #include "TempTree.h"
 
-#include "server/Files.h"
+#include "server/readers/Files.h"
 #include "server/Sampler.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using macmon::Sampler;
+using server::Sampler;
 
 // Drops the white space outside strings so that a readable file compares with the wire form.
 std::string compact(const std::string& json)
@@ -57,7 +57,7 @@ TEST_P(FixtureSample, GivesTheWholeExpectedDocument)
     Sampler sampler(rootsOf(tree));
     sampler.prime(100.0);
     tree.overlay(fixtureDir(m.name) / "later");
-    const std::string json = macmon::toJson(sampler.take(100.0 + m.seconds));
+    const std::string json = server::toJson(sampler.take(100.0 + m.seconds));
     EXPECT_EQ(json, compact(readText(fixtureDir(m.name) / "expected.json")));
 }
 
@@ -75,10 +75,10 @@ TEST(SamplerSources, SensorThatMovesIsFoundAgain)
 
     const auto hwmon = tree.path() / "sys/class/hwmon";
     std::filesystem::rename(hwmon / "hwmon2", hwmon / "hwmon7");
-    const macmon::Sample whileGone = sampler.take(2);
+    const server::Sample whileGone = sampler.take(2);
     EXPECT_EQ(whileGone.cpuTempAvg, 0.0);
     EXPECT_TRUE(whileGone.unmeasured.cpuTemp); // a 0 that no sensor gave is not a temperature
-    const macmon::Sample back = sampler.take(3);
+    const server::Sample back = sampler.take(3);
     EXPECT_DOUBLE_EQ(back.cpuTempAvg, 59.5);
     EXPECT_FALSE(back.unmeasured.cpuTemp);
 }
@@ -133,7 +133,7 @@ TEST(SamplerSources, UnreadableEnergyCounterGivesZeroUntilReadable)
 
     Sampler sampler(rootsOf(tree), 30.0);
     sampler.prime(0);
-    macmon::Sample s = sampler.take(1);
+    server::Sample s = sampler.take(1);
     EXPECT_EQ(s.cpuPower, 0.0); // no readable counter moved
     EXPECT_GT(s.ramTotal, 0u);
     EXPECT_DOUBLE_EQ(s.cpuTempAvg, 54.8);
@@ -158,7 +158,7 @@ TEST(SamplerSources, VanishedSourcesGiveZeros)
     std::filesystem::remove_all(tree.path() / "sys/class/drm");
     std::filesystem::remove_all(tree.path() / "sys/devices/system/cpu/cpufreq");
     for (double t : {2.0, 3.5}) {
-        const macmon::Sample s = sampler.take(t);
+        const server::Sample s = sampler.take(t);
         EXPECT_EQ(s.sysPower, 0.0);
         EXPECT_EQ(s.gpuFreqMHz, 0.0);
         EXPECT_TRUE(s.unmeasured.gpu);
@@ -198,7 +198,7 @@ TEST(SamplerSources, KeptOpenProcFilesGiveTheirCurrentContents)
         SCOPED_TRACE(step.name);
         std::ofstream(proc / "meminfo", std::ios::trunc) << step.meminfo;
         std::ofstream(proc / "stat", std::ios::trunc) << stat << step.statTail;
-        const macmon::Sample s = sampler.take(t++);
+        const server::Sample s = sampler.take(t++);
         EXPECT_EQ(s.ramUsage, step.ramUsage);
         EXPECT_EQ(s.swapUsage, step.swapUsage);
         EXPECT_EQ(s.swapTotal, step.swapUsage ? 100u << 10 : 0u);
@@ -222,7 +222,7 @@ TEST(SamplerSources, CpusThatComeOnlineAreCountedAtTheNextRediscovery)
 
     Sampler sampler(rootsOf(tree), 30.0);
     sampler.prime(0);
-    macmon::Sample s = sampler.take(1);
+    server::Sample s = sampler.take(1);
     // Equal capacities split nothing: the four little cores alone count as performance cores.
     EXPECT_EQ(s.soc.ecpuCores, 0);
     EXPECT_EQ(s.soc.pcpuCores, 4);

@@ -1,8 +1,8 @@
-#include "server/HttpRequest.h"
+#include "server/http/HttpRequest.h"
 
 #include <gtest/gtest.h>
 
-using namespace macmon;
+using namespace server;
 
 TEST(HttpRequest, HeadEndsAtTheFirstBlankLine)
 {

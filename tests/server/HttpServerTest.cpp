@@ -3,9 +3,9 @@
 
 #include "HttpClient.h"
 
-#include "server/HttpRequest.h"
-#include "server/HttpServer.h"
-#include "server/Serve.h"
+#include "server/http/HttpRequest.h"
+#include "server/http/HttpServer.h"
+#include "server/http/Serve.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +30,14 @@ const std::string kSample = R"({"temp":{"cpu_temp_avg":0}})";
 
 class RunningServer {
 public:
-    RunningServer(std::optional<std::string> sample, macmon::ServerLimits limits)
+    RunningServer(std::optional<std::string> sample, server::ServerLimits limits)
     {
-        const int fd = macmon::listenOn("127.0.0.1", 0);
+        const int fd = server::listenOn("127.0.0.1", 0);
         sockaddr_in addr{};
         socklen_t len = sizeof addr;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
-        server_ = std::make_unique<macmon::HttpServer>(fd, limits);
+        server_ = std::make_unique<server::HttpServer>(fd, limits);
         if (sample) server_->setSample(*sample);
         stopFd_ = ::eventfd(0, EFD_CLOEXEC);
         thread_ = std::thread([this] {
@@ -59,15 +59,15 @@ public:
     int port() const { return port_; }
 
 private:
-    std::unique_ptr<macmon::HttpServer> server_;
+    std::unique_ptr<server::HttpServer> server_;
     int port_ = 0;
     int stopFd_ = -1;
     std::thread thread_;
 };
 
-macmon::ServerLimits shortLimits()
+server::ServerLimits shortLimits()
 {
-    macmon::ServerLimits l;
+    server::ServerLimits l;
     l.readTimeoutMs = 400;
     l.lingerMs = 400;
     return l;
@@ -195,7 +195,7 @@ TEST(HttpServer, FiveHundredConnectionsAtOnce)
     }
     if (lim.rlim_cur < 1200)
         GTEST_SKIP() << "needs 1200 file descriptors, the hard limit is " << lim.rlim_max;
-    macmon::ServerLimits limits;
+    server::ServerLimits limits;
     limits.readTimeoutMs = 20000; // generous: all of them are served, none timed out
     RunningServer server(kSample, limits);
     std::vector<int> fds;
@@ -260,7 +260,7 @@ TEST(HttpServer, RequestsInPiecesGetTheSameReplyAsWholeOnes)
 // has waited longest for its request makes room.
 TEST(HttpServer, FullTableEvictsTheLongestIdlePeer)
 {
-    macmon::ServerLimits limits;
+    server::ServerLimits limits;
     limits.maxConnections = 8;
     limits.readTimeoutMs = 60000;
     RunningServer server(kSample, limits);
@@ -292,7 +292,7 @@ TEST(HttpServer, RunningOutOfDescriptorsNeverFallsSilent)
     const Case cases[] = {{"a stalled peer makes room", 10, 200}, {"nobody to let go", 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        macmon::ServerLimits limits;
+        server::ServerLimits limits;
         limits.readTimeoutMs = 60000;
         RunningServer server(kSample, limits);
         std::vector<int> idle;

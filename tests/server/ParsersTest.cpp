@@ -1,16 +1,16 @@
 // The byte-level parsers and the pure arithmetic behind each figure.
 
-#include "server/CpuFreq.h"
-#include "server/CpuInfo.h"
-#include "server/CpuTopology.h"
-#include "server/Gpu.h"
-#include "server/MemInfo.h"
-#include "server/Power.h"
-#include "server/ProcStat.h"
+#include "server/readers/CpuFreq.h"
+#include "server/readers/CpuInfo.h"
+#include "server/readers/CpuTopology.h"
+#include "server/readers/Gpu.h"
+#include "server/readers/MemInfo.h"
+#include "server/readers/Power.h"
+#include "server/readers/ProcStat.h"
 #include "server/Sample.h"
-#include "server/SocInfo.h"
-#include "server/Text.h"
-#include "server/Thermal.h"
+#include "server/readers/SocInfo.h"
+#include "server/readers/Text.h"
+#include "server/readers/Thermal.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@
 
 #include <sys/resource.h>
 
-using namespace macmon;
+using namespace server;
 
 // Fields as the kernel separates them: runs of spaces and tabs, every kind of
 // white space trimmed around a number, nothing else taken for a separator.

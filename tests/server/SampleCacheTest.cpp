@@ -34,8 +34,8 @@ protected:
     }
 
     TempTree tree;
-    macmon::Sampler sampler{macmon::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()}};
-    macmon::SampleCache cache{sampler, 0.5};
+    server::Sampler sampler{server::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()}};
+    server::SampleCache cache{sampler, 0.5};
 };
 
 TEST_F(SampleCacheTest, FirstRequestIsMeasuredFromThePrimingReadings)
@@ -80,11 +80,11 @@ TEST_F(SampleCacheTest, ScrapesBetweenPollsChangeNoSample)
 {
     TempTree quietTree;
     quietTree.overlay(fixtureDir("intel-hybrid") / "root");
-    macmon::Sampler quietSampler{
-        macmon::Roots{(quietTree.path() / "proc").string(), (quietTree.path() / "sys").string()}};
+    server::Sampler quietSampler{
+        server::Roots{(quietTree.path() / "proc").string(), (quietTree.path() / "sys").string()}};
     quietSampler.prime(100.0);
     quietTree.overlay(fixtureDir("intel-hybrid") / "later");
-    macmon::SampleCache quiet{quietSampler, 0.5};
+    server::SampleCache quiet{quietSampler, 0.5};
 
     EXPECT_EQ(*cache.reply(101.0), *quiet.reply(101.0));
     const std::string energy = "sys/class/powercap/intel-rapl:0:0/energy_uj";

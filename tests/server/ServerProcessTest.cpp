@@ -5,9 +5,9 @@
 #include "SampleCheck.h"
 #include "TempTree.h"
 
-#include "server/Files.h"
-#include "server/MemInfo.h"
-#include "server/ProcStat.h"
+#include "server/readers/Files.h"
+#include "server/readers/MemInfo.h"
+#include "server/readers/ProcStat.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,9 @@ testclient::Reply firstSample(int port)
     return r;
 }
 
-macmon::MemInfo memInfoNow()
+server::MemInfo memInfoNow()
 {
-    return macmon::parseMemInfo(macmon::readFile("/proc/meminfo").value_or(""));
+    return server::parseMemInfo(server::readFile("/proc/meminfo").value_or(""));
 }
 
 TEST(ServerProgram, ServesADecodableSampleOfThisMachine)
@@ -60,9 +60,9 @@ TEST(ServerProgram, ServesADecodableSampleOfThisMachine)
     Child child({"serve", "--port", "0", "-i", "100"});
     const int port = child.waitForPort();
     ASSERT_GT(port, 0);
-    const macmon::MemInfo before = memInfoNow();
+    const server::MemInfo before = memInfoNow();
     const testclient::Reply r = firstSample(port);
-    const macmon::MemInfo after = memInfoNow();
+    const server::MemInfo after = memInfoNow();
     ASSERT_EQ(r.status, 200);
     EXPECT_TRUE(r.closed);
     EXPECT_EQ(testclient::header(r, "Content-Length"), std::to_string(r.body.size()));
@@ -88,7 +88,7 @@ TEST(ServerProgram, ServesADecodableSampleOfThisMachine)
 // Context switches of a process: each one a wake-up from a blocking call.
 long wakeUps(pid_t pid)
 {
-    const std::string status = macmon::readFile("/proc/" + std::to_string(pid) + "/status").value_or("");
+    const std::string status = server::readFile("/proc/" + std::to_string(pid) + "/status").value_or("");
     long total = 0;
     for (const char* key : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"})
         if (const auto at = status.find(key); at != std::string::npos)
@@ -124,14 +124,14 @@ TEST(ServerProgram, IdleServerNeverWakes)
     EXPECT_EQ(testclient::fetch(port).status, 200);
 }
 
-double procStatUsage(const macmon::ProcStat& a, const macmon::ProcStat& b)
+double procStatUsage(const server::ProcStat& a, const server::ProcStat& b)
 {
-    return macmon::usageRatio(macmon::tickDelta(a.all, b.all));
+    return server::usageRatio(server::tickDelta(a.all, b.all));
 }
 
-macmon::ProcStat procStatNow()
+server::ProcStat procStatNow()
 {
-    return macmon::parseProcStat(macmon::readFile("/proc/stat").value_or(""));
+    return server::parseProcStat(server::readFile("/proc/stat").value_or(""));
 }
 
 double cpuUsageFrom(int port)
@@ -331,7 +331,7 @@ TEST(ServerProgram, SpecialFilesInTheTreeNeitherStallNorOutliveIt)
         tree.overlay(fixtureDir("intel-hybrid") / "root");
         c.make(tree.path() / c.file);
         if (testing::Test::HasFatalFailure()) return;
-        const macmon::Roots roots = rootsOf(tree);
+        const server::Roots roots = rootsOf(tree);
         Child child({"serve", "--port", "0", "-i", "1000", "--procfs", roots.proc, "--sysfs", roots.sys});
         const int port = child.waitForPort();
         ASSERT_GT(port, 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/Roots.h"
+#include "server/readers/Roots.h"
 
 #include <filesystem>
 #include <ostream>
@@ -41,9 +41,9 @@ inline std::filesystem::path fixtureDir(const std::string& machine)
     return std::filesystem::path(BRIMLO_SOURCE_DIR) / "tests/server/fixtures" / machine;
 }
 
-inline macmon::Roots rootsOf(const TempTree& tree)
+inline server::Roots rootsOf(const TempTree& tree)
 {
-    return macmon::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()};
+    return server::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()};
 }
 
 // A recorded machine: root/ holds its /proc and /sys, later/ the counters some seconds on.
