@@ -2,7 +2,8 @@
 
 #include "app/Application.h"
 #include "app/TerminalDashboardHost.h"
-#include "dashboard/AccessoryCheck.h"
+#include "platform/widgets/TitledWindow.h"
+#include "app/WindowCoordinator.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/MainQueue.h"
@@ -44,8 +45,6 @@ void AppDelegate::applicationWillFinishLaunching()
     // runs, before launching finishes.
     if (!options_.windowless)
         QTimer::singleShot(0, this, &AppDelegate::handleOpenApplication);
-    if (Application* app = Application::instance())
-        app->setActivationPolicy(Application::Prohibited);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -64,7 +63,7 @@ void AppDelegate::handleOpenApplication()
 {
     if (options_.loginLaunch || options_.systemUptime() < loginLaunchWindowSeconds)
         return;
-    core_->menuBar().openMainWindow();
+    core_->windows().toggleDashboard();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
@@ -73,7 +72,7 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
         return false;
     if (hasVisibleWindows)
         return true;
-    core_->menuBar().openMainWindow();
+    core_->windows().toggleDashboard();
     return false;
 }
 

@@ -22,12 +22,6 @@ Application* Application::instance()
     return qobject_cast<Application*>(QCoreApplication::instance());
 }
 
-void Application::setActivationPolicy(ActivationPolicy policy)
-{
-    policy_ = policy;
-    Q_EMIT activationPolicyChanged();
-}
-
 int Application::run(AppDelegate& delegate)
 {
     delegate.applicationWillFinishLaunching();

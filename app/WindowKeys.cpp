@@ -1,6 +1,6 @@
 #include "app/WindowKeys.h"
 
-#include "dashboard/AccessoryCheck.h"
+#include "platform/widgets/TitledWindow.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -6,7 +6,6 @@
 #include "dashboard/InfoWindow.h"
 #include "dashboard/LiveDot.h"
 #include "dashboard/MetricCard.h"
-#include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/session/DesktopApps.h"
 #include "platform/widgets/SegmentedControl.h"
@@ -70,8 +69,7 @@ QPushButton* plainButton(const QString& text, QWidget* parent)
 
 } // namespace
 
-ContentView::ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), menuBar_(menuBar)
+ContentView::ContentView(SystemMonitor* monitor, QWidget* parent) : QWidget(parent), monitor_(monitor)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -114,19 +112,17 @@ QWidget* ContentView::buildPanelNotice()
     panelNotice_->setContentsMargins(16, 0, 16, 8);
     panelNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     panelNotice_->setFont(systemFont(11));
-    const auto update = [this] {
-        const bool missing = menuBar_ && !menuBar_->isInPanel();
-        if (missing) {
-            panelNotice_->setText(menuBar_->noPanelNotice() +
-                                  QStringLiteral(" Until then, closing this window quits Brimlo."));
-            panelNotice_->setAccessibleName(panelNotice_->text());
-        }
-        panelNotice_->setVisible(missing);
-    };
-    if (menuBar_)
-        connect(menuBar_, &MenuBarManager::inPanelChanged, this, update);
-    update();
+    panelNotice_->hide();
     return panelNotice_;
+}
+
+void ContentView::setPanelNotice(const QString& notice)
+{
+    if (!notice.isEmpty()) {
+        panelNotice_->setText(notice);
+        panelNotice_->setAccessibleName(notice);
+    }
+    panelNotice_->setVisible(!notice.isEmpty());
 }
 
 void ContentView::retint()
@@ -202,10 +198,7 @@ QWidget* ContentView::buildHeader()
     // every colour and size, the glyph matches the header's type.
     gear->setText(QStringLiteral("\u2699"));
     dimmed(gear, 15);
-    connect(gear, &QToolButton::clicked, this, [this] {
-        if (menuBar_)
-            menuBar_->openSettings();
-    });
+    connect(gear, &QToolButton::clicked, this, &ContentView::settingsRequested);
     row->addWidget(gear);
     findSystemMonitor();
     return header;
@@ -311,8 +304,7 @@ QWidget* ContentView::buildControlBar()
 void ContentView::setAlwaysOnTop(bool on)
 {
     alwaysOnTop_ = on;
-    if (menuBar_)
-        menuBar_->setWindowLevel(on);
+    Q_EMIT alwaysOnTopChanged(on);
 }
 
 void ContentView::findSystemMonitor()

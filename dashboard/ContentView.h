@@ -8,7 +8,6 @@
 
 class CardGrid;
 class LiveDot;
-class MenuBarManager;
 class MetricCard;
 class QCheckBox;
 class QLabel;
@@ -26,7 +25,7 @@ class ContentView : public QWidget {
     Q_OBJECT
 
 public:
-    ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidget* parent = nullptr);
+    explicit ContentView(SystemMonitor* monitor, QWidget* parent = nullptr);
 
     // The cards shown: the fixed fifteen, then those of the fourth row this machine has.
     QList<MetricCard*> cards() const;
@@ -39,6 +38,14 @@ public:
 public Q_SLOTS:
     // Rebuilds the model from the monitor now and draws it.
     void refresh();
+    // A line under the header saying that no panel shows the item; none: hidden.
+    void setPanelNotice(const QString& notice);
+
+Q_SIGNALS:
+    // The gear.
+    void settingsRequested();
+    // "Always on Top", by click, key or assistive tool.
+    void alwaysOnTopChanged(bool onTop);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,7 +56,6 @@ protected:
 
 private:
     QWidget* buildHeader();
-    // A line saying that no panel shows the item, while that is so.
     QWidget* buildPanelNotice();
     QWidget* buildCards();
     QWidget* buildControlBar();
@@ -62,7 +68,6 @@ private:
     void reflow();
 
     QPointer<SystemMonitor> monitor_;
-    QPointer<MenuBarManager> menuBar_;
     bool alwaysOnTop_ = false;
     QPointer<QWidget> infoWindow_;
     bool stale_ = true;

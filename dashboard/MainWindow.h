@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-class MenuBarManager;
+class ContentView;
 class SystemMonitor;
 class UserDefaults;
 
@@ -12,5 +12,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(SystemMonitor* monitor, MenuBarManager* menuBar, UserDefaults& defaults);
+    MainWindow(SystemMonitor* monitor, UserDefaults& defaults);
+
+    ContentView* contentView() const;
 };

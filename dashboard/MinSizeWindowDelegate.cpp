@@ -1,6 +1,5 @@
 #include "dashboard/MinSizeWindowDelegate.h"
 
-#include "dashboard/AccessoryCheck.h"
 #include "platform/widgets/FrameAutosave.h"
 
 #include <QCloseEvent>
@@ -38,7 +37,6 @@ bool MinSizeWindowDelegate::windowShouldClose()
         return false;
     }
     window_->hide();
-    retractToAccessoryIfIdle();
     return false;
 }
 

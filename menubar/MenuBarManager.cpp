@@ -2,20 +2,11 @@
 
 #include "monitor/Snapshot.h"
 
-#include "app/Application.h"
-#include "app/ApplicationMenu.h"
-#include "dashboard/AccessoryCheck.h"
-#include "dashboard/MainWindow.h"
-#include "dashboard/MinSizeWindowDelegate.h"
 #include "monitor/SystemMonitor.h"
-#include "onboarding/OnboardingWindowHelper.h"
 #include "platform/Clock.h"
 #include "platform/session/DesktopNotification.h"
 #include "platform/statusitem/PanelAdvice.h"
 #include "platform/statusitem/StatusItem.h"
-#include "platform/UserDefaults.h"
-#include "settings/SettingsView.h"
-#include "update/UpdateChecker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,21 +19,13 @@ MenuBarManager::MenuBarManager(QObject* parent) : QObject(parent), settings_(Men
 {
 }
 
-// The menu goes before the item, so the item never points at a menu being destroyed;
-// the window before its delegate.
+// The menu goes before the item, so the item never points at a menu being destroyed.
 MenuBarManager::~MenuBarManager()
 {
-    mainWindow_.reset();
-    mainWinDelegate_.reset();
     contextMenu_.reset();
     statusItem_.reset();
-    delete settingsWindow_;
 }
 
-QWidget* MenuBarManager::mainWindow() const
-{
-    return mainWindow_.get();
-}
 
 void MenuBarManager::setSettings(const MenuBarSettings& settings)
 {
@@ -55,12 +38,6 @@ void MenuBarManager::saveSettings()
     settings_.save();
 }
 
-void MenuBarManager::settingsWindowClosed()
-{
-    if (settingsWindow_)
-        settingsWindow_->deleteLater();
-    settingsWindow_ = nullptr;
-}
 
 void MenuBarManager::setup(SystemMonitor* monitor)
 {
@@ -155,35 +132,8 @@ void MenuBarManager::statusItemClicked()
 void MenuBarManager::openMainWindow()
 {
     Q_EMIT mainWindowRequested();
-    // A minimised window counts as off screen: the click brings it back.
-    if (mainWindow_ && mainWindow_->isVisible() && !mainWindow_->isMinimized()) {
-        mainWindow_->hide();
-        retractToAccessoryIfIdle();
-        return;
-    }
-    showMainWindow();
-    if (!UserDefaults::standard().boolean(QStringLiteral("brimlo.onboardingDone")))
-        showOnboarding();
 }
 
-void MenuBarManager::showMainWindow()
-{
-    if (!mainWindow_) {
-        if (!monitor_)
-            return;
-        mainWindow_ = std::make_unique<MainWindow>(monitor_, this, UserDefaults::standard());
-        installApplicationMenu(mainWindow_.get(), UpdateChecker::shared());
-        mainWinDelegate_ = std::make_unique<MinSizeWindowDelegate>(QSize(700, 520), mainWindow_.get());
-        // Hidden with nothing on a panel to bring it back, Brimlo would be out of reach.
-        mainWinDelegate_->setWayBack([this] { return isInPanel(); },
-                                     [] { QMetaObject::invokeMethod(qApp, [] { Application::terminate(); }, Qt::QueuedConnection); });
-    }
-    if (Application* app = Application::instance())
-        app->setActivationPolicy(Application::Regular);
-    // Minimised stays minimised until the bring-forward below restores it.
-    mainWindow_->show();
-    QTimer::singleShot(150, this, &MenuBarManager::raiseMainWindow);
-}
 
 void MenuBarManager::openSettingsFromMenu()
 {
@@ -193,62 +143,10 @@ void MenuBarManager::openSettingsFromMenu()
 void MenuBarManager::openSettings()
 {
     Q_EMIT settingsWindowRequested();
-    if (!settingsWindow_) {
-        if (!monitor_)
-            return;
-        settingsWindow_ = makeSettingsWindow(this, monitor_);
-        settingsDelegate_.setManager(this);
-        settingsDelegate_.watch(settingsWindow_);
-    }
-    if (Application* app = Application::instance())
-        app->setActivationPolicy(Application::Regular);
-    settingsWindow_->show();
-    settingsWindow_->raise();
-    settingsWindow_->activateWindow();
 }
 
-void MenuBarManager::setWindowLevel(bool floating)
-{
-    if (!mainWindow_ || mainWindow_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating)
-        return;
-    // Changing the hint re-creates the native window (X11) and hides it: put it back
-    // where it was, as it was.
-    const bool visible = mainWindow_->isVisible();
-    const QPoint pos = mainWindow_->pos();
-    const QSize size = mainWindow_->size();
-    mainWindow_->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
-    if (visible) {
-        mainWindow_->resize(size);
-        mainWindow_->move(pos);
-        mainWindow_->show();
-    }
-}
 
-void MenuBarManager::showOnboarding()
-{
-    if (Application* app = Application::instance())
-        app->setActivationPolicy(Application::Regular);
-    QTimer::singleShot(300, this, [this] {
-        if (!monitor_)
-            return;
-        OnboardingWindowHelper::shared().show(monitor_, [weak = QPointer<MenuBarManager>(this)] {
-            UserDefaults::standard().setBoolean(QStringLiteral("brimlo.onboardingDone"), true);
-            // Ordered front, so a dashboard hidden meanwhile is shown again.
-            if (weak)
-                weak->showMainWindow();
-        });
-    });
-}
 
-void MenuBarManager::raiseMainWindow()
-{
-    if (!mainWindow_)
-        return;
-    if (mainWindow_->isMinimized())
-        mainWindow_->showNormal();
-    mainWindow_->raise();
-    mainWindow_->activateWindow();
-}
 
 std::unique_ptr<QMenu> MenuBarManager::buildContextMenu()
 {
@@ -271,7 +169,7 @@ std::unique_ptr<QMenu> MenuBarManager::buildContextMenu()
         quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
         quit->setMenuRole(QAction::QuitRole);
         // Queued, so the menu and the D-Bus call that chose the item finish first.
-        connect(quit, &QAction::triggered, qApp, &Application::terminate, Qt::QueuedConnection);
+        connect(quit, &QAction::triggered, this, &MenuBarManager::quitRequested, Qt::QueuedConnection);
     }
     return menu;
 }

@@ -3,7 +3,6 @@
 #include "menubar/MenuBarSettings.h"
 #include "menubar/MenuContextDelegate.h"
 #include "menubar/StatusLabel.h"
-#include "settings/SettingsWindowDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,15 +10,14 @@
 
 #include <memory>
 
-class MainWindow;
-class MinSizeWindowDelegate;
 class QMenu;
 class QWidget;
 class StatusItem;
 class SystemMonitor;
 
 // Owns everything Brimlo shows in the panel: the status item, its live label, the
-// routing of clicks on it and the quick-stats menu.
+// routing of clicks on it and the quick-stats menu. What they ask for (the dashboard,
+// the settings) goes out as requests; the windows are the coordinator's.
 class MenuBarManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(MenuBarSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
@@ -46,13 +44,9 @@ public:
 
     SystemMonitor* monitor() const { return monitor_; }
     StatusItem* statusItem() const { return statusItem_.get(); }
-    // The open settings window, or none.
-    QWidget* settingsWindow() const { return settingsWindow_; }
     MenuContextDelegate* menuDelegate() { return &menuDelegate_; }
     // The most recently built quick-stats menu; from setup() on, the standing one.
     QMenu* contextMenu() const { return contextMenu_.get(); }
-    // The dashboard window; none before the first open.
-    QWidget* mainWindow() const;
 
     // What the label and the menu read from the monitor right now.
     const Snapshot& currentSnapshot() const;
@@ -67,29 +61,28 @@ public:
 public Q_SLOTS:
     // Rebuilds the label from the current values.
     void updateLabel();
-    // The status item's action: a right click opens the menu, anything else the main window.
+    // The status item's action: a right click opens the menu, anything else asks for
+    // the dashboard.
     void statusItemClicked();
-    // Shows the dashboard window, or hides it when it is on screen.
+    // Ask for the dashboard (shown, or hidden when on screen) and the settings.
     void openMainWindow();
     void openSettingsFromMenu();
     void openSettings();
-    // The dashboard's "Always on Top": the main window stays above others while true.
-    void setWindowLevel(bool floating);
+    // Opens the quick-stats menu at the item.
+    void showContextMenu();
 
 Q_SIGNALS:
     void settingsChanged();
     // After every rebuild of the label.
     void labelUpdated();
-    // Every open or hide request of the dashboard window.
+    // Every request to open or hide the dashboard window.
     void mainWindowRequested();
     void settingsWindowRequested();
+    // "Quit Brimlo" chosen.
+    void quitRequested();
     void inPanelChanged();
 
 private:
-    friend class SettingsWindowDelegate;
-    // The settings window closed: let it go, so the next opening builds a new one.
-    void settingsWindowClosed();
-    void showContextMenu();
     std::unique_ptr<QMenu> buildContextMenu();
     // The current menu's figures as they are now, changed in place: its other items,
     // and the figures that stay, keep their place (and their ids on the bus).
@@ -101,12 +94,6 @@ private:
     // all run after the last store: only the first composes the text, the rest find
     // nothing new and hand the item the same strings.
     void rebuildLabel();
-    // Creates the dashboard window on first use and brings it forward.
-    void showMainWindow();
-    // 0.3 s later, the welcome window in front of the dashboard.
-    void showOnboarding();
-    // Makes the main window, if it exists, the active window in front.
-    void raiseMainWindow();
     // Once, a while after start-up: a notification when no panel shows the item.
     void tellIfNotInPanel();
 
@@ -116,10 +103,6 @@ private:
     std::unique_ptr<StatusItem> statusItem_;
     QPointer<SystemMonitor> monitor_;
     MenuContextDelegate menuDelegate_;
-    QPointer<QWidget> settingsWindow_;
-    SettingsWindowDelegate settingsDelegate_;
     std::unique_ptr<QMenu> contextMenu_;
     qint64 menuFiguresAt_ = 0; // when the current menu's figures were taken
-    std::unique_ptr<MainWindow> mainWindow_;
-    std::unique_ptr<MinSizeWindowDelegate> mainWinDelegate_;
 };

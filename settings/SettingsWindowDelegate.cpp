@@ -1,9 +1,5 @@
 #include "settings/SettingsWindowDelegate.h"
 
-#include "dashboard/AccessoryCheck.h"
-#include "menubar/MenuBarManager.h"
-#include "monitor/SystemMonitor.h"
-
 #include <QEvent>
 #include <QWidget>
 
@@ -15,14 +11,6 @@ void SettingsWindowDelegate::watch(QWidget* window)
 bool SettingsWindowDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Close && watched->isWidgetType())
-        windowWillClose(static_cast<QWidget*>(watched));
+        Q_EMIT closed(static_cast<QWidget*>(watched));
     return false;
-}
-
-void SettingsWindowDelegate::windowWillClose(QWidget*)
-{
-    if (manager_)
-        manager_->settingsWindowClosed();
-    // Queued: by then the closing window is hidden, so it no longer counts.
-    retractToAccessoryIfIdle();
 }

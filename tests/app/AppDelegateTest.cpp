@@ -2,6 +2,7 @@
 #include "LoopbackServer.h"
 
 #include "app/AppDelegate.h"
+#include "app/WindowCoordinator.h"
 #include "app/ApplicationMenu.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
@@ -81,7 +82,7 @@ struct DelegateHarness {
         options.windowless = windowless;
         options.loginLaunch = loginLaunch;
         delegate = std::make_unique<AppDelegate>(testCore(dir), options);
-        opened = std::make_unique<QSignalSpy>(&delegate->core().menuBar(), &MenuBarManager::mainWindowRequested);
+        opened = std::make_unique<QSignalSpy>(&delegate->core().windows(), &WindowCoordinator::dashboardRequested);
     }
 };
 
@@ -147,7 +148,7 @@ TEST(AppDelegate, ReopenOpensTheDashboardOnlyWhenNothingIsVisible)
     // The same through a real request, with real windows; the table above opened the
     // dashboard, so it goes first, once its bring-forward has run.
     QTest::qWait(300);
-    if (QWidget* dashboard = h.delegate->core().menuBar().mainWindow())
+    if (QWidget* dashboard = h.delegate->core().windows().dashboard())
         dashboard->hide();
     QWidget window;
     window.setWindowTitle(QStringLiteral("Brimlo"));

@@ -50,8 +50,6 @@ TEST(AppStartup, LaunchesIntoThePanelAndQuitsFromTheMenu)
     bool stillRunningAfterWindowClosed = false;
     bool quitRequested = false;
     QTimer::singleShot(0, [&] {
-        EXPECT_EQ(app->activationPolicy(), Application::Prohibited);
-        EXPECT_EQ(int(app->activationPolicy()), 2);
         // The quick-stats menu exists from the start for the panel to read; nothing is shown.
         const QWidgetList topLevels = QApplication::topLevelWidgets();
         EXPECT_TRUE(std::none_of(topLevels.cbegin(), topLevels.cend(), [](QWidget* w) { return w->isVisible(); }));

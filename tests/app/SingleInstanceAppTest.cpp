@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "app/AppDelegate.h"
+#include "app/WindowCoordinator.h"
 #include "app/LaunchGate.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
@@ -206,7 +207,7 @@ TEST(SecondLaunch, OpensTheDashboardOfTheFirst)
     QObject::connect(&instance, &SingleInstance::activateRequested, &delegate, &AppDelegate::handleReopenRequest);
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();
-    QSignalSpy opened(&delegate.core().menuBar(), &MenuBarManager::mainWindowRequested);
+    QSignalSpy opened(&delegate.core().windows(), &WindowCoordinator::dashboardRequested);
 
     Launcher launcher(Session::Desktop);
     const auto launchAgain = [&] {

@@ -42,7 +42,6 @@ QByteArray sampleReply(int step)
 void DashboardFixture::SetUp()
 {
     ASSERT_NE(Application::instance(), nullptr);
-    Application::instance()->setActivationPolicy(Application::Prohibited);
     UserDefaults::standard().remove(MainWindowFrame::key);
     UserDefaults::standard().setBoolean(QStringLiteral("brimlo.onboardingDone"), true);
     UserDefaults::standard().remove(QStringLiteral("brimlo.intervalMs"));
@@ -55,11 +54,13 @@ void DashboardFixture::SetUp()
     ASSERT_TRUE(watcher.start());
     manager = std::make_unique<MenuBarManager>();
     manager->setup(monitor.get());
+    windows = std::make_unique<WindowCoordinator>(monitor.get(), manager.get());
     ASSERT_TRUE(QTest::qWaitFor([this] { return manager->isInPanel(); }, 20000));
 }
 
 void DashboardFixture::TearDown()
 {
+    windows.reset();
     manager.reset();
     monitor.reset();
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -68,9 +69,11 @@ void DashboardFixture::TearDown()
 
 void DashboardFixture::restartManager()
 {
+    windows.reset();
     manager.reset();
     manager = std::make_unique<MenuBarManager>();
     manager->setup(monitor.get());
+    windows = std::make_unique<WindowCoordinator>(monitor.get(), manager.get());
     ASSERT_TRUE(QTest::qWaitFor([this] { return manager->isInPanel(); }, 20000));
 }
 

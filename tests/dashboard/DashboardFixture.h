@@ -3,6 +3,7 @@
 #include "LoopbackServer.h"
 #include "menubar/DBusTestSupport.h"
 
+#include "app/WindowCoordinator.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 
@@ -20,7 +21,7 @@ class ContentView;
 QByteArray sampleReply(int step = 0);
 
 // A monitor fed by a loopback server instead of the metrics server (no server program
-// is installed, so it never polls by itself), and a manager on top, as the app has them,
+// is installed, so it never polls by itself), a manager and the windows on top, as the app has them,
 // its item shown by a panel (unless a test stops the watcher).
 class DashboardFixture : public ::testing::Test {
 protected:
@@ -32,7 +33,7 @@ protected:
     // One poll against the loopback server, applied.
     void pollOnce(int step = 0);
 
-    QWidget* window() const { return manager->mainWindow(); }
+    QWidget* window() const { return windows->dashboard(); }
     ContentView* view() const;
 
     QTemporaryDir dir;
@@ -40,4 +41,5 @@ protected:
     LoopbackServer server;
     std::unique_ptr<SystemMonitor> monitor;
     std::unique_ptr<MenuBarManager> manager;
+    std::unique_ptr<WindowCoordinator> windows;
 };

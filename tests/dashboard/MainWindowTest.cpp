@@ -16,11 +16,6 @@
 
 namespace {
 
-Application::ActivationPolicy policy()
-{
-    return Application::instance()->activationPolicy();
-}
-
 QRect usableArea()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
@@ -40,7 +35,6 @@ TEST_F(MainWindowTest, FirstOpenSitsTopRightAndARestartRestoresTheFrame)
     EXPECT_EQ(window()->size(), QSize(820, 570));
     const QRect area = usableArea();
     EXPECT_EQ(window()->pos(), QPoint(area.x() + area.width() - 820 - 10, area.y() + 10));
-    EXPECT_EQ(policy(), Application::Regular);
 
     // Within the (small) test screen, so the title bar stays whole on it.
     window()->move(40, 50);
@@ -87,13 +81,10 @@ TEST_F(MainWindowTest, OpeningAgainHidesAndThePanelTakesOverUnlessATitledWindowS
     QWidget* first = window();
     manager->openMainWindow();
     EXPECT_FALSE(first->isVisible());
-    EXPECT_EQ(policy(), Application::Regular); // only on the next turn
-    EXPECT_TRUE(QTest::qWaitFor([] { return policy() == Application::Accessory; }, 2000));
 
     manager->openMainWindow();
     EXPECT_EQ(window(), first); // the same window comes back
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(policy(), Application::Regular);
 
     // Another titled window on screen (a settings window, say) keeps the app regular;
     // a tooltip-like window does not count.
@@ -104,11 +95,9 @@ TEST_F(MainWindowTest, OpeningAgainHidesAndThePanelTakesOverUnlessATitledWindowS
     popup.show();
     manager->openMainWindow();
     QTest::qWait(50);
-    EXPECT_EQ(policy(), Application::Regular);
     other.hide();
     manager->openMainWindow();
     manager->openMainWindow();
-    EXPECT_TRUE(QTest::qWaitFor([] { return policy() == Application::Accessory; }, 2000));
 }
 
 TEST_F(MainWindowTest, CloseHidesAndKeepsWindowPlaceAndState)
@@ -122,7 +111,6 @@ TEST_F(MainWindowTest, CloseHidesAndKeepsWindowPlaceAndState)
 
     EXPECT_FALSE(win->close()); // refused: hidden instead
     EXPECT_FALSE(win->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([] { return policy() == Application::Accessory; }, 2000));
 
     manager->openMainWindow();
     EXPECT_EQ(window(), win);
@@ -142,7 +130,6 @@ TEST_F(MainWindowTest, CloseWithAnotherTitledWindowOpenStaysRegular)
     window()->close();
     QTest::qWait(50);
     EXPECT_FALSE(window()->isVisible());
-    EXPECT_EQ(policy(), Application::Regular);
 }
 
 TEST_F(MainWindowTest, NeverSmallerThanTheMinimum)
@@ -167,7 +154,7 @@ TEST_F(MainWindowTest, NeverSmallerThanTheMinimum)
 
 TEST_F(MainWindowTest, AlwaysOnTopTogglesTheHintAndKeepsThePlace)
 {
-    manager->setWindowLevel(true); // no window yet: nothing happens
+    windows->setDashboardOnTop(true); // no window yet: nothing happens
     EXPECT_EQ(window(), nullptr);
 
     manager->openMainWindow();
@@ -206,8 +193,9 @@ TEST(MainWindowWithoutMonitor, NoWindowIsMade)
 {
     MenuBarManager manager;
     manager.setup(nullptr);
+    WindowCoordinator windows(nullptr, &manager);
     manager.openMainWindow();
-    EXPECT_EQ(manager.mainWindow(), nullptr);
+    EXPECT_EQ(windows.dashboard(), nullptr);
 }
 
 // On a desktop where no panel shows the item the dashboard is the only way in: it says

@@ -35,11 +35,10 @@ TEST_F(FirstOpening, TheDashboardComesFirstThenOneWelcomeWindowThenNeverAgain)
     QElapsedTimer clock;
     clock.start();
     manager->openMainWindow();
-    QWidget* dashboard = manager->mainWindow();
+    QWidget* dashboard = windows->dashboard();
     ASSERT_NE(dashboard, nullptr);
     EXPECT_TRUE(dashboard->isVisible());
     EXPECT_EQ(helper.window(), nullptr) << "the dashboard comes first";
-    EXPECT_EQ(app()->activationPolicy(), Application::Regular);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return helper.window() != nullptr; }, kPatience));
     EXPECT_GE(clock.elapsed(), 290);
@@ -78,6 +77,6 @@ TEST_F(FirstOpening, TheDashboardComesFirstThenOneWelcomeWindowThenNeverAgain)
     auto* gear = dashboard->findChild<QAbstractButton*>(QStringLiteral("settingsButton"));
     ASSERT_NE(gear, nullptr);
     gear->click();
-    ASSERT_NE(manager->settingsWindow(), nullptr);
-    EXPECT_TRUE(manager->settingsWindow()->isVisible());
+    ASSERT_NE(windows->settingsWindow(), nullptr);
+    EXPECT_TRUE(windows->settingsWindow()->isVisible());
 }

@@ -38,7 +38,7 @@ protected:
         WindowFixture::SetUp();
         AlertPreferences::shared().setSettings(AlertSettings{});
         manager->openSettings();
-        view = qobject_cast<SettingsView*>(manager->settingsWindow());
+        view = qobject_cast<SettingsView*>(windows->settingsWindow());
         ASSERT_NE(view, nullptr);
         view->tabs()->setCurrentIndex(2);
         tab = view->alertsTab();

@@ -42,13 +42,13 @@ protected:
     SettingsView* settingsView()
     {
         manager->openSettings();
-        return qobject_cast<SettingsView*>(manager->settingsWindow());
+        return qobject_cast<SettingsView*>(windows->settingsWindow());
     }
     ContentView* dashboard()
     {
-        if (!manager->mainWindow() || !manager->mainWindow()->isVisible())
+        if (!windows->dashboard() || !windows->dashboard()->isVisible())
             manager->openMainWindow();
-        return manager->mainWindow()->findChild<ContentView*>();
+        return windows->dashboard()->findChild<ContentView*>();
     }
     OnboardingView* welcome()
     {
@@ -96,7 +96,7 @@ TEST_F(AssistiveControls, EveryToggleOfEveryWindowDoesWhatAClickDoes)
         return LoginItemManager::isEnabled() == on && QFile::exists(autostartFile()) == on;
     };
     const auto onTop = [this](bool on) {
-        return manager->mainWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on;
+        return windows->dashboard()->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on;
     };
 
     struct Control {

@@ -47,15 +47,15 @@ protected:
 
     QWidget* dashboardWindow()
     {
-        if (!manager->mainWindow() || !manager->mainWindow()->isVisible())
+        if (!windows->dashboard() || !windows->dashboard()->isVisible())
             manager->openMainWindow();
-        return manager->mainWindow();
+        return windows->dashboard();
     }
     ContentView* dashboard() { return dashboardWindow()->findChild<ContentView*>(); }
     QWidget* settingsWindow()
     {
         manager->openSettings();
-        return manager->settingsWindow();
+        return windows->settingsWindow();
     }
     QWidget* aboutWindow()
     {
@@ -129,7 +129,7 @@ TEST_F(Keyboard, EscapeAndCtrlWCloseTheWindowsAndHideTheDashboard)
         }
     }
     // The dashboard is only hidden: it comes back as it was.
-    EXPECT_NE(manager->mainWindow(), nullptr);
+    EXPECT_NE(this->windows->dashboard(), nullptr);
 
     // The welcome window closes only by its button.
     QWidget* welcome = welcomeWindow();
@@ -145,9 +145,9 @@ TEST_F(Keyboard, CtrlCommaOpensSettingsAndCtrlQQuitsFromAnyWindow)
         SCOPED_TRACE(window->windowTitle().toStdString());
         activate(window);
         QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
-        ASSERT_NE(manager->settingsWindow(), nullptr);
-        EXPECT_TRUE(manager->settingsWindow()->isVisible());
-        manager->settingsWindow()->close();
+        ASSERT_NE(windows->settingsWindow(), nullptr);
+        EXPECT_TRUE(windows->settingsWindow()->isVisible());
+        windows->settingsWindow()->close();
         settle();
         const int before = quits;
         activate(window);

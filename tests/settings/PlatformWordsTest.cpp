@@ -51,7 +51,7 @@ TEST_F(PlatformWords, NoWindowNamesAMacThingOrAToolNotInUse)
     OnboardingWindowHelper::shared().show(monitor.get(), [] {});
     AboutWindowHelper::open();
     settle();
-    auto* settings = qobject_cast<SettingsView*>(manager->settingsWindow());
+    auto* settings = qobject_cast<SettingsView*>(windows->settingsWindow());
     ASSERT_NE(settings, nullptr);
     // Every tab once on screen, so that what a tab builds when shown is there too.
     for (int i = 0; i < settings->tabs()->count(); ++i) {

@@ -47,7 +47,7 @@ protected:
     {
         WindowFixture::SetUp();
         manager->openSettings();
-        view = qobject_cast<SettingsView*>(manager->settingsWindow());
+        view = qobject_cast<SettingsView*>(windows->settingsWindow());
         ASSERT_NE(view, nullptr);
         menuBarTab = view->menuBarTab();
         general = view->generalTab();
@@ -196,8 +196,9 @@ TEST(SettingsGeneralTab, AMissingServerShowsRedAndTheWholeReason)
     ASSERT_TRUE(monitor.macmonError().has_value());
     MenuBarManager manager;
     manager.setup(&monitor);
+    WindowCoordinator windows(&monitor, &manager);
     manager.openSettings();
-    auto* view = qobject_cast<SettingsView*>(manager.settingsWindow());
+    auto* view = qobject_cast<SettingsView*>(windows.settingsWindow());
     ASSERT_NE(view, nullptr);
     view->tabs()->setCurrentIndex(1);
     GeneralTab* general = view->generalTab();

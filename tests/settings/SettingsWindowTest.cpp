@@ -34,12 +34,11 @@ using SettingsWindow = WindowFixture;
 TEST_F(SettingsWindow, OpensOnceAndKeepsItsStateWhileOpen)
 {
     manager->openSettings();
-    QPointer<QWidget> window = manager->settingsWindow();
+    QPointer<QWidget> window = windows->settingsWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Brimlo Settings"));
-    EXPECT_EQ(app()->activationPolicy(), Application::Regular);
     // Closable, but neither resizable nor minimisable; the content is 360 × 540 plus 4 around.
     EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -52,47 +51,42 @@ TEST_F(SettingsWindow, OpensOnceAndKeepsItsStateWhileOpen)
     EXPECT_EQ(view->tabs()->currentIndex(), 0);
 
     view->tabs()->setCurrentIndex(1);
-    app()->setActivationPolicy(Application::Accessory);
     manager->openSettings();
-    EXPECT_EQ(manager->settingsWindow(), window.data());
+    EXPECT_EQ(windows->settingsWindow(), window.data());
     EXPECT_EQ(view->tabs()->currentIndex(), 1);
-    EXPECT_EQ(app()->activationPolicy(), Application::Regular);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->text(QAccessible::Name), QStringLiteral("Brimlo Settings"));
 }
 
-TEST_F(SettingsWindow, ClosingLetsItGoAndRetreatsOnlyWhenNoTitledWindowIsLeft)
+TEST_F(SettingsWindow, ClosingLetsItGoWhateverElseIsOpen)
 {
-    // Stands for the dashboard: any visible titled window keeps the regular policy.
+    // Stands for the dashboard.
     QWidget dashboard;
     dashboard.setWindowTitle(QStringLiteral("Brimlo"));
     dashboard.show();
 
     manager->openSettings();
-    QPointer<QWidget> first = manager->settingsWindow();
+    QPointer<QWidget> first = windows->settingsWindow();
     first->close();
-    EXPECT_EQ(manager->settingsWindow(), nullptr);
+    EXPECT_EQ(windows->settingsWindow(), nullptr);
     settle();
     EXPECT_EQ(first, nullptr) << "a closed settings window is released";
-    EXPECT_EQ(app()->activationPolicy(), Application::Regular);
 
     dashboard.hide();
     manager->openSettings();
-    QPointer<QWidget> second = manager->settingsWindow();
+    QPointer<QWidget> second = windows->settingsWindow();
     ASSERT_NE(second, nullptr);
-    // Untitled windows (popups, tooltips) do not keep the application regular.
+    // A popup open beside it changes nothing.
     QWidget popup(nullptr, Qt::Popup);
     popup.show();
     second->close();
-    EXPECT_EQ(app()->activationPolicy(), Application::Regular) << "the check waits for the close to finish";
     settle();
-    EXPECT_EQ(app()->activationPolicy(), Application::Accessory);
     EXPECT_EQ(second, nullptr);
 }
 
 TEST_F(SettingsWindow, ReopeningBuildsAFreshViewAtTheKeptPlace)
 {
     manager->openSettings();
-    QWidget* window = manager->settingsWindow();
+    QWidget* window = windows->settingsWindow();
     auto* general = viewOf(window)->generalTab();
     EXPECT_FALSE(general->launchAtLogin()->isChecked());
 
@@ -111,7 +105,7 @@ TEST_F(SettingsWindow, ReopeningBuildsAFreshViewAtTheKeptPlace)
               QStringLiteral("123 77 368 548"));
 
     manager->openSettings();
-    window = manager->settingsWindow();
+    window = windows->settingsWindow();
     general = viewOf(window)->generalTab();
     EXPECT_EQ(viewOf(window)->tabs()->currentIndex(), 0);
     EXPECT_TRUE(general->launchAtLogin()->isChecked());
@@ -125,7 +119,7 @@ TEST_F(SettingsWindow, AKeptPlaceOffEveryScreenComesBackOntoIt)
     UserDefaults::standard().setText(FrameAutosave::key(QStringLiteral("BrimloSettings")),
                                      QStringLiteral("9000 9000 368 548"));
     manager->openSettings();
-    QWidget* window = manager->settingsWindow();
+    QWidget* window = windows->settingsWindow();
     EXPECT_NE(window->pos(), QPoint(9000, 9000));
     EXPECT_NE(QGuiApplication::screenAt(window->geometry().center()), nullptr);
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(QRect(window->pos(), window->size())));
@@ -135,17 +129,16 @@ TEST_F(SettingsWindow, NothingOpensOnceTheMonitorIsGone)
 {
     monitor.reset();
     manager->openSettings();
-    EXPECT_EQ(manager->settingsWindow(), nullptr);
-    EXPECT_EQ(app()->activationPolicy(), Application::Prohibited);
+    EXPECT_EQ(windows->settingsWindow(), nullptr);
 
-    // An open window outlives its monitor without harm, and the manager closes it.
+    // An open window outlives its monitor without harm, and the coordinator closes it.
     SetUp();
     manager->openSettings();
-    QPointer<QWidget> window = manager->settingsWindow();
+    QPointer<QWidget> window = windows->settingsWindow();
     monitor.reset();
     settle();
     viewOf(window)->generalTab()->intervalPicker()->segmentButton(0)->click();
-    manager.reset();
+    windows.reset();
     settle();
     EXPECT_EQ(window, nullptr);
 }
@@ -168,7 +161,7 @@ void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& messa
 TEST_F(SettingsWindow, SaysOnceWhenSettingsCannotBeSaved)
 {
     manager->openSettings();
-    SettingsView* view = viewOf(manager->settingsWindow());
+    SettingsView* view = viewOf(windows->settingsWindow());
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->saveProblem()->isVisible());
 

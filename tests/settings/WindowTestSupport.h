@@ -5,6 +5,7 @@
 #include "support/LoopbackServer.h"
 
 #include "app/Application.h"
+#include "app/WindowCoordinator.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/session/AutostartEntry.h"
@@ -32,12 +33,13 @@ protected:
         monitor = std::make_unique<SystemMonitor>(place.config(unusedLoopbackPort()));
         manager = std::make_unique<MenuBarManager>();
         manager->setup(monitor.get());
+        windows = std::make_unique<WindowCoordinator>(monitor.get(), manager.get());
         ASSERT_TRUE(QTest::qWaitFor([this] { return manager->isInPanel(); }, kPatience));
-        app()->setActivationPolicy(Application::Prohibited);
     }
 
     void TearDown() override
     {
+        windows.reset();
         manager.reset();
         monitor.reset();
         unblockAutostart();
@@ -89,4 +91,5 @@ protected:
     MonitorPlace place;
     std::unique_ptr<SystemMonitor> monitor;
     std::unique_ptr<MenuBarManager> manager;
+    std::unique_ptr<WindowCoordinator> windows;
 };
