@@ -13,11 +13,6 @@
 
 namespace {
 
-QString text(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 const QString kMHz = QStringLiteral(" MHz");
 const QString kCelsius = QStringLiteral(" °C");
 const QString kWatts = QStringLiteral(" W");
@@ -46,7 +41,7 @@ CardModel temperatureCard(const DashboardInputs& in, Figure f)
 {
     const FigureSpec& row = Catalogue::spec(f);
     const std::optional<double> temp = in.snapshot->shown(f);
-    return {text(row.caption), figureNumber(temp, "%.0f") + text(row.unit), std::nullopt,
+    return {catalogueText(row.caption), figureNumber(temp, "%.0f") + catalogueText(row.unit), std::nullopt,
             temp.value_or(0) / row.fullScale, tempColor(temp.value_or(0)), historyOf(in, f)};
 }
 
@@ -55,7 +50,7 @@ CardModel powerCard(const DashboardInputs& in, Figure f, const char* format)
 {
     const FigureSpec& row = Catalogue::spec(f);
     const std::optional<double> watts = in.snapshot->shown(f);
-    return {text(row.caption), figureNumber(watts, format) + text(row.unit), std::nullopt,
+    return {catalogueText(row.caption), figureNumber(watts, format) + catalogueText(row.unit), std::nullopt,
             watts.value_or(0) / row.fullScale, hueColor(row.hue), historyOf(in, f)};
 }
 
@@ -174,11 +169,11 @@ CardModel extraCard(const DashboardInputs& in, const FigureSpec& row)
     const ExtraCard& form = *row.card;
     const std::optional<double> value = in.snapshot->shown(row.id);
     const QString number = form.style == LabelStyle::Rate ? formatNet(value.value_or(0))
-                                                          : figureNumber(value, form.format) + text(form.unit);
+                                                          : figureNumber(value, form.format) + catalogueText(form.unit);
     const double fraction = value.value_or(0) / row.fullScale;
     const NamedColor tint =
         row.tint == TintRule::Usage ? usageColor(fraction * 100, hueColor(row.hue)) : hueColor(row.hue);
-    CardModel card{text(form.caption), number, std::nullopt, fraction, tint, historyOf(in, row.id)};
+    CardModel card{catalogueText(form.caption), number, std::nullopt, fraction, tint, historyOf(in, row.id)};
     card.visible = value.has_value();
     return card;
 }

@@ -28,11 +28,6 @@ constexpr double kMiB = 1048576.0;
 
 using Parts = std::array<QString, kFigureCount>; // empty: the part is not shown
 
-QString text(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QString temperatureText(const char* prefix, std::optional<double> celsius)
 {
     return QLatin1String(prefix) + figureNumber(celsius, "%.0f") + kDegree;
@@ -52,9 +47,9 @@ QString labelPart(const FigureSpec& row, const Snapshot& snap)
     const LabelForm& form = *row.label;
     const std::optional<double> value = snap.shown(row.id);
     if (form.style == LabelStyle::Rate)
-        return formatNetShort(value.value_or(0), text(form.prefix));
-    const QString prefix = row.id == Figure::Battery ? batteryPrefix(snap) : text(form.prefix);
-    return prefix + figureNumber(value, form.format) + text(form.suffix);
+        return formatNetShort(value.value_or(0), catalogueText(form.prefix));
+    const QString prefix = row.id == Figure::Battery ? batteryPrefix(snap) : catalogueText(form.prefix);
+    return prefix + figureNumber(value, form.format) + catalogueText(form.suffix);
 }
 
 // A figure that is not known yet (no sample so far) has no part at all.
@@ -75,7 +70,7 @@ Parts guideParts(const MenuBarSettings& s)
     Parts p;
     for (const FigureSpec& row : Catalogue::all()) {
         if (row.label && s.show(row.id))
-            p[figureIndex(row.id)] = text(row.label->guide);
+            p[figureIndex(row.id)] = catalogueText(row.label->guide);
     }
     return p;
 }
@@ -90,7 +85,7 @@ Parts padParts(const MenuBarSettings& s, const Snapshot& snap)
         if (!row.label || !s.show(row.id))
             continue;
         QString& part = p[figureIndex(row.id)];
-        part = text(row.label->pad.empty() ? row.label->guide : row.label->pad);
+        part = catalogueText(row.label->pad.empty() ? row.label->guide : row.label->pad);
         if (row.id == Figure::Ram && snap.sample) {
             const qint64 total = static_cast<qint64>(snap.sample->ramTotalGB());
             const int digits = std::max(1, int(QString::number(total).size()));
@@ -214,8 +209,8 @@ QString menuLine(const FigureSpec& row, const Snapshot& snap)
     const MenuLine& line = *row.menu;
     const std::optional<double> value = snap.shown(row.id);
     if (line.style == LabelStyle::Rate)
-        return text(line.prefix) + formatNet(value.value_or(0));
-    return text(line.prefix) + figureNumber(value, line.format) + text(line.suffix);
+        return catalogueText(line.prefix) + formatNet(value.value_or(0));
+    return catalogueText(line.prefix) + figureNumber(value, line.format) + catalogueText(line.suffix);
 }
 
 } // namespace

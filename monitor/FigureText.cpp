@@ -11,3 +11,8 @@ QString figureNumber(std::optional<double> value, const char* format)
     return cformat(format, *value);
 #pragma GCC diagnostic pop
 }
+
+QString catalogueText(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}

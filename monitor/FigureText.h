@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 // Stands for a figure the machine did not measure, wherever a figure is shown.
 inline const QString kMissingFigure = QStringLiteral("\u2014");
@@ -11,3 +12,6 @@ inline const QString kMissingFigure = QStringLiteral("\u2014");
 // the figure's own prefix and unit around it ("GPU —%", "— °C", "G—°"), so a reader can
 // tell which figure is missing, in the panel as on the cards.
 QString figureNumber(std::optional<double> value, const char* format);
+
+// A text of the figure catalogue (UTF-8) as the views show it.
+QString catalogueText(std::string_view utf8);

@@ -2,8 +2,6 @@
 
 namespace {
 
-using enum Figure;
-
 FigureValue measured(double value)
 {
     return {FigureState::Measured, value, nullptr};
@@ -21,6 +19,7 @@ FigureValue measuredIf(bool is, double value, const char* reason = nullptr)
 
 void sampleFigures(const MacmonOutput& s, std::array<FigureValue, kFigureCount>& f)
 {
+    using enum Figure;
     const MeasuredFigures& m = s.measured;
     const auto at = [&f](Figure x) -> FigureValue& { return f[figureIndex(x)]; };
     at(Cpu) = measured(s.cpuPct());
@@ -67,6 +66,7 @@ double Snapshot::valueOr0(Figure f) const
 
 Snapshot makeSnapshot(std::optional<MacmonOutput> sample, const MachineReadings& machine)
 {
+    using enum Figure;
     Snapshot snap;
     snap.machine = machine;
     const auto at = [&snap](Figure x) -> FigureValue& { return snap.figures[figureIndex(x)]; };
