@@ -5,11 +5,11 @@
 #include "alerts/AlertSettings.h"
 #include "app/Application.h"
 #include "app/WindowCoordinator.h"
-#include "app/WindowKeys.h"
-#include "menubar/MenuBarManager.h"
-#include "monitor/SystemMonitor.h"
+#include "platform/widgets/WindowKeys.h"
+#include "panel/PanelManager.h"
+#include "engine/SystemMonitor.h"
 #include "platform/session/ColorScheme.h"
-#include "platform/terminal/TerminalStatusItem.h"
+#include "panel/terminal/TerminalStatusItem.h"
 #include "platform/widgets/DesktopPalette.h"
 
 #include <QWidget>
@@ -17,11 +17,11 @@
 AppCore::AppCore() : AppCore(MonitorConfig{}) {}
 
 AppCore::AppCore(const MonitorConfig& config)
-    : monitor_(std::make_unique<SystemMonitor>(config)), menuBar_(std::make_unique<MenuBarManager>())
+    : monitor_(std::make_unique<SystemMonitor>(config)), menuBar_(std::make_unique<PanelManager>())
 {
     menuBar_->setup(monitor_.get());
     windows_ = std::make_unique<WindowCoordinator>(monitor_.get(), menuBar_.get());
-    QObject::connect(menuBar_.get(), &MenuBarManager::quitRequested, menuBar_.get(), [] { Application::terminate(); });
+    QObject::connect(menuBar_.get(), &PanelManager::quitRequested, menuBar_.get(), [] { Application::terminate(); });
     alerts_ = std::make_unique<AlertCenter>(monitor_.get(), &AlertPreferences::shared());
     // When the terminal is the panel, alerts are printed there.
     alertDelivery_ = std::make_unique<AlertDelivery>(alerts_.get(), &AlertPreferences::shared(),

@@ -5,7 +5,7 @@
 class AlertCenter;
 class AlertDelivery;
 class ColorScheme;
-class MenuBarManager;
+class PanelManager;
 class SystemMonitor;
 class WindowCoordinator;
 class WindowKeys;
@@ -25,7 +25,7 @@ public:
     AppCore& operator=(const AppCore&) = delete;
 
     SystemMonitor& monitor() const { return *monitor_; }
-    MenuBarManager& menuBar() const { return *menuBar_; }
+    PanelManager& menuBar() const { return *menuBar_; }
     WindowCoordinator& windows() const { return *windows_; }
     AlertCenter& alerts() const { return *alerts_; }
     AlertDelivery& alertDelivery() const { return *alertDelivery_; }
@@ -33,7 +33,7 @@ public:
 private:
     // Declared in this order so the alerts go first at destruction, then the manager.
     std::unique_ptr<SystemMonitor> monitor_;
-    std::unique_ptr<MenuBarManager> menuBar_;
+    std::unique_ptr<PanelManager> menuBar_;
     std::unique_ptr<WindowCoordinator> windows_;
     std::unique_ptr<AlertCenter> alerts_;
     std::unique_ptr<AlertDelivery> alertDelivery_;

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
-#include "app/AppDelegate.h"
-#include "platform/statusitem/AppIcon.h"
+#include "app/AppLaunch.h"
+#include "panel/AppIcon.h"
 
 #include <QTimer>
 
@@ -22,11 +22,11 @@ Application* Application::instance()
     return qobject_cast<Application*>(QCoreApplication::instance());
 }
 
-int Application::run(AppDelegate& delegate)
+int Application::run(AppLaunch& delegate)
 {
-    delegate.applicationWillFinishLaunching();
+    delegate.prepareLaunch();
     // Finishing launching is reported from the running event loop, as on the home platform.
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.finishLaunch(); });
     return exec();
 }
 

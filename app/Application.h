@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-class AppDelegate;
+class AppLaunch;
 
 // Brimlo's application object: it lives on without windows, and runs the start-up
 // steps of its delegate.
@@ -16,7 +16,7 @@ public:
     static Application* instance();
 
     // Runs the launch steps of the delegate (not owned), then the event loop.
-    int run(AppDelegate& delegate);
+    int run(AppLaunch& delegate);
 
     // "Quit Brimlo": ends the event loop; the caller tears the core down after it.
     static void terminate();

@@ -2,15 +2,15 @@
 
 #include "app/Application.h"
 #include "app/ApplicationMenu.h"
-#include "dashboard/ContentView.h"
-#include "dashboard/MainWindow.h"
-#include "dashboard/MinSizeWindowDelegate.h"
-#include "menubar/MenuBarManager.h"
-#include "monitor/SystemMonitor.h"
-#include "onboarding/OnboardingWindowHelper.h"
-#include "platform/UserDefaults.h"
-#include "settings/SettingsView.h"
-#include "settings/SettingsWindowDelegate.h"
+#include "views/dashboard/DashboardView.h"
+#include "views/dashboard/MainWindow.h"
+#include "views/dashboard/MinSizeWindowDelegate.h"
+#include "panel/PanelManager.h"
+#include "engine/SystemMonitor.h"
+#include "views/welcome/OnboardingWindowHelper.h"
+#include "platform/files/SettingsStore.h"
+#include "views/settings/SettingsView.h"
+#include "views/settings/SettingsWindowDelegate.h"
 #include "update/UpdateChecker.h"
 
 #include <QApplication>
@@ -22,15 +22,15 @@ const QString kOnboardingDoneKey = QStringLiteral("brimlo.onboardingDone");
 
 } // namespace
 
-WindowCoordinator::WindowCoordinator(SystemMonitor* monitor, MenuBarManager* panel, QObject* parent)
+WindowCoordinator::WindowCoordinator(SystemMonitor* monitor, PanelManager* panel, QObject* parent)
     : QObject(parent), monitor_(monitor), panel_(panel), settingsDelegate_(std::make_unique<SettingsWindowDelegate>())
 {
     connect(settingsDelegate_.get(), &SettingsWindowDelegate::closed, this, &WindowCoordinator::settingsWindowClosed);
     if (!panel)
         return;
-    connect(panel, &MenuBarManager::mainWindowRequested, this, &WindowCoordinator::toggleDashboard);
-    connect(panel, &MenuBarManager::settingsWindowRequested, this, &WindowCoordinator::openSettings);
-    connect(panel, &MenuBarManager::inPanelChanged, this, &WindowCoordinator::updatePanelNotice);
+    connect(panel, &PanelManager::mainWindowRequested, this, &WindowCoordinator::toggleDashboard);
+    connect(panel, &PanelManager::settingsWindowRequested, this, &WindowCoordinator::openSettings);
+    connect(panel, &PanelManager::inPanelChanged, this, &WindowCoordinator::updatePanelNotice);
 }
 
 // The window before its delegate.
@@ -55,7 +55,7 @@ void WindowCoordinator::toggleDashboard()
         return;
     }
     showDashboard();
-    if (!UserDefaults::standard().boolean(kOnboardingDoneKey))
+    if (!SettingsStore::standard().boolean(kOnboardingDoneKey))
         showOnboarding();
 }
 
@@ -75,11 +75,11 @@ void WindowCoordinator::showDashboard()
     if (!dashboard_) {
         if (!monitor_)
             return;
-        dashboard_ = std::make_unique<MainWindow>(monitor_, UserDefaults::standard());
+        dashboard_ = std::make_unique<MainWindow>(monitor_, SettingsStore::standard());
         installApplicationMenu(dashboard_.get(), UpdateChecker::shared());
-        ContentView* view = dashboard_->contentView();
-        connect(view, &ContentView::settingsRequested, this, &WindowCoordinator::openSettings);
-        connect(view, &ContentView::alwaysOnTopChanged, this, &WindowCoordinator::setDashboardOnTop);
+        DashboardView* view = dashboard_->contentView();
+        connect(view, &DashboardView::settingsRequested, this, &WindowCoordinator::openSettings);
+        connect(view, &DashboardView::alwaysOnTopChanged, this, &WindowCoordinator::setDashboardOnTop);
         updatePanelNotice();
         dashboardDelegate_ = std::make_unique<MinSizeWindowDelegate>(QSize(700, 520), dashboard_.get());
         // Hidden with nothing on a panel to bring it back, Brimlo would be out of reach.
@@ -155,7 +155,7 @@ void WindowCoordinator::showOnboarding()
         if (!monitor_)
             return;
         OnboardingWindowHelper::shared().show(monitor_, [weak = QPointer<WindowCoordinator>(this)] {
-            UserDefaults::standard().setBoolean(kOnboardingDoneKey, true);
+            SettingsStore::standard().setBoolean(kOnboardingDoneKey, true);
             // Ordered front, so a dashboard hidden meanwhile is shown again.
             if (weak)
                 weak->showDashboard();

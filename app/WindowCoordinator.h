@@ -6,7 +6,7 @@
 #include <memory>
 
 class MainWindow;
-class MenuBarManager;
+class PanelManager;
 class MinSizeWindowDelegate;
 class QWidget;
 class SettingsWindowDelegate;
@@ -19,7 +19,7 @@ class WindowCoordinator : public QObject {
     Q_OBJECT
 
 public:
-    WindowCoordinator(SystemMonitor* monitor, MenuBarManager* panel, QObject* parent = nullptr);
+    WindowCoordinator(SystemMonitor* monitor, PanelManager* panel, QObject* parent = nullptr);
     ~WindowCoordinator() override;
 
     // The dashboard window; none before the first opening.
@@ -51,7 +51,7 @@ private:
     void updatePanelNotice();
 
     QPointer<SystemMonitor> monitor_;
-    QPointer<MenuBarManager> panel_;
+    QPointer<PanelManager> panel_;
     std::unique_ptr<MainWindow> dashboard_;
     std::unique_ptr<MinSizeWindowDelegate> dashboardDelegate_;
     QPointer<QWidget> settingsWindow_;

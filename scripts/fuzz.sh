@@ -19,7 +19,7 @@ cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
 seeds_for() {
   case "$1" in
-    sample_decoder) echo tests/monitor/fixtures/sample.json tests/server/fixtures/*/expected.json ;;
+    sample_decoder) echo tests/engine/fixtures/sample.json tests/server/fixtures/*/expected.json ;;
     server_text) echo tests/server/fixtures ;;
     sys_tree) echo fuzz/seeds/sys_tree ;;
     http_request) echo fuzz/seeds/http ;;

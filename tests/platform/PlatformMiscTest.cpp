@@ -1,10 +1,10 @@
 #include "support/TestPaths.h"
 
-#include "platform/BundleInfo.h"
-#include "platform/MainQueue.h"
-#include "platform/UserFiles.h"
-#include "platform/statusitem/AppIcon.h"
-#include "platform/statusitem/PanelAdvice.h"
+#include "platform/process/BundleInfo.h"
+#include "platform/events/MainQueue.h"
+#include "platform/files/UserFiles.h"
+#include "panel/AppIcon.h"
+#include "panel/PanelAdvice.h"
 #include "platform/system/VolumeSpace.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "platform/UserDefaults.h"
-#include "platform/UserFiles.h"
-#include "platform/session/AutostartEntry.h"
+#include "platform/files/SettingsStore.h"
+#include "platform/files/UserFiles.h"
+#include "login/AutostartEntry.h"
 #include "support/FileModesApply.h"
 #include "support/TestFiles.h"
 
@@ -23,15 +23,15 @@ struct Store {
 
 } // namespace
 
-TEST(UserDefaults, DataAndTextStayApartAcrossARestart)
+TEST(SettingsStore, DataAndTextStayApartAcrossARestart)
 {
     Store s;
     {
-        UserDefaults d(s.path());
+        SettingsStore d(s.path());
         d.setData(QStringLiteral("brimlo.blob"), QByteArrayLiteral("{\"a\":1}"));
         d.setText(QStringLiteral("brimlo.text"), QStringLiteral("{\"a\":1}"));
     }
-    UserDefaults d(s.path());
+    SettingsStore d(s.path());
     ASSERT_TRUE(d.data(QStringLiteral("brimlo.blob")).has_value());
     EXPECT_EQ(*d.data(QStringLiteral("brimlo.blob")), QByteArrayLiteral("{\"a\":1}"));
     EXPECT_FALSE(d.data(QStringLiteral("brimlo.text")).has_value());
@@ -39,15 +39,15 @@ TEST(UserDefaults, DataAndTextStayApartAcrossARestart)
     EXPECT_FALSE(d.data(QStringLiteral("brimlo.missing")).has_value());
 }
 
-TEST(UserDefaults, IntegersAndBooleansSurviveARestart)
+TEST(SettingsStore, IntegersAndBooleansSurviveARestart)
 {
     Store s;
     {
-        UserDefaults d(s.path());
+        SettingsStore d(s.path());
         d.setInteger(QStringLiteral("brimlo.intervalMs"), 5000);
         d.setBoolean(QStringLiteral("brimlo.onboardingDone"), true);
     }
-    UserDefaults d(s.path());
+    SettingsStore d(s.path());
     EXPECT_EQ(d.integer(QStringLiteral("brimlo.intervalMs")), 5000);
     EXPECT_TRUE(d.boolean(QStringLiteral("brimlo.onboardingDone")));
     EXPECT_EQ(d.integer(QStringLiteral("brimlo.missing")), 0);
@@ -56,7 +56,7 @@ TEST(UserDefaults, IntegersAndBooleansSurviveARestart)
 
 // A hand-edited store holds any text: it reads as a number the way the home
 // platform's lookup does, and never through an undefined conversion.
-TEST(UserDefaults, IntegersFromHandEditedText)
+TEST(SettingsStore, IntegersFromHandEditedText)
 {
     const struct {
         const char* text;
@@ -76,22 +76,22 @@ TEST(UserDefaults, IntegersFromHandEditedText)
         {"9223372036854775808", std::numeric_limits<qint64>::max()},
     };
     Store s;
-    UserDefaults d(s.path());
+    SettingsStore d(s.path());
     for (const auto& c : cases) {
         d.setText(QStringLiteral("brimlo.intervalMs"), QString::fromLatin1(c.text));
         EXPECT_EQ(d.integer(QStringLiteral("brimlo.intervalMs")), c.value) << c.text;
     }
 }
 
-TEST(UserDefaults, StandardStoreLivesInTheXdgConfigFolder)
+TEST(SettingsStore, StandardStoreLivesInTheXdgConfigFolder)
 {
-    EXPECT_EQ(UserDefaults::standardFilePath(),
+    EXPECT_EQ(SettingsStore::standardFilePath(),
               qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/brimlo/brimlo.conf"));
 }
 
 // A change that cannot be written is kept for the run and reported once, naming the
 // file; the file on disk stays as it was.
-TEST(UserDefaults, AChangeThatCannotBeSavedIsReportedOnce)
+TEST(SettingsStore, AChangeThatCannotBeSavedIsReportedOnce)
 {
     struct Case {
         const char* name;
@@ -117,7 +117,7 @@ TEST(UserDefaults, AChangeThatCannotBeSavedIsReportedOnce)
         const QString folder = dir.filePath(QStringLiteral("brimlo"));
         const QString file = folder + QStringLiteral("/brimlo.conf");
         {
-            UserDefaults first(file);
+            SettingsStore first(file);
             first.setInteger(QStringLiteral("brimlo.intervalMs"), 2000);
         }
         const QByteArray before = fileBytes(file);
@@ -125,8 +125,8 @@ TEST(UserDefaults, AChangeThatCannotBeSavedIsReportedOnce)
         c.block(folder, file);
         {
             const FileModesApply modes;
-            UserDefaults d(file);
-            QSignalSpy found(&d, &UserDefaults::saveProblemFound);
+            SettingsStore d(file);
+            QSignalSpy found(&d, &SettingsStore::saveProblemFound);
             EXPECT_FALSE(d.saveProblem());
             d.setInteger(QStringLiteral("brimlo.intervalMs"), 5000);
             ASSERT_TRUE(found.wait(5000));
@@ -163,7 +163,7 @@ void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& messa
 // A hand-edited file with a line that is no setting: every other setting is read and
 // kept, that is said once, and it is not taken for a failed save (at quit either);
 // a save that does fail is still reported as one.
-TEST(UserDefaults, AnUnreadableLineKeepsTheRestAndIsNoSaveProblem)
+TEST(SettingsStore, AnUnreadableLineKeepsTheRestAndIsNoSaveProblem)
 {
     const QByteArray edited = "[General]\n"
                               "brimlo.intervalMs=5000\n"
@@ -198,8 +198,8 @@ TEST(UserDefaults, AnUnreadableLineKeepsTheRestAndIsNoSaveProblem)
         const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
         {
             const FileModesApply modes;
-            UserDefaults d(file);
-            QSignalSpy found(&d, &UserDefaults::saveProblemFound);
+            SettingsStore d(file);
+            QSignalSpy found(&d, &SettingsStore::saveProblemFound);
             ASSERT_TRUE(d.readProblem());
             EXPECT_TRUE(d.readProblem()->contains(file)) << d.readProblem()->toStdString();
             EXPECT_TRUE(d.readProblem()->contains(QLatin1String("the 5 settings read from it are kept")))
@@ -234,7 +234,7 @@ TEST(UserDefaults, AnUnreadableLineKeepsTheRestAndIsNoSaveProblem)
             continue;
         }
         // Saved without the line, with every setting that was read.
-        UserDefaults again(file);
+        SettingsStore again(file);
         EXPECT_FALSE(again.readProblem());
         EXPECT_FALSE(fileBytes(file).contains("oops"));
         EXPECT_EQ(again.integer(QStringLiteral("brimlo.intervalMs")), 2000);
@@ -247,13 +247,13 @@ TEST(UserDefaults, AnUnreadableLineKeepsTheRestAndIsNoSaveProblem)
 
 // Without HOME, Qt would put the settings under "/.config" while the autostart entry
 // went to the password database's home; both now take the same config folder.
-TEST(UserDefaults, SettingsAndAutostartShareOneConfigFolderWithoutHome)
+TEST(SettingsStore, SettingsAndAutostartShareOneConfigFolderWithoutHome)
 {
     const QByteArray home = qgetenv("HOME");
     const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
     qunsetenv("HOME");
     qunsetenv("XDG_CONFIG_HOME");
-    const QString settings = UserDefaults::standardFilePath();
+    const QString settings = SettingsStore::standardFilePath();
     const QString autostart = AutostartEntry::forCurrentUser().folderPath();
     const QString fallback = homeDirectory();
     qputenv("HOME", home);

@@ -36,7 +36,7 @@ class MachineServer : public ChildProcess {
 public:
     explicit MachineServer(const std::string& machine) : MachineServer(fixtureDir(machine) / "root") {}
     explicit MachineServer(const std::filesystem::path& root)
-        : ChildProcess(macmonPath(), {"serve", "--port", "0", "-i", "1000", "--procfs",
+        : ChildProcess(serverPath(), {"serve", "--port", "0", "-i", "1000", "--procfs",
                                       (root / "proc").string(), "--sysfs", (root / "sys").string()}),
           port(waitForPort())
     {}

@@ -34,7 +34,7 @@ namespace {
 // The server program with these arguments.
 class Child : public ChildProcess {
 public:
-    explicit Child(std::vector<std::string> args) : ChildProcess(macmonPath(), std::move(args)) {}
+    explicit Child(std::vector<std::string> args) : ChildProcess(serverPath(), std::move(args)) {}
 };
 
 // The first request is answered at once; a retry only covers a slow machine's start.
