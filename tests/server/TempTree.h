@@ -41,9 +41,11 @@ inline std::filesystem::path fixtureDir(const std::string& machine)
     return std::filesystem::path(BRIMLO_SOURCE_DIR) / "tests/server/fixtures" / machine;
 }
 
+// The tree's /proc, /sys and /dev; its home/ (absent unless a test makes it) as the home folder.
 inline server::Roots rootsOf(const TempTree& tree)
 {
-    return server::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()};
+    return server::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string(),
+                         (tree.path() / "home").string(), (tree.path() / "dev").string()};
 }
 
 // A recorded machine: root/ holds its /proc and /sys, later/ the counters some seconds on.
