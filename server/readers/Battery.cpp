@@ -71,7 +71,7 @@ std::optional<double> chargeLevel(const std::string& dir)
         full = readI64(dir + "charge_full");
     }
     if (!now || !full || *full <= 0) return std::nullopt;
-    const double level = static_cast<double>(*now) / static_cast<double>(*full) * 100.0;
+    const double level = static_cast<double>(*now) * 100.0 / static_cast<double>(*full);
     // A gauge that is not yet calibrated can count past its full charge.
     return std::isfinite(level) ? std::optional(std::clamp(level, 0.0, 100.0)) : std::nullopt;
 }

@@ -24,12 +24,14 @@ public:
     TempTree& operator=(const TempTree&) = delete;
 
     const std::filesystem::path& path() const { return root_; }
-    // Copies a directory's contents over the tree, replacing files of the same name.
+    // Copies a directory's contents over the tree, replacing files of the same name;
+    // links stay links, as sysfs's do.
     void overlay(const std::filesystem::path& from) const
     {
         std::filesystem::copy(from, root_,
                               std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+                                  std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::copy_symlinks);
     }
 
 private:
