@@ -11,11 +11,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path supplyTree(const std::string& name)
+std::filesystem::path supplyTree(const std::string& name)
 {
-    return fixtureDir("power-supply") / name;
+    return std::filesystem::path(BRIMLO_SOURCE_DIR) / "tests/server/power-supply-fixtures" / name;
 }
 
 // Whether the sample's "unmeasured" list names the figure.
@@ -26,7 +24,7 @@ bool namedUnmeasured(const std::string& json, const std::string& name)
 }
 
 // A recorded machine's /proc with this /sys.
-server::Roots rootsWithSys(const fs::path& sys)
+server::Roots rootsWithSys(const std::filesystem::path& sys)
 {
     server::Roots roots;
     roots.proc = (fixtureDir("vm") / "root/proc").string();
@@ -78,15 +76,15 @@ TEST(Battery, RecordedPowerSupplyTrees)
 TEST(Battery, SuppliesListedAsLinks)
 {
     TempTree sys;
-    const fs::path devices = sys.path() / "devices/platform";
-    fs::create_directories(devices);
-    fs::copy(supplyTree("laptop-charging") / "class/power_supply", devices, fs::copy_options::recursive);
-    const fs::path classDir = sys.path() / "class/power_supply";
-    fs::create_directories(classDir);
+    const std::filesystem::path devices = sys.path() / "devices/platform";
+    std::filesystem::create_directories(devices);
+    std::filesystem::copy(supplyTree("laptop-charging") / "class/power_supply", devices, std::filesystem::copy_options::recursive);
+    const std::filesystem::path classDir = sys.path() / "class/power_supply";
+    std::filesystem::create_directories(classDir);
     for (const char* name : {"ACAD", "BAT1", "hidpp_battery_0"})
-        fs::create_directory_symlink(fs::path("../../devices/platform") / name, classDir / name);
+        std::filesystem::create_directory_symlink(std::filesystem::path("../../devices/platform") / name, classDir / name);
     // A dangling link is no supply.
-    fs::create_directory_symlink("../../devices/gone", classDir / "AAA0");
+    std::filesystem::create_directory_symlink("../../devices/gone", classDir / "AAA0");
 
     server::Sampler sampler(rootsWithSys(sys.path()));
     sampler.prime(0);
@@ -103,7 +101,7 @@ TEST(Battery, ChargeIsReadEveryFiveSeconds)
 {
     TempTree sys;
     sys.overlay(supplyTree("laptop-on-battery"));
-    const fs::path supplies = sys.path() / "class/power_supply";
+    const std::filesystem::path supplies = sys.path() / "class/power_supply";
     server::Sampler sampler(rootsWithSys(sys.path()));
     sampler.prime(100);
     std::ofstream(supplies / "BAT0/capacity", std::ios::trunc) << "58\n";
@@ -134,13 +132,13 @@ TEST(Battery, UnreportedFiguresKeepTheirValues)
 {
     TempTree sys;
     sys.overlay(supplyTree("laptop-on-battery"));
-    const fs::path bat = sys.path() / "class/power_supply/BAT0";
+    const std::filesystem::path bat = sys.path() / "class/power_supply/BAT0";
     server::Sampler sampler(rootsWithSys(sys.path()), 30.0);
     sampler.prime(0);
     ASSERT_TRUE(sampler.take(1).battery->onBattery);
 
     for (const char* name : {"status", "capacity", "energy_now"})
-        fs::remove(bat / name);
+        std::filesystem::remove(bat / name);
     auto battery = sampler.take(6).battery;
     ASSERT_TRUE(battery);
     EXPECT_TRUE(battery->onBattery);
@@ -152,13 +150,13 @@ TEST(Battery, UnreportedFiguresKeepTheirValues)
     std::ofstream(bat / "energy_now") << "100\n";
     EXPECT_EQ(sampler.take(12).battery->level, 57);
 
-    fs::remove_all(sys.path() / "class/power_supply");
+    std::filesystem::remove_all(sys.path() / "class/power_supply");
     const server::Sample gone = sampler.take(40);
     EXPECT_FALSE(gone.battery);
     EXPECT_TRUE(namedUnmeasured(server::toJson(gone), "battery"));
 
     TempTree bare;
-    fs::create_directories(bare.path() / "class/power_supply/BAT0");
+    std::filesystem::create_directories(bare.path() / "class/power_supply/BAT0");
     std::ofstream(bare.path() / "class/power_supply/BAT0/type") << "Battery\n";
     std::ofstream(bare.path() / "class/power_supply/BAT0/status") << "Discharging\n";
     server::Sampler bareSampler(rootsWithSys(bare.path()));

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 fs::path storageTree(const std::string& name)
 {
-    return fixtureDir("storage") / name;
+    return fs::path(BRIMLO_SOURCE_DIR) / "tests/server/storage-fixtures" / name;
 }
 
 server::Roots storageRoots(const fs::path& tree)

@@ -22,8 +22,8 @@ void PrintTo(const InterfaceBytes& i, std::ostream* os)
 
 namespace {
 
-using server::InterfaceBytes;
-using server::NetworkInterfaces;
+using InterfaceBytes = server::InterfaceBytes;
+using NetworkInterfaces = server::NetworkInterfaces;
 
 constexpr double MiB = 1048576.0;
 
