@@ -34,7 +34,7 @@ files() {
 
 shopt -s nullglob
 
-copy "$root"/proc/{stat,meminfo,cpuinfo,sys/kernel/arch}
+copy "$root"/proc/{stat,meminfo,cpuinfo,sys/kernel/arch,net/dev}
 copy "$root"/proc/device-tree/{model,compatible} "$root"/sys/firmware/devicetree/base/{model,compatible}
 
 cpu=$root/sys/devices/system/cpu

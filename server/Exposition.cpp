@@ -269,6 +269,30 @@ std::string Exposition::render(const Reading& r, const Sampler::Sources& src)
         Family(out, "brimlo_battery_power_watts", "gauge",
                "Power drawn from the battery while the machine runs on it.")
             .add({}, batteryDrawWatts(*r.battery));
+    if (r.charge) {
+        if (r.charge->level)
+            Family(out, "brimlo_battery_level_percent", "gauge", "Charge of the system's battery, 0 to 100.")
+                .add({}, *r.charge->level);
+        Family(out, "brimlo_battery_charging", "gauge", "Whether the battery is charging, 1 or 0.")
+            .add({}, r.charge->charging ? 1 : 0);
+        Family(out, "brimlo_on_battery", "gauge", "Whether the machine runs on its battery, 1 or 0.")
+            .add({}, r.charge->onBattery ? 1 : 0);
+    }
+    if (r.net) {
+        Family(out, "brimlo_network_receive_bytes_total", "counter",
+               "Bytes received by every interface but loopback since the server started.")
+            .add({}, static_cast<double>(r.netTotal.rx));
+        Family(out, "brimlo_network_transmit_bytes_total", "counter",
+               "Bytes sent by every interface but loopback since the server started.")
+            .add({}, static_cast<double>(r.netTotal.tx));
+    }
+    if (r.home) {
+        Family(out, "brimlo_home_free_bytes", "gauge",
+               "Space the user may still write on the volume holding the home folder.")
+            .add({}, static_cast<double>(r.home->freeBytes));
+        Family(out, "brimlo_home_size_bytes", "gauge", "Size of the volume holding the home folder.")
+            .add({}, static_cast<double>(r.home->totalBytes));
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,28 @@ struct Unmeasured {
     bool memoryKind = true;
 };
 
+// Bytes the network interfaces (all but loopback) moved: rates over the sample's
+// window, totals since the server started.
+struct NetworkFigures {
+    double downBps = 0;
+    double upBps = 0;
+    std::uint64_t rxBytes = 0;
+    std::uint64_t txBytes = 0;
+};
+
+struct BatteryFigures {
+    std::optional<double> level; // percent; none: the battery never reported its charge
+    bool onBattery = false;
+    bool charging = false;
+};
+
+// The volume holding the user's home folder.
+struct DiskFigures {
+    std::uint64_t freeBytes = 0; // what the user may still write
+    std::uint64_t totalBytes = 0;
+    const char* medium = "unknown"; // "ssd", "hdd" or "unknown"
+};
+
 // One served sample. Usage figures are ratios 0-1, powers watts, temperatures °C.
 struct Sample {
     double cpuTempAvg = 0;
@@ -63,6 +86,11 @@ struct Sample {
     double gpuRamPower = 0;
     SocInfo soc;
     Unmeasured unmeasured;
+    // Each named in "unmeasured" when absent: no readable counters or no earlier
+    // reading to measure from, no system battery, no volume to ask.
+    std::optional<NetworkFigures> network;
+    std::optional<BatteryFigures> battery;
+    std::optional<DiskFigures> disk;
 };
 
 // The "soc" member's JSON, written again only when the description changes: it

@@ -88,6 +88,7 @@ TEST_P(ExpositionOnMachine, AgreesWithTheSampleOfTheSameReadings)
     const RecordedMachine m = GetParam();
     TempTree tree;
     tree.overlay(fixtureDir(m.name) / "root");
+    std::filesystem::create_directory(tree.path() / "home");
     server::Sampler sampler(rootsOf(tree));
     server::Exposition exposition;
     sampler.prime(100.0);
@@ -175,6 +176,26 @@ TEST_P(ExpositionOnMachine, AgreesWithTheSampleOfTheSameReadings)
     if (value(after, "brimlo_battery_power_watts") >= 0) {
         EXPECT_EQ(value(after, "brimlo_battery_power_watts"), s.sysPower);
     }
+
+    // The network counters' rates are the sample's; the battery and the home volume
+    // come from the same reading as the sample's.
+    ASSERT_TRUE(s.network);
+    EXPECT_EQ(value(after, "brimlo_network_receive_bytes_total"), static_cast<double>(s.network->rxBytes));
+    EXPECT_EQ(value(after, "brimlo_network_transmit_bytes_total"), static_cast<double>(s.network->txBytes));
+    EXPECT_EQ(value(before, "brimlo_network_receive_bytes_total"), 0.0);
+    EXPECT_EQ(value(after, "brimlo_network_receive_bytes_total") / m.seconds, s.network->downBps);
+    EXPECT_EQ(value(after, "brimlo_network_transmit_bytes_total") / m.seconds, s.network->upBps);
+    EXPECT_EQ(hasFamily(after, "brimlo_battery_level_percent"), s.battery.has_value());
+    EXPECT_EQ(hasFamily(after, "brimlo_on_battery"), s.battery.has_value());
+    if (s.battery) {
+        EXPECT_EQ(value(after, "brimlo_battery_level_percent"), s.battery->level.value_or(-1));
+        EXPECT_EQ(value(after, "brimlo_battery_charging"), s.battery->charging ? 1 : 0);
+        EXPECT_EQ(value(after, "brimlo_on_battery"), s.battery->onBattery ? 1 : 0);
+    }
+    ASSERT_TRUE(s.disk);
+    EXPECT_EQ(value(after, "brimlo_home_free_bytes"), static_cast<double>(s.disk->freeBytes));
+    EXPECT_EQ(value(after, "brimlo_home_size_bytes"), static_cast<double>(s.disk->totalBytes));
+
     if (s.unmeasured.power) {
         EXPECT_FALSE(hasFamily(after, "brimlo_energy_joules_total"));
         EXPECT_FALSE(hasFamily(after, "brimlo_gpu_power_watts"));

@@ -1,5 +1,6 @@
 // The byte-level parsers and the pure arithmetic behind each figure.
 
+#include "server/readers/Battery.h"
 #include "server/readers/CpuFreq.h"
 #include "server/readers/CpuInfo.h"
 #include "server/readers/CpuTopology.h"

@@ -306,6 +306,7 @@ TEST(ServerProgram, SpecialFilesInTheTreeNeitherStallNorOutliveIt)
 {
     using Make = void (*)(const std::filesystem::path& at);
     const auto fifo = [](const std::filesystem::path& at) {
+        std::filesystem::create_directories(at.parent_path());
         std::filesystem::remove(at);
         ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << std::strerror(errno);
     };
@@ -324,6 +325,10 @@ TEST(ServerProgram, SpecialFilesInTheTreeNeitherStallNorOutliveIt)
         {"sys/class/hwmon/hwmon4/name", endless},
         {"proc/meminfo", endless},
         {"proc/cpuinfo", huge},
+        {"proc/net/dev", fifo},
+        {"proc/net/dev", huge},
+        {"sys/class/power_supply/BAT0/capacity", endless},
+        {"proc/self/mountinfo", fifo}, // where the home folder's device is looked up
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
