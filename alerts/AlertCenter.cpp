@@ -18,9 +18,8 @@ AlertCenter::AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, 
     // A sample withdrawn (the engine gave up on a silent server) is no sample.
     connect(monitor_, &SystemMonitor::sampleChanged, this,
             [this] { sampleArrived_ = monitor_->sample().has_value(); });
+    // The battery comes with the sample: one evaluation per poll covers every figure.
     connect(monitor_, &SystemMonitor::pollFinished, this, &AlertCenter::pollFinished);
-    // The last store of each battery refresh.
-    connect(monitor_, &SystemMonitor::isChargingChanged, this, &AlertCenter::evaluate);
 }
 
 Clock& AlertCenter::clockInUse() const

@@ -13,5 +13,8 @@ inline const QString kMissingFigure = QStringLiteral("\u2014");
 // tell which figure is missing, in the panel as on the cards.
 QString figureNumber(std::optional<double> value, const char* format);
 
+// "1.5 MB/s", "12 KB/s", "512 B/s": a rate in the menu and on the cards.
+QString formatNet(double bytesPerSecond);
+
 // A text of the figure catalogue (UTF-8) as the views show it.
 QString catalogueText(std::string_view utf8);

@@ -20,6 +20,8 @@ enum Name : int {
     RamTotal, RamUsage, SwapTotal, SwapUsage,
     ChipName, MacModel, MemoryGb, EcpuCores, PcpuCores, GpuCores, EcpuLabel, PcpuLabel, EcpuFreqs, PcpuFreqs,
     GpuFreqs,
+    Network, DownBps, UpBps, Battery, Level, OnBattery, Charging, Disk, FreeBytes, TotalBytes, Medium,
+    Fans, MaxRpm, DiskIo, ReadBps, WriteBps,
     NameCount
 };
 
@@ -30,6 +32,8 @@ constexpr std::array<std::string_view, NameCount> kNameTexts{
     "ramTotal", "ramUsage", "swapTotal", "swapUsage",
     "chipName", "macModel", "memoryGb", "ecpuCores", "pcpuCores", "gpuCores", "ecpuLabel", "pcpuLabel",
     "ecpuFreqs", "pcpuFreqs", "gpuFreqs",
+    "network", "downBps", "upBps", "battery", "level", "onBattery", "charging", "disk", "freeBytes", "totalBytes",
+    "medium", "fans", "maxRpm", "diskIo", "readBps", "writeBps",
 };
 static_assert(NameCount <= 64, "names are tracked in one 64-bit mask");
 
@@ -247,6 +251,59 @@ public:
         }
     }
 
+    // Our server's optional members: one missing, or not as the server writes it, is
+    // left out (the figure is then not measured) and the sample still counts.
+    void readAdditions(const Members& m, ServerSample& out) const
+    {
+        const auto object = [&](Name name) -> std::optional<Members> {
+            const qsizetype v = m.find(name);
+            if (v < 0 || doc_[v].kind != NodeKind::Object)
+                return std::nullopt;
+            return Members(doc_, v);
+        };
+        if (const auto net = object(Network)) {
+            NetworkRates n;
+            if (doubleField(*net, DownBps, n.downBps) && doubleField(*net, UpBps, n.upBps))
+                out.network = n;
+        }
+        if (const auto bat = object(Battery)) {
+            BatteryState b;
+            if (doubleField(*bat, Level, b.level) && boolField(*bat, OnBattery, b.onBattery)
+                && boolField(*bat, Charging, b.charging))
+                out.battery = b;
+        }
+        if (const auto disk = object(Disk)) {
+            HomeVolume h;
+            QString medium;
+            if (unsignedField(*disk, FreeBytes, h.freeBytes) && unsignedField(*disk, TotalBytes, h.totalBytes)) {
+                if (textField(*disk, Medium, medium))
+                    h.medium = medium == QLatin1String("ssd")   ? StorageMedium::SolidState
+                               : medium == QLatin1String("hdd") ? StorageMedium::Rotational
+                                                                : StorageMedium::Unknown;
+                out.disk = h;
+            }
+        }
+        if (const auto fans = object(Fans)) {
+            double rpm = 0;
+            if (doubleField(*fans, MaxRpm, rpm))
+                out.fanMaxRpm = rpm;
+        }
+        if (const auto io = object(DiskIo)) {
+            DiskThroughput t;
+            if (doubleField(*io, ReadBps, t.readBps) && doubleField(*io, WriteBps, t.writeBps))
+                out.diskIo = t;
+        }
+    }
+
+    bool boolField(const Members& m, Name name, bool& out) const
+    {
+        const qsizetype v = m.find(name);
+        if (v < 0 || (doc_[v].kind != NodeKind::True && doc_[v].kind != NodeKind::False))
+            return false;
+        out = doc_[v].kind == NodeKind::True;
+        return true;
+    }
+
     // Required members: false when missing or not of their kind.
     bool doubleField(const Members& m, Name name, double& out) const
     {
@@ -313,5 +370,6 @@ std::optional<ServerSample> decodeSample(const QByteArray& json)
         out.soc = std::move(info);
     }
     r.readUnmeasured(m, out.measured);
+    r.readAdditions(m, out);
     return out;
 }

@@ -69,6 +69,37 @@ struct MeasuredFigures {
     bool operator==(const MeasuredFigures&) const = default;
 };
 
+// Bytes per second the machine's network interfaces (loopback left out) received and
+// sent over the sample's window.
+struct NetworkRates {
+    double downBps = 0;
+    double upBps = 0;
+
+    bool operator==(const NetworkRates&) const = default;
+};
+
+// The system's battery: its charge in percent, and whether it powers the machine now.
+struct BatteryState {
+    double level = 0;
+    bool onBattery = false;
+    bool charging = false;
+
+    bool operator==(const BatteryState&) const = default;
+};
+
+// What kind of medium holds a volume.
+enum class StorageMedium { SolidState, Rotational, Unknown };
+
+// The volume holding the user's home: free is what the user may still write, the rest
+// counts as used (root's reserve too).
+struct HomeVolume {
+    std::uint64_t freeBytes = 0;
+    std::uint64_t totalBytes = 0;
+    StorageMedium medium = StorageMedium::Unknown;
+
+    bool operator==(const HomeVolume&) const = default;
+};
+
 // Bytes per second the machine's disks read and wrote over the sample's window.
 struct DiskThroughput {
     double readBps = 0;
@@ -93,8 +124,11 @@ struct ServerSample {
     double gpuRamPower = 0;
     std::optional<ChipInfo> soc;
     MeasuredFigures measured;
-    // Our server's additions, on machines that have them: the fastest fan, and the disks.
-    std::optional<double> fanMaxRpm;
+    // Our server's additions, each where the machine has it and the server could read it.
+    std::optional<NetworkRates> network;
+    std::optional<BatteryState> battery;
+    std::optional<HomeVolume> disk;
+    std::optional<double> fanMaxRpm; // the fastest fan
     std::optional<DiskThroughput> diskIo;
 
     double cpuPct() const;

@@ -55,7 +55,7 @@ public:
     int match(std::string_view key, bool escaped) const;
 
 private:
-    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kSlots = 128;
 
     static constexpr std::size_t hash(std::string_view s)
     {

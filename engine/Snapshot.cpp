@@ -53,6 +53,29 @@ void sampleFigures(const ServerSample& s, std::array<FigureValue, kFigureCount>&
 
 } // namespace
 
+MachineReadings machineReadingsOf(const ServerSample* sample)
+{
+    MachineReadings m;
+    m.known = sample != nullptr;
+    if (!sample)
+        return m;
+    if (const auto& battery = sample->battery) {
+        m.hasBattery = true;
+        m.batteryLevel = battery->level;
+        m.isOnBattery = battery->onBattery;
+        m.isCharging = battery->charging;
+    }
+    if (const auto& disk = sample->disk) {
+        m.diskFreeGB = static_cast<double>(disk->freeBytes) / bytesPerGiB;
+        m.diskTotalGB = static_cast<double>(disk->totalBytes) / bytesPerGiB;
+    }
+    if (const auto& net = sample->network) {
+        m.networkDownBps = net->downBps;
+        m.networkUpBps = net->upBps;
+    }
+    return m;
+}
+
 std::optional<double> Snapshot::shown(Figure f) const
 {
     const FigureValue& v = at(f);
@@ -72,11 +95,17 @@ Snapshot makeSnapshot(std::optional<ServerSample> sample, const MachineReadings&
     const auto at = [&snap](Figure x) -> FigureValue& { return snap.figures[figureIndex(x)]; };
     if (sample)
         sampleFigures(*sample, snap.figures);
-    at(Battery) = machine.hasBattery ? measured(machine.batteryLevel) : notMeasurable("No battery in this machine");
+    if (machine.known) {
+        at(Battery) = machine.hasBattery ? measured(machine.batteryLevel) : notMeasurable("No battery in this machine");
+        if (machine.diskTotalGB > 0)
+            at(DiskFree) = measured(machine.diskFreeGB);
+    } else {
+        // Without a sample the battery reads as a dash, and no rule is greyed for it.
+        at(Battery) = notMeasurable();
+    }
+    // Nothing moved that anyone saw: the label's rates read 0 until a sample says more.
     at(NetDown) = measured(machine.networkDownBps);
     at(NetUp) = measured(machine.networkUpBps);
-    if (machine.diskTotalGB > 0)
-        at(DiskFree) = measured(machine.diskFreeGB);
     snap.sample = std::move(sample);
     return snap;
 }

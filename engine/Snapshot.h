@@ -24,8 +24,10 @@ struct FigureValue {
     bool operator==(const FigureValue&) const = default;
 };
 
-// What the engine measures beside the server's sample.
+// The machine's battery, home volume and network as the figures read them.
 struct MachineReadings {
+    // False while nothing tells them (no sample): they are then unknown, not missing.
+    bool known = true;
     bool hasBattery = false;
     double batteryLevel = 0; // percent
     bool isOnBattery = false;
@@ -57,5 +59,8 @@ struct Snapshot {
     const ChipInfo* soc() const { return sample && sample->soc ? &*sample->soc : nullptr; }
 };
 
-// The figures of one sample (or none) and the engine's own readings.
+// The battery, volume and network a sample carries; none of them known without one.
+MachineReadings machineReadingsOf(const ServerSample* sample);
+
+// The figures of one sample (or none) with those readings.
 Snapshot makeSnapshot(std::optional<ServerSample> sample, const MachineReadings& machine);

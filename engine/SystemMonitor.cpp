@@ -8,12 +8,8 @@
 #include "platform/process/BundleInfo.h"
 #include "platform/events/MainQueue.h"
 #include "engine/MetricsServer.h"
-#include "platform/system/NetworkCounters.h"
-#include "platform/system/PowerSource.h"
-#include "platform/system/SystemUptime.h"
 #include "platform/files/SettingsStore.h"
 #include "platform/files/UserFiles.h"
-#include "platform/system/VolumeSpace.h"
 
 
 #include <algorithm>
@@ -21,10 +17,6 @@
 
 namespace {
 
-constexpr int kAuxPeriodMs = 5000;
-// A battery and disk refresh due this soon runs with the poll tick instead, so the
-// two timers share one wake-up; the refresh is then at most this much early.
-constexpr int kAuxAlignMs = 500;
 // Figures are withheld once two intervals pass without a sample; the slack lets a
 // server that holds each connection open still make it when a tick was skipped.
 constexpr qint64 kStaleSlackMs = 250;
@@ -52,36 +44,11 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
     if (d->config.homePath.isEmpty())
         d->config.homePath = homeDirectory();
     d->defaults = config.defaults ? config.defaults : &SettingsStore::standard();
-    if (!d->config.clock)
-        d->config.clock = systemUptimeSeconds;
-    d->netCounters = std::make_unique<NetworkCounterFile>(d->config.procRoot);
 
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
     d->intervalMs = stored < 101 || stored > maxIntervalMs ? 1000 : stored;
 
     startServer();
-    fetchBattery();
-    fetchDisk();
-    startAuxTimer();
-}
-
-void SystemMonitor::startAuxTimer()
-{
-    d->auxTimer.start(kAuxPeriodMs, this, [this] {
-        fetchBattery();
-        fetchDisk();
-    });
-}
-
-void SystemMonitor::pollTick()
-{
-    poll();
-    const int auxDueMs = d->auxTimer.remainingMs();
-    if (auxDueMs >= 0 && auxDueMs <= kAuxAlignMs) {
-        fetchBattery();
-        fetchDisk();
-        startAuxTimer();
-    }
 }
 
 SystemMonitor::~SystemMonitor()
@@ -97,14 +64,6 @@ const std::optional<ServerSample>& SystemMonitor::sample() const { return d->sam
 const std::optional<QString>& SystemMonitor::serverError() const { return d->serverError; }
 bool SystemMonitor::serverRunning() const { return d->serverRunning; }
 bool SystemMonitor::offline() const { return d->offline; }
-double SystemMonitor::batteryLevel() const { return d->batteryLevel; }
-bool SystemMonitor::isOnBattery() const { return d->isOnBattery; }
-bool SystemMonitor::isCharging() const { return d->isCharging; }
-bool SystemMonitor::hasBattery() const { return d->hasBattery; }
-double SystemMonitor::diskFreeGB() const { return d->diskFreeGB; }
-double SystemMonitor::diskTotalGB() const { return d->diskTotalGB; }
-double SystemMonitor::networkUpBps() const { return d->networkUpBps; }
-double SystemMonitor::networkDownBps() const { return d->networkDownBps; }
 qint64 SystemMonitor::intervalMs() const { return d->intervalMs; }
 qint64 SystemMonitor::effectiveIntervalMs() const { return std::clamp<qint64>(d->intervalMs, 500, maxIntervalMs); }
 bool SystemMonitor::isPolling() const { return d->pollTimer.isActive(); }
@@ -135,7 +94,7 @@ const QList<double>& SystemMonitor::netDownHistory() const { return series(NetDo
 
 void SystemMonitor::startPolling()
 {
-    d->pollTimer.start(static_cast<int>(effectiveIntervalMs()), this, [this] { pollTick(); });
+    d->pollTimer.start(static_cast<int>(effectiveIntervalMs()), this, [this] { poll(); });
     // A server that never sends a sample is offline as well; one already counting
     // down keeps its deadline.
     if (!d->staleTimer.isActive())
@@ -210,17 +169,12 @@ void SystemMonitor::applyFetchFailure()
 {
     d->lastReplyWasNotASample = false;
     publish(d->serverRunning, false, &SystemMonitor::serverRunningChanged);
-    // Offline, the network rates no longer wait for samples to be measured.
-    if (d->offline)
-        updateNetwork();
     finishPoll();
 }
 
 void SystemMonitor::applyUndecodable()
 {
     d->lastReplyWasNotASample = true;
-    if (d->offline)
-        updateNetwork();
     finishPoll();
 }
 
@@ -235,16 +189,19 @@ void SystemMonitor::applySample(ServerSample&& sample)
     if (d->offline)
         publish(d->offline, false, &SystemMonitor::offlineChanged);
     recordHistory(*d->sample);
-    updateNetwork();
     finishPoll();
 }
 
 void SystemMonitor::recordHistory(const ServerSample& s)
 {
+    // Each against its full scale in the catalogue.
+    const auto scaled = [](double value, Figure f) { return value / Catalogue::spec(f).fullScale; };
+    using enum Figure;
     const double values[] = {
-        s.cpuPct() / 100,        s.ecpuPct() / 100,       s.pcpuPct() / 100, s.gpuPct() / 100,
-        s.temp.cpuTempAvg / 100, s.temp.gpuTempAvg / 100, s.cpuPower / 30,   s.gpuPower / 20,
-        s.anePower / 8,          s.sysPower / 65,         s.ramPct() / 100,
+        scaled(s.cpuPct(), Cpu),         scaled(s.ecpuPct(), Ecpu),           scaled(s.pcpuPct(), Pcpu),
+        scaled(s.gpuPct(), Gpu),         scaled(s.temp.cpuTempAvg, CpuTemp),  scaled(s.temp.gpuTempAvg, GpuTemp),
+        scaled(s.cpuPower, CpuPower),    scaled(s.gpuPower, GpuPower),        scaled(s.anePower, AnePower),
+        scaled(s.sysPower, SysPower),    s.ramPct() / 100,
     };
     constexpr int kRecorded = static_cast<int>(std::size(values));
     static_assert(kRecorded == NetUpSeries);
@@ -252,6 +209,14 @@ void SystemMonitor::recordHistory(const ServerSample& s)
         d->bufs[i].push(values[i]);
     for (int i = 0; i < kRecorded; ++i)
         publishSeries(i);
+    // The network against its moving scale; a first sample has no rates yet.
+    if (const auto& net = s.network) {
+        const double scale = d->netScale.advance(net->upBps, net->downBps);
+        d->bufs[NetUpSeries].push(net->upBps / scale);
+        d->bufs[NetDownSeries].push(net->downBps / scale);
+        publishSeries(NetUpSeries);
+        publishSeries(NetDownSeries);
+    }
     // The figures only some machines have keep a history where they are measured.
     const Snapshot& snap = snapshot();
     constexpr std::pair<Figure, int> kExtras[] = {
@@ -284,9 +249,7 @@ const QList<double>& SystemMonitor::series(int series) const
 const Snapshot& SystemMonitor::snapshot() const
 {
     if (d->snapshotStale) {
-        const MachineReadings machine{d->hasBattery, d->batteryLevel, d->isOnBattery, d->isCharging,
-                                      d->diskFreeGB, d->diskTotalGB,  d->networkDownBps, d->networkUpBps};
-        d->snapshot = makeSnapshot(d->sample, machine);
+        d->snapshot = makeSnapshot(d->sample, machineReadingsOf(d->sample ? &*d->sample : nullptr));
         d->snapshotStale = false;
     }
     return d->snapshot;
@@ -322,51 +285,3 @@ void SystemMonitor::finishPoll()
     Q_EMIT pollFinished();
 }
 
-void SystemMonitor::updateNetwork()
-{
-    // An unreadable file leaves the base as it was: the next rate covers both intervals.
-    if (!d->netCounters->read(d->netReading))
-        return;
-    const auto rate = advanceNetworkRate(d->net, d->netReading, d->config.clock());
-    if (!rate)
-        return;
-    publish(d->networkUpBps, rate->upBps, &SystemMonitor::networkUpBpsChanged);
-    publish(d->networkDownBps, rate->downBps, &SystemMonitor::networkDownBpsChanged);
-    d->bufs[NetUpSeries].push(rate->upRatio);
-    d->bufs[NetDownSeries].push(rate->downRatio);
-    publishSeries(NetUpSeries);
-    publishSeries(NetDownSeries);
-}
-
-void SystemMonitor::fetchBattery()
-{
-    const auto source = firstPowerSource(d->config.sysRoot);
-    publish(d->hasBattery, source.has_value(), &SystemMonitor::hasBatteryChanged);
-    if (!source) {
-        publish(d->batteryLevel, 0.0, &SystemMonitor::batteryLevelChanged);
-        publish(d->isOnBattery, false, &SystemMonitor::isOnBatteryChanged);
-        publish(d->isCharging, false, &SystemMonitor::isChargingChanged);
-        Q_EMIT snapshotChanged();
-        return;
-    }
-    if (source->currentCapacity && source->maxCapacity && *source->maxCapacity > 0) {
-        const double level = static_cast<double>(*source->currentCapacity) / *source->maxCapacity * 100;
-        publish(d->batteryLevel, level, &SystemMonitor::batteryLevelChanged);
-    }
-    if (source->powerSourceState) {
-        const bool onBattery = *source->powerSourceState == QLatin1String("Battery Power");
-        publish(d->isOnBattery, onBattery, &SystemMonitor::isOnBatteryChanged);
-    }
-    publish(d->isCharging, source->isCharging.value_or(false), &SystemMonitor::isChargingChanged);
-    Q_EMIT snapshotChanged();
-}
-
-void SystemMonitor::fetchDisk()
-{
-    const auto space = volumeSpace(d->config.homePath);
-    if (!space)
-        return;
-    publish(d->diskFreeGB, static_cast<double>(space->freeBytes) / bytesPerGiB, &SystemMonitor::diskFreeGBChanged);
-    publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / bytesPerGiB, &SystemMonitor::diskTotalGBChanged);
-    Q_EMIT snapshotChanged();
-}

@@ -20,11 +20,6 @@ struct MonitorConfig {
     QString bundlePath;             // empty: the running application's folder
     QString homePath;               // empty: the user's home directory
     SettingsStore* defaults = nullptr; // null: SettingsStore::standard()
-    QString procRoot = QStringLiteral("/proc");
-    QString sysRoot = QStringLiteral("/sys");
-    // Seconds on a clock that never steps, which the network rates are timed by.
-    // Empty: the system's monotonic clock (the wall clock is set back and forth).
-    std::function<double()> clock;
 };
 
 // The single source of every figure Brimlo shows. Lives on the main thread;
@@ -33,14 +28,6 @@ class SystemMonitor : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverRunningChanged)
     Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
-    Q_PROPERTY(double batteryLevel READ batteryLevel NOTIFY batteryLevelChanged)
-    Q_PROPERTY(bool isOnBattery READ isOnBattery NOTIFY isOnBatteryChanged)
-    Q_PROPERTY(bool isCharging READ isCharging NOTIFY isChargingChanged)
-    Q_PROPERTY(bool hasBattery READ hasBattery NOTIFY hasBatteryChanged)
-    Q_PROPERTY(double diskFreeGB READ diskFreeGB NOTIFY diskFreeGBChanged)
-    Q_PROPERTY(double diskTotalGB READ diskTotalGB NOTIFY diskTotalGBChanged)
-    Q_PROPERTY(double networkUpBps READ networkUpBps NOTIFY networkUpBpsChanged)
-    Q_PROPERTY(double networkDownBps READ networkDownBps NOTIFY networkDownBpsChanged)
     Q_PROPERTY(qint64 intervalMs READ intervalMs WRITE setIntervalMs NOTIFY intervalMsChanged)
 
 public:
@@ -55,15 +42,6 @@ public:
     // server to start: the server's figures are withheld (sample() is none, so every
     // view shows them as missing) until the next sample. False while starting.
     bool offline() const;
-    double batteryLevel() const;
-    bool isOnBattery() const;
-    bool isCharging() const;
-    // False on a machine without a battery: its level is then shown as "—".
-    bool hasBattery() const;
-    double diskFreeGB() const;
-    double diskTotalGB() const;
-    double networkUpBps() const;
-    double networkDownBps() const;
     // The longest refresh interval: what a timer and the server's "-i" can carry. A
     // longer one (hand-edited, or assigned) is not a period and falls back to 1000 ms.
     static constexpr qint64 maxIntervalMs = 2147483647;
@@ -107,8 +85,6 @@ public:
     // public so tools and tests can run one on demand.
     void poll();
     void startPolling();
-    void fetchBattery();
-    void fetchDisk();
 
 Q_SIGNALS:
     // Emitted before any published property is assigned (views rebuild on it).
@@ -118,14 +94,6 @@ Q_SIGNALS:
     void serverErrorChanged();
     void serverRunningChanged();
     void offlineChanged();
-    void batteryLevelChanged();
-    void isOnBatteryChanged();
-    void isChargingChanged();
-    void hasBatteryChanged();
-    void diskFreeGBChanged();
-    void diskTotalGBChanged();
-    void networkUpBpsChanged();
-    void networkDownBpsChanged();
     void intervalMsChanged();
     void cpuHistoryChanged();
     void ecpuHistoryChanged();
@@ -144,8 +112,8 @@ Q_SIGNALS:
     // After each poll's outcome has been applied, or dropped for an undecodable
     // body. Not a property: nothing is assigned by it.
     void pollFinished();
-    // Once for each poll, going offline, and the battery and disk refresh between
-    // polls: what views redraw on. snapshot() and history() are then up to date.
+    // Once for each poll, and on going offline: what views redraw on. snapshot() and
+    // history() are then up to date.
     void snapshotChanged();
 
 private:
@@ -159,9 +127,6 @@ private:
     const QList<double>& series(int series) const;
     // The poll's outcome is applied: views are told once.
     void finishPoll();
-    void startAuxTimer();
-    // The poll timer's tick: a poll, and the battery and disk refresh when it is due about now.
-    void pollTick();
     void applySample(ServerSample&& sample);
     void applyFetchFailure();
     void applyUndecodable();
@@ -169,7 +134,6 @@ private:
     void armStaleTimer();
     void goOffline();
     void recordHistory(const ServerSample& sample);
-    void updateNetwork();
 
     std::optional<QString> findServer() const;
     void startServer();

@@ -3,10 +3,9 @@
 // Private to SystemMonitor's own files.
 
 #include "engine/HistoryBuf.h"
-#include "engine/NetworkRate.h"
+#include "engine/NetworkScale.h"
 #include "engine/Snapshot.h"
 #include "engine/SystemMonitor.h"
-#include "platform/system/NetworkCounters.h"
 #include "platform/session/ChildProcess.h"
 #include "platform/events/Clock.h"
 #include "platform/events/RepeatingTimer.h"
@@ -55,20 +54,10 @@ struct SystemMonitor::State {
     bool offline = false;
     // How the polls since the last sample ended, for the offline reason.
     bool lastReplyWasNotASample = false;
-    double batteryLevel = 0;
-    bool isOnBattery = false;
-    bool isCharging = false;
-    bool hasBattery = false;
-    double diskFreeGB = 0;
-    double diskTotalGB = 0;
     std::array<QList<double>, SeriesCount> history;
     std::bitset<SeriesCount> historyBehind; // history the ring has moved past
-    double networkUpBps = 0;
-    double networkDownBps = 0;
     std::array<HistoryBuf, SeriesCount> bufs;
-    NetworkRateState net;
-    std::unique_ptr<NetworkCounterFile> netCounters;
-    NetworkInterfaces netReading; // the latest, its storage reused
+    NetworkScale netScale;
     qint64 intervalMs = 1000;
     // Made again on the first read after a change.
     Snapshot snapshot;
@@ -76,7 +65,6 @@ struct SystemMonitor::State {
 
     std::unique_ptr<ChildProcess> serverProcess;
     RepeatingTimer pollTimer;
-    RepeatingTimer auxTimer;
     // Runs out two intervals after the last sample: its figures are then withheld.
     ClockTimer staleTimer{Qt::CoarseTimer};
     // Lets background fetches skip their work once the monitor is gone.

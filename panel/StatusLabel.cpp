@@ -145,15 +145,6 @@ QString formatNetShort(double r, const QString& prefix)
     return prefix + cformat("%.0fB", r);
 }
 
-QString formatNet(double r)
-{
-    if (r >= kMiB)
-        return cformat("%.1f MB/s", r / kMiB);
-    if (r >= kKiB)
-        return cformat("%.0f KB/s", r / kKiB);
-    return cformat("%.0f B/s", r);
-}
-
 QString compose(const LabelSettings& s, const Snapshot& snap)
 {
     return joined(labelParts(s, snap), s.separator);

@@ -39,8 +39,6 @@ QString padToGuide(const QString& part, const QString& guidePart);
 
 // "↓1.5M", "↑12K", "↓512B": the label's short rate.
 QString formatNetShort(double bytesPerSecond, const QString& prefix);
-// "1.5 MB/s", "12 KB/s", "512 B/s": the menu's rate.
-QString formatNet(double bytesPerSecond);
 
 // The informational lines at the top of the quick-stats menu, in order.
 QStringList quickStatsLines(const Snapshot& snapshot);

@@ -1,8 +1,8 @@
 // Repainting the whole dashboard (every card with a full 60-point sparkline) and the
 // redraw one sample causes: the model rebuild plus that repaint.
 #include "views/dashboard/DashboardView.h"
-#include "views/views/dashboard/MetricCard.h"
-#include "views/views/dashboard/Sparkline.h"
+#include "views/dashboard/MetricCard.h"
+#include "views/dashboard/Sparkline.h"
 #include "engine/SystemMonitor.h"
 
 #include <QApplication>

@@ -7,9 +7,9 @@
 #include "support/FigureInputs.h"
 #include "engine/SampleDecoder.h"
 #include "engine/ServerSample.h"
-#include "views/views/tui/ColorDepth.h"
-#include "views/views/tui/DashboardText.h"
-#include "views/views/tui/ScreenDiff.h"
+#include "views/tui/ColorDepth.h"
+#include "views/tui/DashboardText.h"
+#include "views/tui/ScreenDiff.h"
 
 #include <QFile>
 

@@ -1,5 +1,7 @@
 #include "panel/terminal/TerminalStatusItem.h"
 
+#include "platform/terminal/TerminalKeys.h"
+
 #include "platform/session/SignalNotifier.h"
 #include "platform/terminal/TerminalMode.h"
 #include "platform/terminal/TerminalText.h"
@@ -144,7 +146,6 @@ void TerminalStatusItem::setHandedOver(bool handedOver)
         input_->setEnabled(!handedOver && !keysPaused_);
     if (handedOver)
         return;
-    escape_ = Escape::None;
     if (statusLine_)
         drawStatusLine(true);
     errorTextChanged();
@@ -330,28 +331,12 @@ void TerminalStatusItem::readKeys()
         requestQuit();
         return;
     }
-    for (qsizetype i = 0; i < keys->size() && !quitting_ && !handedOver_; ++i) {
-        const char c = keys->at(i);
-        // Skip the escape sequences of arrow and function keys, so that their
-        // final letters are not taken for commands.
-        switch (escape_) {
-        case Escape::Start:
-            escape_ = c == '[' ? Escape::Csi : c == 'O' ? Escape::Ss3 : Escape::None;
-            continue;
-        case Escape::Csi:
-            if (c >= 0x40 && c <= 0x7E)
-                escape_ = Escape::None;
-            continue;
-        case Escape::Ss3:
-            escape_ = Escape::None;
-            continue;
-        case Escape::None:
+    for (const TerminalKey& key : decodeTerminalKeys(*keys)) {
+        if (quitting_ || handedOver_)
             break;
-        }
-        switch (c) {
-        case '\x1b':
-            escape_ = Escape::Start;
-            break;
+        if (key.kind != TerminalKey::Kind::Character)
+            continue;
+        switch (key.character) {
         case 'm':
         case 'M':
         case '\r':
@@ -371,8 +356,6 @@ void TerminalStatusItem::readKeys()
             break;
         }
     }
-    // A sequence arrives in one read; a lone Escape key must not swallow the next key.
-    escape_ = Escape::None;
 }
 
 void TerminalStatusItem::checkReader()

@@ -111,5 +111,4 @@ private:
     std::unique_ptr<SignalNotifier> signals_;
     QSocketNotifier* input_ = nullptr;
     QSocketNotifier* readerWatch_ = nullptr; // output a pipe: its reader leaving
-    enum class Escape { None, Start, Csi, Ss3 } escape_ = Escape::None;
 };

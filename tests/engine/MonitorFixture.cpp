@@ -64,7 +64,5 @@ MonitorConfig MonitorPlace::config(quint16 port) const
     c.bundlePath = bundle();
     c.homePath = home();
     c.defaults = defaults.get();
-    c.procRoot = fixturePath(QStringLiteral("proc"));
-    c.sysRoot = fixturePath(QStringLiteral("sys/laptop-on-battery"));
     return c;
 }

@@ -221,35 +221,3 @@ TEST(ServerProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
     EXPECT_LT(clock.elapsed(), ChildProcess::terminateGraceMs);
 }
 
-// Battery and disk are refreshed every 5 s. While polling, a refresh that falls due
-// about at a poll tick runs with it, so the two timers do not wake the app apart:
-// the refresh then finds the tick's fetch still waiting for its answer, which takes
-// 300 ms here. (Unaligned, the refreshes would come off the poll ticks, after each
-// fetch ended.) Polls every 0.8 s fall due 0.3 s and 0.2 s before the refreshes.
-TEST(ServerProcess, BatteryAndDiskRefreshRidesOnThePollTick)
-{
-    SteppedClock clock;
-    MonitorPlace place;
-    place.installFakeServer("slow");
-    place.defaults->setInteger(QStringLiteral("brimlo.intervalMs"), 800);
-    const qint64 start = clock.nowMs();
-    SystemMonitor m(place.config(unusedLoopbackPort()));
-    struct Refresh {
-        qint64 at;
-        bool withAFetch;
-    };
-    QList<Refresh> refreshes;
-    QObject::connect(&m, &SystemMonitor::hasBatteryChanged,
-                     [&] { refreshes.append({clock.nowMs() - start, m.fetchesInFlight() > 0}); });
-    stepUntil(clock, m, [] { return false; }, 11500);
-
-    ASSERT_GE(refreshes.size(), 2) << "no refresh in 11.5 s";
-    qint64 previous = 0; // the first refresh runs at construction
-    for (const Refresh& r : refreshes) {
-        SCOPED_TRACE(r.at);
-        EXPECT_GE(r.at - previous, 4400);
-        EXPECT_LE(r.at - previous, 6000); // timers run late on a busy machine
-        previous = r.at;
-        EXPECT_TRUE(r.withAFetch);
-    }
-}

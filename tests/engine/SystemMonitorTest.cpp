@@ -3,7 +3,9 @@
 #include "MonitorStepping.h"
 #include "support/SteppedClock.h"
 
+#include "engine/NetworkScale.h"
 #include "engine/SampleDecoder.h"
+#include "engine/Snapshot.h"
 #include "platform/events/BackgroundPool.h"
 
 #include <QFile>
@@ -230,15 +232,14 @@ TEST(SystemMonitor, SampleClearsErrorAndFeedsHistory)
     EXPECT_DOUBLE_EQ(p.monitor->cpuTempHistory()[0], s.temp.cpuTempAvg / 100);
     EXPECT_DOUBLE_EQ(p.monitor->sysPowerHistory()[0], s.sysPower / 65);
     EXPECT_DOUBLE_EQ(p.monitor->ramHistory()[0], s.ramPct() / 100);
-    // The first sample only sets the network base.
-    EXPECT_EQ(p.monitor->networkUpBps(), 0);
-    EXPECT_EQ(p.monitor->networkDownBps(), 0);
+    // A sample without network rates (the server's first) adds none.
+    EXPECT_EQ(p.monitor->snapshot().valueOr0(Figure::NetUp), 0);
     EXPECT_TRUE(p.monitor->netUpHistory().isEmpty());
 
     // 45 W is drawn at full scale; a second sample measures the (unchanged) counters.
     QByteArray hot = sampleReply();
-    hot.replace("\"cpu_power\": 4.562345027923584", "\"cpu_power\": 45");
-    QSignalSpy upSpy(p.monitor.get(), &SystemMonitor::networkUpBpsChanged);
+    hot.replace("\"cpu_power\": 4.562345027923584",
+                "\"cpu_power\": 45, \"network\": {\"down_bps\": 0, \"up_bps\": 2048, \"rx_bytes\": 1, \"tx_bytes\": 2}");
     const QList<double> heldByAView = p.monitor->cpuPowerHistory();
     const QList<double> firstValues = {heldByAView[0]}; // shares nothing
     p.pollWith(hot);
@@ -246,9 +247,9 @@ TEST(SystemMonitor, SampleClearsErrorAndFeedsHistory)
     EXPECT_EQ(p.monitor->cpuHistory().size(), 2);
     // The series is refilled in place, but a copy taken earlier keeps its values.
     EXPECT_EQ(heldByAView, firstValues);
-    EXPECT_EQ(upSpy.count(), 1);
-    EXPECT_EQ(p.monitor->networkUpBps(), 0);
+    EXPECT_EQ(p.monitor->snapshot().valueOr0(Figure::NetUp), 2048);
     EXPECT_EQ(p.monitor->netDownHistory(), QList<double>{0.0});
+    EXPECT_DOUBLE_EQ(p.monitor->netUpHistory().value(0), 2048 / NetworkScale::kMinPeakBps);
 
     // Copied out when read: a series nobody read for two samples holds them all.
     p.pollWith(sampleReply());
@@ -265,10 +266,6 @@ TEST(SystemMonitor, EveryAssignmentNotifiesEvenOfAnEqualValue)
     p.pollWith(sampleReply());
     EXPECT_EQ(sampleSpy.count(), 1);
     EXPECT_EQ(errorSpy.count(), 1);
-
-    QSignalSpy battery(p.monitor.get(), &SystemMonitor::batteryLevelChanged);
-    p.monitor->fetchBattery();
-    EXPECT_EQ(battery.count(), 1);
 
     // Assigning the current interval stores it and restarts the (missing) server.
     QSignalSpy interval(p.monitor.get(), &SystemMonitor::intervalMsChanged);

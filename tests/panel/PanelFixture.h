@@ -78,9 +78,6 @@ protected:
         config.port = server.serverPort();
         config.bundlePath = dir.filePath(QStringLiteral("Brimlo.app"));
         config.homePath = dir.path();
-        // A desktop: no battery of its own, whatever machine runs the tests.
-        config.sysRoot = QStringLiteral(BRIMLO_SOURCE_DIR "/tests/engine/fixtures/sys/desktop-with-mouse");
-        config.procRoot = QStringLiteral(BRIMLO_SOURCE_DIR "/tests/engine/fixtures/proc");
         monitor = std::make_unique<SystemMonitor>(config);
         manager = std::make_unique<PanelManager>();
         manager->setup(monitor.get());

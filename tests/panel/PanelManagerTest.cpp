@@ -78,10 +78,7 @@ TEST_F(PanelManagerTest, RebuildsReadWhatTheEngineStored)
     ASSERT_TRUE(rebuilt.wait(kWaitMs));
 
     std::vector<std::unique_ptr<QSignalSpy>> stores;
-    for (auto signal : {&SystemMonitor::sampleChanged, &SystemMonitor::batteryLevelChanged,
-                        &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
-                        &SystemMonitor::networkDownBpsChanged, &SystemMonitor::networkUpBpsChanged})
-        stores.push_back(std::make_unique<QSignalSpy>(monitor.get(), signal));
+    stores.push_back(std::make_unique<QSignalSpy>(monitor.get(), &SystemMonitor::snapshotChanged));
     const auto storeCount = [&] {
         qsizetype n = 0;
         for (const auto& spy : stores)

@@ -1,4 +1,5 @@
 #include "panel/StatusLabel.h"
+#include "engine/FigureText.h"
 #include "support/FigureInputs.h"
 #include "engine/ServerSample.h"
 
@@ -86,7 +87,7 @@ TEST(StatusLabel, RateFormatters)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StatusLabel::formatNetShort(c.rate, down), QString::fromUtf8(c.shortText)) << c.rate;
-        EXPECT_EQ(StatusLabel::formatNet(c.rate), QString::fromUtf8(c.menuText)) << c.rate;
+        EXPECT_EQ(formatNet(c.rate), QString::fromUtf8(c.menuText)) << c.rate;
     }
 }
 
@@ -180,7 +181,7 @@ TEST(StatusLabel, HalfWayValuesRoundToEvenAsPrintfDoes)
     };
     for (const auto& r : rates) {
         EXPECT_EQ(StatusLabel::formatNetShort(r.rate, QStringLiteral("↓")), QString::fromUtf8(r.shortText)) << r.rate;
-        EXPECT_EQ(StatusLabel::formatNet(r.rate), QString::fromUtf8(r.menuText)) << r.rate;
+        EXPECT_EQ(formatNet(r.rate), QString::fromUtf8(r.menuText)) << r.rate;
     }
 }
 

@@ -43,7 +43,7 @@ TEST(ServerReadings, NetworkBatteryAndHomeVolumeOfARecordedLaptop)
     tree.overlay(fixtureDir("intel-hybrid") / "root");
     const server::Roots roots = rootsOf(tree);
     std::filesystem::create_directory(roots.home);
-    ChildProcess child(macmonPath(), {"serve", "--port", "0", "-i", "100", "--procfs", roots.proc, "--sysfs",
+    ChildProcess child(serverPath(), {"serve", "--port", "0", "-i", "100", "--procfs", roots.proc, "--sysfs",
                                       roots.sys, "--home", roots.home});
     const int port = child.waitForPort();
     ASSERT_GT(port, 0);

@@ -25,7 +25,7 @@ struct StatusInputs {
 
     MachineReadings machine() const
     {
-        return {hasBattery, batteryLevel, isOnBattery, isCharging, diskFreeGB, diskTotalGB, networkDownBps, networkUpBps};
+        return {true, hasBattery, batteryLevel, isOnBattery, isCharging, diskFreeGB, diskTotalGB, networkDownBps, networkUpBps};
     }
     Snapshot snapshot() const { return makeSnapshot(sample ? std::optional(*sample) : std::nullopt, machine()); }
     operator Snapshot() const { return snapshot(); }

@@ -242,15 +242,6 @@ CardsModel cardsModel(const CardsInputs& in)
     return model;
 }
 
-QString formatNet(double x)
-{
-    if (x >= 1048576.0)
-        return cformat("%.1f MB/s", x / 1048576.0);
-    if (x >= 1024.0)
-        return cformat("%.0f KB/s", x / 1024.0);
-    return cformat("%.0f B/s", x);
-}
-
 NamedColor usageColor(double x, NamedColor normal)
 {
     if (x < 70)

@@ -66,8 +66,6 @@ CardsInputs cardsInputs(const SystemMonitor& monitor);
 void onCardsInputsChanged(SystemMonitor* monitor, QObject* context, const std::function<void()>& changed);
 CardsModel cardsModel(const CardsInputs& in);
 
-// "1.5 MB/s", "12 KB/s", "512 B/s": the network card's rate.
-QString formatNet(double bytesPerSecond);
 
 NamedColor usageColor(double percent, NamedColor normal);
 NamedColor hueColor(Hue hue);

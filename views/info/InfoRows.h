@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ServerSample.h"
-#include "platform/system/StorageMedium.h"
+#include "engine/ServerSample.h"
 
 #include <QList>
 #include <QString>

@@ -34,8 +34,10 @@ void openInfoWindow(QPointer<QWidget>& window, const ServerSample* sample, bool 
     if (!window)
         window = createInfoWindow(sample);
     // The chip rows stay those of the first opening; the model is the latest sample's.
-    if (auto* view = qobject_cast<InfoWindowView*>(window.data()))
+    if (auto* view = qobject_cast<InfoWindowView*>(window.data())) {
         view->setModel(sample && sample->soc ? sample->soc->macModel : QString());
+        view->setVolume(sample ? sample->disk : std::nullopt);
+    }
     // The level follows "Always on Top" at each opening; changing the flag re-creates
     // the native window, so keep its place.
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != floating) {

@@ -1,13 +1,8 @@
 #include "views/info/InfoWindowView.h"
 
 #include "views/info/InfoRowWidget.h"
-#include "platform/events/BackgroundPool.h"
 #include "platform/session/DesktopApps.h"
-#include "platform/events/MainQueue.h"
-#include "platform/system/StorageMedium.h"
 #include "platform/session/SystemInformationApp.h"
-#include "platform/files/UserFiles.h"
-#include "platform/system/VolumeSpace.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -111,26 +106,8 @@ void InfoWindowView::load()
 
     figures_.modelID = model_.isEmpty() ? QStringLiteral("—") : model_;
 
-    const QString home = sources_.homePath.isEmpty() ? homeDirectory() : sources_.homePath;
-    if (const auto space = volumeSpace(home)) {
-        constexpr double gib = 1024.0 * 1024.0 * 1024.0;
-        figures_.storageFreeGB = static_cast<double>(space->freeBytes) / gib;
-        figures_.storageTotalGB = static_cast<double>(space->totalBytes) / gib;
-    }
+    showVolume();
     refreshRows();
-
-    // sysfs reads can stall on a busy or sleeping disk: off the main thread, and the
-    // answer is dropped if the window is gone by then.
-    // The type is the system volume's, as the size is the home volume's: the two are
-    // the same volume on most machines.
-    std::function<QString()> probe = sources_.storageType;
-    if (!probe)
-        probe = [] { return storageTypeText(storageMediumOfPath(QStringLiteral("/"))); };
-    const QPointer<InfoWindowView> weak(this);
-    utilityPool()->start([weak, probe = std::move(probe)] {
-        const QString type = probe();
-        runOnMain(weak, [type](InfoWindowView* view) { view->setStorageType(type); });
-    });
 }
 
 void InfoWindowView::setModel(const QString& model)
@@ -142,11 +119,20 @@ void InfoWindowView::setModel(const QString& model)
     }
 }
 
-void InfoWindowView::setStorageType(const QString& type)
+void InfoWindowView::setVolume(const std::optional<HomeVolume>& volume)
 {
-    figures_.storageType = type;
-    refreshRows();
-    Q_EMIT storageTypeLoaded();
+    volume_ = volume;
+    if (isVisible()) {
+        showVolume();
+        refreshRows();
+    }
+}
+
+void InfoWindowView::showVolume()
+{
+    figures_.storageFreeGB = volume_ ? static_cast<double>(volume_->freeBytes) / bytesPerGiB : 0;
+    figures_.storageTotalGB = volume_ ? static_cast<double>(volume_->totalBytes) / bytesPerGiB : 0;
+    figures_.storageType = volume_ ? storageTypeText(volume_->medium) : QStringLiteral("\u2014");
 }
 
 void InfoWindowView::refreshRows()

@@ -6,24 +6,20 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class InfoRowWidget;
 class QPushButton;
 
-// Where the hardware info window reads; tests point these at fixtures.
+// Where the hardware info window looks for the desktop's tools; tests name their own.
 struct InfoWindowSources {
-    QString homePath;                     // empty: the user's home
-    std::function<QString()> storageType; // runs off the main thread; empty: probe the system volume
-    QStringList systemInformationIds;     // empty: the desktop's usual tools
+    QStringList systemInformationIds; // empty: the desktop's usual tools
 };
 
 // The hardware info window's content: striped name/value rows with selectable text
 // and a button that opens the desktop's system information tool. The chip rows are
-// fixed when the view is made; the storage figures are read again each time the
-// window appears, the storage type on the background pool. The model is the one
-// the metrics server reports, as in its chip description.
+// fixed when the view is made; the model and the home volume (its size, free space
+// and medium) are those of the latest sample, as the metrics server reports them.
 class InfoWindowView : public QWidget {
     Q_OBJECT
 
@@ -37,9 +33,10 @@ public:
                             MeasuredFigures measured = {});
 
     const std::optional<ChipInfo>& soc() const { return soc_; }
-    // The model of a later sample (empty without one): shown from the next appearance
-    // on, at once while the window is shown.
+    // The model and home volume of a later sample (empty, none without one): shown
+    // from the next appearance on, at once while the window is shown.
     void setModel(const QString& model);
+    void setVolume(const std::optional<HomeVolume>& volume);
     const InfoFigures& figures() const { return figures_; }
     QList<Row> rows() const { return infoRows(figures_, soc_, measured_); }
 
@@ -47,22 +44,19 @@ public:
     // shown only while such a tool is installed.
     void openSystemInformation();
 
-Q_SIGNALS:
-    // The background probe's answer has arrived.
-    void storageTypeLoaded();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void load();
     std::optional<QString> systemInformationApp() const;
-    void setStorageType(const QString& type);
+    void showVolume();
     void refreshRows();
 
     const std::optional<ChipInfo> soc_;
     const MeasuredFigures measured_;
     QString model_;
+    std::optional<HomeVolume> volume_;
     Sources sources_;
     InfoFigures figures_;
     QList<InfoRowWidget*> rowWidgets_;

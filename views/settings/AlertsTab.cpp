@@ -113,10 +113,8 @@ AlertsTab::AlertsTab(AlertPreferences* preferences, SystemMonitor* monitor, QWid
 
     if (preferences_)
         connect(preferences_, &AlertPreferences::settingsChanged, this, &AlertsTab::refreshValues);
-    if (monitor_) {
-        for (auto signal : {&SystemMonitor::sampleChanged, &SystemMonitor::hasBatteryChanged})
-            connect(monitor_, signal, this, &AlertsTab::refreshAvailability);
-    }
+    if (monitor_)
+        connect(monitor_, &SystemMonitor::snapshotChanged, this, &AlertsTab::refreshAvailability);
     refreshValues();
     refreshAvailability();
 }
@@ -150,7 +148,7 @@ void AlertsTab::refreshAvailability()
     const auto& sample = monitor_->sample();
     for (AlertKind kind : AlertKinds::all) {
         // Without a sample nothing new is known: what the last one said stands.
-        if (!sample && kind != AlertKind::BatteryLevel)
+        if (!sample)
             continue;
         const Row& row = rows_[int(kind)];
         const std::optional<QString> why =

@@ -1,5 +1,7 @@
 #include "views/tui/TerminalDashboard.h"
 
+#include "platform/terminal/TerminalKeys.h"
+
 #include "views/cards/CardsModel.h"
 #include "engine/SystemMonitor.h"
 #include "platform/terminal/TerminalScreen.h"
@@ -90,24 +92,14 @@ void TerminalDashboard::stepInterval(int by)
 
 void TerminalDashboard::handleKeys(const QByteArray& bytes)
 {
-    for (qsizetype i = 0; i < bytes.size() && !closing_; ++i) {
-        const char c = bytes[i];
-        if (c == '\x1b') {
-            // A lone Escape is the key; anything after it in the same read is a sequence
-            // (arrows, function keys, Alt+key) to skip whole.
-            if (i + 1 == bytes.size()) {
-                closing_ = true;
-                break;
-            }
-            ++i;
-            if (bytes[i] == '[' || bytes[i] == 'O') {
-                while (i + 1 < bytes.size() && !(bytes[i + 1] >= 0x40 && bytes[i + 1] <= 0x7E))
-                    ++i;
-                ++i;
-            }
-            continue;
+    for (const TerminalKey& key : decodeTerminalKeys(bytes)) {
+        if (closing_)
+            break;
+        if (key.kind == TerminalKey::Kind::Escape) {
+            closing_ = true;
+            break;
         }
-        switch (c) {
+        switch (key.character) {
         case 'd':
         case 'D':
         case 'q':
@@ -128,7 +120,7 @@ void TerminalDashboard::handleKeys(const QByteArray& bytes)
             break;
         default:
             for (const RefreshChoice& choice : kRefreshChoices) {
-                if (c == choice.key && monitor_ && monitor_->intervalMs() != choice.ms)
+                if (key.character == choice.key && monitor_ && monitor_->intervalMs() != choice.ms)
                     monitor_->setIntervalMs(choice.ms);
             }
             break;

@@ -1,7 +1,7 @@
 #include "views/cards/CardsModel.h"
 #include "support/FigureInputs.h"
 #include "engine/ServerSample.h"
-#include "platform/system/VolumeSpace.h"
+#include "server/readers/VolumeSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -314,7 +314,7 @@ TEST(CardsModel, DiskFreeFiguresAgreeOnOneBasis)
         st.f_blocks = static_cast<fsblkcnt_t>(c.blocksGiB * GiB / c.frsize);
         st.f_bfree = static_cast<fsblkcnt_t>(c.bfreeGiB * GiB / c.frsize);
         st.f_bavail = static_cast<fsblkcnt_t>(c.bavailGiB * GiB / c.frsize);
-        const VolumeSpace space = volumeSpaceOf(st);
+        const server::VolumeSpace space = server::volumeSpaceOf(st);
         ServerSample s = recordedSample();
         CardsFixture in = baseInputs(&s);
         in.diskFreeGB = static_cast<double>(space.freeBytes) / GiB;

@@ -111,7 +111,7 @@ TEST_F(DashboardViewTest, AHiddenOrMinimisedDashboardDoesNoWork)
     const int before = v->refreshCount();
     for (int i = 1; i <= 3; ++i)
         pollOnce(i);
-    monitor->fetchBattery();
+    Q_EMIT monitor->snapshotChanged();
     QTest::qWait(20);
     EXPECT_EQ(v->refreshCount(), before);
 

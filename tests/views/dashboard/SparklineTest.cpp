@@ -1,4 +1,5 @@
 #include "views/cards/CardsModel.h"
+#include "engine/FigureText.h"
 #include "views/dashboard/Sparkline.h"
 
 #include <QTest>

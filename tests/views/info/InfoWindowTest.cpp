@@ -6,7 +6,6 @@
 #include "views/info/InfoWindow.h"
 #include "views/info/InfoWindowView.h"
 #include "engine/CFormat.h"
-#include "platform/system/VolumeSpace.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -129,78 +128,43 @@ TEST(InfoRows, RowsWithAndWithoutAChipDescription)
     }
 }
 
-TEST(InfoWindowView, LoadsModelAndStorageEachTimeItAppears)
+// The model and the home volume are the server's, as the latest sample has them: the
+// window reads no file of its own.
+TEST(InfoWindowView, ShowsTheLatestSamplesModelAndVolume)
 {
-    QTemporaryDir home;
-    std::atomic<int> probes = 0;
-    std::atomic<bool> probedOffMain = true;
-    QThread* const mainThread = QThread::currentThread();
-    InfoWindowView::Sources sources;
-    sources.homePath = home.path();
-    sources.storageType = [&] {
-        probedOffMain = probedOffMain && QThread::currentThread() != mainThread;
-        ++probes;
-        return QStringLiteral("SSD / NVMe");
-    };
-    // The model is the one the server reports (and /metrics labels), not a reading of its own.
     ChipInfo soc = m1Pro();
     soc.macModel = QStringLiteral("Linux x86_64");
-    InfoWindowView view(soc, sources);
+    InfoWindowView view(soc);
     EXPECT_EQ(shown(&view, "Model"), QStringLiteral("…"));
     EXPECT_EQ(shown(&view, "Storage Type"), QStringLiteral("…"));
 
-    QSignalSpy loaded(&view, &InfoWindowView::storageTypeLoaded);
+    constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
+    view.setVolume(HomeVolume{70 * GiB, 252 * GiB, StorageMedium::SolidState});
     view.show();
     EXPECT_EQ(shown(&view, "Model"), QStringLiteral("Linux x86_64"));
-    const auto space = volumeSpace(home.path());
-    ASSERT_TRUE(space);
-    constexpr double gib = 1024.0 * 1024.0 * 1024.0;
-    EXPECT_EQ(shown(&view, "Storage Free"),
-              cformat("%.1f / %.1f GB", double(space->freeBytes) / gib, double(space->totalBytes) / gib));
-    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(shown(&view, "Storage Free"), QStringLiteral("70.0 / 252.0 GB"));
     EXPECT_EQ(shown(&view, "Storage Type"), QStringLiteral("SSD / NVMe"));
-    EXPECT_TRUE(probedOffMain);
 
-    // Raising a visible window is no new appearance; hiding and showing is.
-    view.show();
-    view.raise();
-    QTest::qWait(50);
-    EXPECT_EQ(probes, 1);
-    view.hide();
-    view.show();
-    ASSERT_TRUE(loaded.wait(5000));
-    EXPECT_EQ(probes, 2);
-}
+    // While shown, a later sample's figures replace them at once; none is a dash.
+    view.setVolume(HomeVolume{10 * GiB, 500 * GiB, StorageMedium::Rotational});
+    EXPECT_EQ(shown(&view, "Storage Free"), QStringLiteral("10.0 / 500.0 GB"));
+    EXPECT_EQ(shown(&view, "Storage Type"), QStringLiteral("Rotational"));
+    view.setVolume(std::nullopt);
+    EXPECT_EQ(shown(&view, "Storage Type"), QStringLiteral("\u2014"));
 
-TEST(InfoWindowView, UnknownModelAndAProbeThatOutlivesTheWindow)
-{
-    InfoWindowView::Sources sources;
-    std::atomic<bool> finished = false;
-    sources.storageType = [&] {
-        QThread::msleep(200);
-        finished = true;
-        return QStringLiteral("Rotational");
-    };
-    auto view = std::make_unique<InfoWindowView>(std::nullopt, sources);
-    view->show();
-    EXPECT_EQ(shown(view.get(), "Model"), QStringLiteral("—"));
-    EXPECT_EQ(rowWidgets(view.get()).size(), 3);
-    // The answer arrives after the window is gone and must be dropped.
-    view.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 5000));
-    QTest::qWait(50);
+    InfoWindowView unknown(std::nullopt);
+    unknown.show();
+    EXPECT_EQ(shown(&unknown, "Model"), QStringLiteral("—"));
+    EXPECT_EQ(rowWidgets(&unknown).size(), 3);
 }
 
 TEST(InfoWindowView, RowsAndButtonAreAccessible)
 {
-    InfoWindowView::Sources sources;
-    sources.storageType = [] { return QStringLiteral("SSD / NVMe"); };
     ChipInfo soc = m1Pro();
     soc.macModel = QStringLiteral("LENOVO ThinkPad X1 Carbon 7th");
-    InfoWindowView view(soc, sources);
-    QSignalSpy loaded(&view, &InfoWindowView::storageTypeLoaded);
+    InfoWindowView view(soc);
+    view.setVolume(HomeVolume{120ull << 30, 500ull << 30, StorageMedium::SolidState});
     view.show();
-    ASSERT_TRUE(loaded.wait(5000));
 
     QStringList names;
     for (InfoRowWidget* row : rowWidgets(&view)) {
@@ -238,7 +202,6 @@ TEST(InfoWindowView, OpenSystemInformationLaunchesTheFirstInstalledTool)
                                           QStringLiteral("Name=System Info\nNoDisplay=true\nExec=%1")
                                               .arg(DesktopEntries::recorderExec(marker, "--about"))}}));
     InfoWindowView::Sources sources;
-    sources.storageType = [] { return QString(); };
     sources.systemInformationIds = {QStringLiteral("brimlo-not-installed.desktop"),
                                     QStringLiteral("brimlo-sysinfo.desktop")};
     InfoWindowView view(std::nullopt, sources);

@@ -150,7 +150,8 @@ TEST_F(AlertsTabFixture, RulesForFiguresThisMachineCannotMeasureAreGreyedWithThe
     EXPECT_TRUE(tab->reason(AlertKind::GpuUsage)->isHidden());
 
     QByteArray sample = readFixture(QStringLiteral("sample.json"));
-    sample.replace("\"cpu_power\"", "\"unmeasured\": [\"gpu\", \"gpu_temp\"], \"cpu_power\"");
+    sample.replace("\"cpu_power\"", "\"unmeasured\": [\"gpu\", \"gpu_temp\"], "
+                                    "\"battery\": {\"level\": 80, \"on_battery\": true, \"charging\": false}, \"cpu_power\"");
     QFile file(place.macosDir() + QStringLiteral("/sample.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(sample);
@@ -171,6 +172,6 @@ TEST_F(AlertsTabFixture, RulesForFiguresThisMachineCannotMeasureAreGreyedWithThe
     }
     EXPECT_TRUE(tab->ruleSwitch(AlertKind::CpuTemp)->isEnabled());
     EXPECT_TRUE(tab->reason(AlertKind::CpuTemp)->isHidden());
-    EXPECT_TRUE(tab->ruleSwitch(AlertKind::BatteryLevel)->isEnabled()) << "the fixture's laptop has a battery";
+    EXPECT_TRUE(tab->ruleSwitch(AlertKind::BatteryLevel)->isEnabled()) << "the served laptop has a battery";
     EXPECT_TRUE(view->grab().save(picturePath(QStringLiteral("settings-alerts.png"))));
 }
