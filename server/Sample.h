@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/readers/DiskIo.h"
+#include "server/readers/Fans.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +40,8 @@ struct Unmeasured {
     // engine and memory shared by CPU and GPU ("unified"). Nothing here tells either.
     bool ane = true;
     bool memoryKind = true;
+    bool fans = true;   // no fan whose speed can be read
+    bool diskIo = true; // no disk
 };
 
 // One served sample. Usage figures are ratios 0-1, powers watts, temperatures °C.
@@ -62,6 +67,8 @@ struct Sample {
     double ramPower = 0;
     double gpuRamPower = 0;
     SocInfo soc;
+    FanSpeeds fans;
+    DiskIo diskIo;
     Unmeasured unmeasured;
 };
 

@@ -65,6 +65,7 @@ Sampler::Sampler(Roots roots, double rediscoverSeconds)
       statPath_(roots_.proc + "/stat"),
       meminfoPath_(roots_.proc + "/meminfo"),
       cpuinfoPath_(roots_.proc + "/cpuinfo"),
+      diskstatsPath_(roots_.proc + "/diskstats"),
       rediscoverSeconds_(rediscoverSeconds)
 {}
 
@@ -98,6 +99,8 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
     s.hwmonEnergy = discoverHwmonEnergy(roots_);
     s.battery = discoverBattery(roots_);
     s.gpu = discoverGpu(roots_);
+    s.fans = discoverFans(roots_);
+    s.disks = discoverDisks(roots_, files_.read(diskstatsPath_).value_or(""));
 
     if (!fixedSoc_ || fixedSocMemTotal_ != mem.ramTotal) {
         SocInfo fixed;
@@ -127,6 +130,7 @@ void Sampler::prime(double now)
     prevEnergy_.clear();
     for (const EnergyCounter& c : src_.energy)
         if (auto v = readU64(c.path)) prevEnergy_[c.path] = *v;
+    diskTotals_.add(src_.disks, parseDiskStats(files_.read(diskstatsPath_).value_or(""), src_.disks));
     prevTime_ = now;
 }
 
@@ -218,6 +222,12 @@ Reading Sampler::read(double now)
         b.voltageNow = readI64(dir + "voltage_now");
         r.battery = std::move(b);
     }
+    for (const FanInput& f : src_.fans)
+        r.fans.push_back(readCounter(f.path));
+    if (!src_.disks.empty()) {
+        r.disks = parseDiskStats(files_.read(diskstatsPath_).value_or(""), src_.disks);
+        stale_ = stale_ || std::count(r.disks.begin(), r.disks.end(), std::nullopt) > 0; // a disk went away
+    }
     return r;
 }
 
@@ -300,6 +310,11 @@ Sample Sampler::take(double now)
     }
     measurePower(r, now, s);
     s.soc = src_.soc;
+    s.fans = fanSpeeds(src_.fans, r.fans);
+    s.unmeasured.fans = s.fans.fans.empty();
+    s.diskIo = diskIo(diskTotals_.add(src_.disks, r.disks), diskTotals_.all(), now - prevTime_);
+    s.unmeasured.diskIo =
+        std::none_of(r.disks.begin(), r.disks.end(), [](const auto& d) { return d.has_value(); });
 
     prevStat_ = stat;
     prevTime_ = now;

@@ -2,6 +2,8 @@
 
 #include "server/readers/CpuInfo.h"
 #include "server/readers/CpuTopology.h"
+#include "server/readers/DiskIo.h"
+#include "server/readers/Fans.h"
 #include "server/readers/Files.h"
 #include "server/readers/Gpu.h"
 #include "server/readers/MemInfo.h"
@@ -32,6 +34,8 @@ struct Reading {
     std::vector<std::optional<std::uint64_t>> energy;      // µJ
     std::vector<std::optional<std::uint64_t>> hwmonEnergy; // µJ
     std::optional<BatteryReading> battery; // read only where no psys counter tells the system's draw
+    std::vector<std::optional<std::uint64_t>> fans; // rpm
+    std::vector<std::optional<DiskBytes>> disks;
 };
 
 // Turns the kernel's counters into samples. Figures that are rates (CPU usage,
@@ -67,6 +71,8 @@ public:
         std::optional<GpuSource> gpu;
         SocInfo soc;
         CpuInfo cpuinfo; // read again per sample unless its MHz figures are constant or absent
+        std::vector<FanInput> fans;
+        std::vector<std::string> disks;
     };
     // What read() and take() read, as of their last call.
     const Sources& sources() const { return src_; }
@@ -85,6 +91,7 @@ private:
     std::string statPath_;
     std::string meminfoPath_;
     std::string cpuinfoPath_;
+    std::string diskstatsPath_;
     OpenFiles files_;
     double rediscoverSeconds_;
     Sources src_;
@@ -96,6 +103,7 @@ private:
     std::vector<int> discoveredCpus_;
     ProcStat prevStat_;
     std::map<std::string, std::uint64_t> prevEnergy_;
+    DiskTotals diskTotals_; // take()'s own: a scrape's read() leaves the window alone
     // Names and installed memory change only with hot-plugged memory: kept
     // across rediscoveries, because counting memory blocks costs hundreds of reads.
     std::optional<SocInfo> fixedSoc_;
