@@ -14,8 +14,6 @@
 
 namespace {
 
-using server::DiskBytes;
-
 // A diskstats line as kernels since 5.5 write it: 17 counters after the name.
 std::string statLine(const std::string& name, std::uint64_t sectorsRead, std::uint64_t sectorsWritten)
 {
@@ -102,26 +100,35 @@ TEST(DiskIo, CountersAreReadInSectorsOf512Bytes)
 TEST(DiskIo, TotalsOnlyGrow)
 {
     const std::vector<std::string> disks = {"a", "b"};
-    using Reading = std::vector<std::optional<DiskBytes>>;
+    using Reading = std::vector<std::optional<server::DiskBytes>>;
     struct Step {
         const char* name;
         Reading values;
-        DiskBytes added;
-        DiskBytes a; // a's counter as the metrics serve it
+        server::DiskBytes added;
+        server::DiskBytes a; // a's counter as the metrics serve it
     };
     const Step steps[] = {
-        {"first reading", {DiskBytes{1000, 2000}, std::nullopt}, {0, 0}, {1000, 2000}},
-        {"both rise, b's first", {DiskBytes{1500, 2100}, DiskBytes{70, 80}}, {500, 100}, {1500, 2100}},
-        {"a missing", {std::nullopt, DiskBytes{90, 80}}, {20, 0}, {1500, 2100}},
-        {"a back, risen meanwhile", {DiskBytes{1600, 2100}, DiskBytes{90, 80}}, {100, 0}, {1600, 2100}},
-        {"a added again, from 0", {DiskBytes{10, 5}, DiskBytes{90, 80}}, {0, 0}, {1600, 2100}},
-        {"a counts from there", {DiskBytes{40, 5}, DiskBytes{90, 80}}, {30, 0}, {1630, 2100}},
+        {"first reading", {server::DiskBytes{1000, 2000}, std::nullopt}, {0, 0}, {1000, 2000}},
+        {"both rise, b's first",
+         {server::DiskBytes{1500, 2100}, server::DiskBytes{70, 80}},
+         {500, 100},
+         {1500, 2100}},
+        {"a missing", {std::nullopt, server::DiskBytes{90, 80}}, {20, 0}, {1500, 2100}},
+        {"a back, risen meanwhile",
+         {server::DiskBytes{1600, 2100}, server::DiskBytes{90, 80}},
+         {100, 0},
+         {1600, 2100}},
+        {"a added again, from 0",
+         {server::DiskBytes{10, 5}, server::DiskBytes{90, 80}},
+         {0, 0},
+         {1600, 2100}},
+        {"a counts from there", {server::DiskBytes{40, 5}, server::DiskBytes{90, 80}}, {30, 0}, {1630, 2100}},
     };
     server::DiskTotals totals;
-    DiskBytes all;
+    server::DiskBytes all;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const DiskBytes added = totals.add(disks, step.values);
+        const server::DiskBytes added = totals.add(disks, step.values);
         EXPECT_EQ(added.read, step.added.read);
         EXPECT_EQ(added.written, step.added.written);
         all.read += step.added.read;
