@@ -2,6 +2,7 @@
 
 #include "server/readers/CpuFreq.h"
 #include "server/readers/CpuInfo.h"
+#include "server/readers/DiskIo.h"
 #include "server/readers/Gpu.h"
 #include "server/readers/MemInfo.h"
 #include "server/readers/Network.h"
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::is_sorted(cpus.begin(), cpus.end()) || std::adjacent_find(cpus.begin(), cpus.end()) != cpus.end()
         || (!cpus.empty() && (cpus.front() < 0 || static_cast<std::uint64_t>(cpus.back()) > kMaxCpu)))
         std::abort();
+    parseDiskStats(text, {"sda", "nvme0n1"});
     parseDpmLevels(text);
     stepsFromKHz(parseNumberList(text));
     lastDeviceTreeString(text);

@@ -293,6 +293,24 @@ std::string Exposition::render(const Reading& r, const Sampler::Sources& src)
         Family(out, "brimlo_home_size_bytes", "gauge", "Size of the volume holding the home folder.")
             .add({}, static_cast<double>(r.home->totalBytes));
     }
+    {
+        Family f(out, "brimlo_fan_speed_rpm", "gauge",
+                 "Speed of each fan hwmon reports; 0 for a fan at rest.");
+        for (std::size_t i = 0; i < src.fans.size() && i < r.fans.size(); ++i)
+            if (r.fans[i])
+                f.add({{"fan", src.fans[i].name}, {"chip", src.fans[i].chip}},
+                      static_cast<double>(*r.fans[i]));
+    }
+    disks_.add(src.disks, r.disks);
+    for (const bool read : {true, false}) {
+        Family f(out, read ? "brimlo_disk_read_bytes_total" : "brimlo_disk_written_bytes_total", "counter",
+                 read ? "Bytes read from each disk." : "Bytes written to each disk.");
+        for (std::size_t i = 0; i < src.disks.size() && i < r.disks.size(); ++i) {
+            if (!r.disks[i]) continue;
+            const DiskBytes total = disks_.of(src.disks[i]);
+            f.add({{"device", src.disks[i]}}, static_cast<double>(read ? total.read : total.written));
+        }
+    }
     return out;
 }
 

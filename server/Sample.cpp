@@ -225,6 +225,30 @@ std::string toJson(const Sample& s, SocJson& socJson)
         o += "\":";
         appendJsonNumber(o, value);
     }
+    if (!s.unmeasured.fans) {
+        o += ",\"fans\":{\"max_rpm\":";
+        appendNumber(o, s.fans.maxRpm);
+        o += ",\"fans\":[";
+        for (const FanSpeed& f : s.fans.fans) {
+            o += o.back() == '[' ? "{\"name\":" : ",{\"name\":";
+            o += jsonString(f.name);
+            o += ",\"rpm\":";
+            appendNumber(o, f.rpm);
+            o += '}';
+        }
+        o += "]}";
+    }
+    if (!s.unmeasured.diskIo) {
+        o += ",\"disk_io\":{\"read_bps\":";
+        appendJsonNumber(o, s.diskIo.readBps);
+        o += ",\"write_bps\":";
+        appendJsonNumber(o, s.diskIo.writeBps);
+        o += ",\"read_bytes\":";
+        appendNumber(o, s.diskIo.readBytes);
+        o += ",\"write_bytes\":";
+        appendNumber(o, s.diskIo.writeBytes);
+        o += '}';
+    }
     o += ",\"soc\":";
     o += socJson.of(s.soc);
     appendReadings(o, s);
@@ -241,6 +265,8 @@ std::string toJson(const Sample& s, SocJson& socJson)
         {"battery", !s.battery},
         {"battery_level", s.battery && !s.battery->level},
         {"disk", !s.disk},
+        {"fans", s.unmeasured.fans},
+        {"disk_io", s.unmeasured.diskIo},
     };
     bool first = true;
     for (const auto& [name, missing] : unmeasured) {

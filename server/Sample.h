@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/readers/DiskIo.h"
+#include "server/readers/Fans.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +41,8 @@ struct Unmeasured {
     // engine and memory shared by CPU and GPU ("unified"). Nothing here tells either.
     bool ane = true;
     bool memoryKind = true;
+    bool fans = true;   // no fan whose speed can be read
+    bool diskIo = true; // no disk
 };
 
 // Bytes the network interfaces (all but loopback) moved: rates over the sample's
@@ -85,6 +90,8 @@ struct Sample {
     double ramPower = 0;
     double gpuRamPower = 0;
     SocInfo soc;
+    FanSpeeds fans;
+    DiskIo diskIo;
     Unmeasured unmeasured;
     // Each named in "unmeasured" when absent: no readable counters or no earlier
     // reading to measure from, no system battery, no volume to ask.

@@ -67,6 +67,7 @@ Sampler::Sampler(Roots roots, double rediscoverSeconds)
       statPath_(roots_.proc + "/stat"),
       meminfoPath_(roots_.proc + "/meminfo"),
       cpuinfoPath_(roots_.proc + "/cpuinfo"),
+      diskstatsPath_(roots_.proc + "/diskstats"),
       rediscoverSeconds_(rediscoverSeconds),
       netDevPath_(roots_.proc + "/net/dev")
 {}
@@ -107,6 +108,8 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
     }
     s.gpu = discoverGpu(roots_);
     s.homeMedium = homeMedium();
+    s.fans = discoverFans(roots_);
+    s.disks = discoverDisks(roots_, files_.read(diskstatsPath_).value_or(""));
 
     if (!fixedSoc_ || fixedSocMemTotal_ != mem.ramTotal) {
         SocInfo fixed;
@@ -166,6 +169,7 @@ void Sampler::prime(double now)
     prevEnergy_.clear();
     for (const EnergyCounter& c : src_.energy)
         if (auto v = readU64(c.path)) prevEnergy_[c.path] = *v;
+    diskTotals_.add(src_.disks, parseDiskStats(files_.read(diskstatsPath_).value_or(""), src_.disks));
     prevTime_ = now;
     prevNet_ = readNetDev(files_, netDevPath_);
     if (prevNet_) netTotals_.add(*prevNet_);
@@ -259,6 +263,23 @@ Reading Sampler::read(double now)
     r.home = slow_.home;
     r.net = readNetDev(files_, netDevPath_);
     if (r.net) r.netTotal = netTotals_.add(*r.net);
+    if (src_.battery && !psys) {
+        BatteryReading b;
+        const std::string& dir = src_.battery->dir;
+        const auto status = readTrimmed(dir + "status");
+        if (!status) stale_ = true;
+        b.status = status.value_or("");
+        b.powerNow = readI64(dir + "power_now");
+        b.currentNow = readI64(dir + "current_now");
+        b.voltageNow = readI64(dir + "voltage_now");
+        r.battery = std::move(b);
+    }
+    for (const FanInput& f : src_.fans)
+        r.fans.push_back(readCounter(f.path));
+    if (!src_.disks.empty()) {
+        r.disks = parseDiskStats(files_.read(diskstatsPath_).value_or(""), src_.disks);
+        stale_ = stale_ || std::count(r.disks.begin(), r.disks.end(), std::nullopt) > 0; // a disk went away
+    }
     return r;
 }
 
@@ -358,6 +379,11 @@ Sample Sampler::take(double now)
     if (r.charge) s.battery = BatteryFigures{r.charge->level, r.charge->onBattery, r.charge->charging};
     if (r.home) s.disk = DiskFigures{r.home->freeBytes, r.home->totalBytes, mediumName(src_.homeMedium)};
     s.soc = src_.soc;
+    s.fans = fanSpeeds(src_.fans, r.fans);
+    s.unmeasured.fans = s.fans.fans.empty();
+    s.diskIo = diskIo(diskTotals_.add(src_.disks, r.disks), diskTotals_.all(), now - prevTime_);
+    s.unmeasured.diskIo =
+        std::none_of(r.disks.begin(), r.disks.end(), [](const auto& d) { return d.has_value(); });
 
     prevStat_ = stat;
     prevTime_ = now;

@@ -3,6 +3,8 @@
 #include "server/readers/Battery.h"
 #include "server/readers/CpuInfo.h"
 #include "server/readers/CpuTopology.h"
+#include "server/readers/DiskIo.h"
+#include "server/readers/Fans.h"
 #include "server/readers/Files.h"
 #include "server/readers/Gpu.h"
 #include "server/readers/MemInfo.h"
@@ -41,6 +43,8 @@ struct Reading {
     // Read every few seconds (kSlowSeconds) and served from the last reading in between.
     std::optional<BatteryCharge> charge; // none: no system battery
     std::optional<VolumeSpace> home;     // none: the home folder's volume cannot be asked
+    std::vector<std::optional<std::uint64_t>> fans; // rpm
+    std::vector<std::optional<DiskBytes>> disks;
 };
 
 // Turns the kernel's counters into samples. Figures that are rates (CPU usage,
@@ -80,6 +84,8 @@ public:
         SocInfo soc;
         CpuInfo cpuinfo; // read again per sample unless its MHz figures are constant or absent
         StorageMedium homeMedium = StorageMedium::Unknown; // of the volume holding roots.home
+        std::vector<FanInput> fans;
+        std::vector<std::string> disks;
     };
     // What read() and take() read, as of their last call.
     const Sources& sources() const { return src_; }
@@ -105,6 +111,7 @@ private:
     std::string statPath_;
     std::string meminfoPath_;
     std::string cpuinfoPath_;
+    std::string diskstatsPath_;
     OpenFiles files_;
     double rediscoverSeconds_;
     Sources src_;
@@ -116,6 +123,7 @@ private:
     std::vector<int> discoveredCpus_;
     ProcStat prevStat_;
     std::map<std::string, std::uint64_t> prevEnergy_;
+    DiskTotals diskTotals_; // take()'s own: a scrape's read() leaves the window alone
     // Names and installed memory change only with hot-plugged memory: kept
     // across rediscoveries, because counting memory blocks costs hundreds of reads.
     std::optional<SocInfo> fixedSoc_;

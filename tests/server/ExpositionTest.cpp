@@ -195,6 +195,21 @@ TEST_P(ExpositionOnMachine, AgreesWithTheSampleOfTheSameReadings)
     ASSERT_TRUE(s.disk);
     EXPECT_EQ(value(after, "brimlo_home_free_bytes"), static_cast<double>(s.disk->freeBytes));
     EXPECT_EQ(value(after, "brimlo_home_size_bytes"), static_cast<double>(s.disk->totalBytes));
+    const auto [rpmSum, fans] = sumOf(after, "brimlo_fan_speed_rpm");
+    EXPECT_EQ(fans, static_cast<int>(s.fans.fans.size()));
+    double sampleRpm = 0;
+    for (const server::FanSpeed& f : s.fans.fans)
+        sampleRpm += static_cast<double>(f.rpm);
+    EXPECT_EQ(rpmSum, sampleRpm);
+    // The disks' counters rise by the sample's bytes; its rates are theirs.
+    const auto [read0, disks] = sumOf(before, "brimlo_disk_read_bytes_total");
+    const auto [written0, disksWritten] = sumOf(before, "brimlo_disk_written_bytes_total");
+    EXPECT_EQ(disks == 0, s.unmeasured.diskIo);
+    EXPECT_EQ(disksWritten, disks);
+    EXPECT_EQ(sumOf(after, "brimlo_disk_read_bytes_total").second, disks);
+    EXPECT_DOUBLE_EQ((sumOf(after, "brimlo_disk_read_bytes_total").first - read0) / m.seconds, s.diskIo.readBps);
+    EXPECT_DOUBLE_EQ((sumOf(after, "brimlo_disk_written_bytes_total").first - written0) / m.seconds,
+                     s.diskIo.writeBps);
 
     if (s.unmeasured.power) {
         EXPECT_FALSE(hasFamily(after, "brimlo_energy_joules_total"));

@@ -175,7 +175,10 @@ TEST(HomeVolume, SizesAndMediumOfTheVolumeHoldingHome)
     EXPECT_EQ(held.disk->totalBytes, s.disk->totalBytes);
     const server::Sample gone = sampler.take(6);
     EXPECT_FALSE(gone.disk);
-    EXPECT_NE(server::toJson(gone).find("\"disk\"]"), std::string::npos);
+    const std::string goneJson = server::toJson(gone);
+    const std::size_t unmeasured = goneJson.find("\"unmeasured\":[");
+    ASSERT_NE(unmeasured, std::string::npos);
+    EXPECT_NE(goneJson.find("\"disk\"", unmeasured), std::string::npos) << goneJson;
     fs::create_directory(roots.home);
     const server::Sample back = sampler.take(40); // rediscovered: the folder is on the same device
     ASSERT_TRUE(back.disk);

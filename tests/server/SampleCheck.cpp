@@ -251,6 +251,26 @@ std::string check(std::string_view json, Value* parsed)
             if (auto e = needArray(soc, key, 4294967295.0); !e.empty()) return e;
     }
     if (auto e = checkReadings(root); !e.empty()) return e;
+    // Present only where the machine measures them.
+    if (root.members.count("fans")) {
+        const Value& fans = root["fans"];
+        if (fans.kind != K::Object) return "\"fans\" is not an object";
+        if (auto e = needInt(fans, "max_rpm", 18446744073709551615.0); !e.empty()) return e;
+        if (auto e = need(fans, "fans", K::Array); !e.empty()) return e;
+        for (const Value& fan : fans["fans"].items) {
+            if (fan.kind != K::Object) return "a fan is not an object";
+            if (auto e = need(fan, "name", K::String); !e.empty()) return e;
+            if (auto e = needInt(fan, "rpm", 18446744073709551615.0); !e.empty()) return e;
+        }
+    }
+    if (root.members.count("disk_io")) {
+        const Value& io = root["disk_io"];
+        if (io.kind != K::Object) return "\"disk_io\" is not an object";
+        for (const char* key : {"read_bps", "write_bps"})
+            if (auto e = need(io, key, K::Number); !e.empty()) return e;
+        for (const char* key : {"read_bytes", "write_bytes"})
+            if (auto e = needInt(io, key, 18446744073709551615.0); !e.empty()) return e;
+    }
     if (parsed) *parsed = std::move(root);
     return {};
 }

@@ -3,6 +3,7 @@
 #include "server/readers/Roots.h"
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// Writes a file of the tree, and the directories it sits in.
+inline void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::trunc) << text;
+}
 
 inline std::filesystem::path fixtureDir(const std::string& machine)
 {
