@@ -5,6 +5,8 @@
 #include "server/readers/Gpu.h"
 #include "server/readers/MemInfo.h"
 #include "server/readers/ProcStat.h"
+#include "server/readers/ProcessTable.h"
+#include "server/readers/UserNames.h"
 #include "server/Sample.h"
 #include "server/readers/SocInfo.h"
 #include "server/readers/Text.h"
@@ -27,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::is_sorted(cpus.begin(), cpus.end()) || std::adjacent_find(cpus.begin(), cpus.end()) != cpus.end()
         || (!cpus.empty() && (cpus.front() < 0 || static_cast<std::uint64_t>(cpus.back()) > kMaxCpu)))
         std::abort();
+    if (const auto stat = parsePidStat(text)) {
+        // comm is a piece of the line, and the name made from it never starts elsewhere.
+        if (stat->comm.data() < text.data() || stat->comm.data() + stat->comm.size() > text.data() + text.size())
+            std::abort();
+        if (fullName(stat->comm, text).rfind(stat->comm, 0) != 0)
+            std::abort();
+    }
+    passwdName(text, 0);
     parseDpmLevels(text);
     stepsFromKHz(parseNumberList(text));
     lastDeviceTreeString(text);
