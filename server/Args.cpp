@@ -26,7 +26,8 @@ std::string usageText()
 {
     return "usage: brimlo-server serve [--port PORT] [-i MS] [--host ADDR] [--procfs DIR] [--sysfs DIR]\n"
            "  serve             serve samples as JSON at http://ADDR:PORT/json and the\n"
-           "                    machine's metrics for Prometheus at http://ADDR:PORT/metrics\n"
+           "                    machine's metrics for Prometheus at http://ADDR:PORT/metrics;\n"
+           "                    its processes at http://ADDR:PORT/processes[?limit=N&sort=memory]\n"
            "  -p, --port PORT   TCP port (default 19191; 0 lets the system choose)\n"
            "  -i, --interval MS sampling period in milliseconds, at least 100 (default 1000)\n"
            "  --host ADDR       address to listen on (default 127.0.0.1, this machine only);\n"

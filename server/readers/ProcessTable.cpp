@@ -57,10 +57,14 @@ std::size_t readStat(int dirFd, const char* pidName, char* buf, std::size_t size
     if (fd < 0) return 0; // the process exited since the directory was listed
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t r = ::read(fd, buf + got, size - got);
+        const std::size_t want = size - got;
+        const ssize_t r = ::read(fd, buf + got, want);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
+        // procfs hands the line over whole: less than asked is its end, without
+        // one more read to hear so.
+        if (static_cast<std::size_t>(r) < want) break;
     }
     ::close(fd);
     return got;
@@ -87,10 +91,6 @@ std::optional<PidStat> parsePidStat(std::string_view line)
     int index = 3;
     bool complete = false;
     for (std::string_view f = nextField(rest, " \n"); !f.empty(); f = nextField(rest, " \n"), ++index) {
-        if (index == 3) {
-            s.state = f[0];
-            continue;
-        }
         if (index != 14 && index != 15 && index != 22 && index != 24) continue;
         const auto v = decimal(f);
         if (!v) return std::nullopt;
@@ -198,7 +198,6 @@ bool ProcessTable::read()
         p.startTicks = stat->startTicks;
         p.cpuTicks = stat->cpuTicks;
         p.rssBytes = stat->rssPages * pageBytes_;
-        p.state = stat->state;
         if (before) {
             p.comm = std::move(before->comm);
             // A new comm means a new program (exec): its name and owner are looked up again.

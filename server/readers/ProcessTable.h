@@ -15,7 +15,6 @@ namespace server {
 // The fields of one /proc/<pid>/stat line the table uses.
 struct PidStat {
     std::string_view comm; // up to 15 bytes; may hold spaces and parentheses
-    char state = '?';
     std::uint64_t cpuTicks = 0;   // utime + stime, every thread of the process
     std::uint64_t startTicks = 0; // after boot: with the PID, names one process
     std::uint64_t rssPages = 0;
@@ -52,7 +51,6 @@ public:
         std::uint64_t cpuTicks = 0;
         std::uint64_t rssBytes = 0;
         double cpuPercent = 0;
-        char state = '?';
         std::string comm;
         // Filled by describe(), for this comm.
         bool described = false;

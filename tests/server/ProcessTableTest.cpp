@@ -65,17 +65,16 @@ TEST(PidStat, Lines)
         const char* line;
         bool ok;
         std::string_view comm = {};
-        char state = '?';
         std::uint64_t cpu = 0, start = 0, rss = 0;
     };
     const Case cases[] = {
         {"31628 (yes) R 31627 31622 3254 0 -1 4194304 125 0 0 0 67 83 0 0 20 0 1 0 1093665 2990080 365 1844",
-         true, "yes", 'R', 150, 1093665, 365},
+         true, "yes", 150, 1093665, 365},
         // comm holds whatever the program was called, ") " too; nice may be negative.
-        {"9 (a) b (c) S 1 1 1 0 -1 0 0 0 0 0 5 6 0 0 10 -10 1 0 77 0 12\n", true, "a) b (c", 'S', 11, 77, 12},
-        {"2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 2 0 0 20 0 1 0 26 0 0 184467", true, "kthreadd", 'S', 2,
-         26, 0},
-        {"5 () Z 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 8 0 0", true, "", 'Z', 0, 8, 0},
+        {"9 (a) b (c) S 1 1 1 0 -1 0 0 0 0 0 5 6 0 0 10 -10 1 0 77 0 12\n", true, "a) b (c", 11, 77, 12},
+        {"2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 2 0 0 20 0 1 0 26 0 0 184467", true, "kthreadd", 2, 26,
+         0},
+        {"5 () Z 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 8 0 0", true, "", 0, 8, 0},
         {"31628 (yes) R 31627 31622 3254 0 -1 4194304 125 0 0 0 67 83 0 0 20 0 1 0 1093665 2990080", false},
         {"31628 (yes) R 31627 31622 3254 0 -1 4194304 125 0 0 0 6x7 83 0 0 20 0 1 0 1093665 2990080 365",
          false},
@@ -87,7 +86,6 @@ TEST(PidStat, Lines)
         ASSERT_EQ(s.has_value(), c.ok) << c.line;
         if (!s) continue;
         EXPECT_EQ(s->comm, c.comm) << c.line;
-        EXPECT_EQ(s->state, c.state) << c.line;
         EXPECT_EQ(s->cpuTicks, c.cpu) << c.line;
         EXPECT_EQ(s->startTicks, c.start) << c.line;
         EXPECT_EQ(s->rssPages, c.rss) << c.line;
