@@ -128,4 +128,26 @@ TEST(ServerProgram, ProcessesComeSortedAndLimited)
     EXPECT_EQ(bad.status, 400);
 }
 
+// The table holds the process directory and /proc/uptime open while someone asks;
+// ten seconds after the last request the server wakes by itself and lets it go.
+TEST(ServerProgram, TheProcessTableIsLetGoWhenNobodyAsks)
+{
+    ChildProcess server(macmonPath(), {"serve", "--port", "0", "-i", "100"});
+    const int port = server.waitForPort();
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(testclient::fetch(port).status, 200);
+    const std::size_t idle = openDescriptors(server.pid());
+    processes(port, "limit=1");
+    const auto asked = Clock::now();
+    EXPECT_EQ(openDescriptors(server.pid()), idle + 2);
+    ASSERT_EQ(testclient::fetch(port).status, 200); // /json is no request for the table
+    while (openDescriptors(server.pid()) != idle && Clock::now() < asked + 20s)
+        std::this_thread::sleep_for(50ms);
+    const double after = std::chrono::duration<double>(Clock::now() - asked).count();
+    EXPECT_EQ(openDescriptors(server.pid()), idle);
+    EXPECT_GE(after, 9.9);
+    EXPECT_LT(after, 15.0);
+    EXPECT_EQ(processes(port, "limit=1")["window"].text, "since_start");
+}
+
 } // namespace
