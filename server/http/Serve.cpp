@@ -149,7 +149,7 @@ int serve(const Options& options, const ServerLimits& limits)
     ProcessesEndpoint::Config processConfig;
     processConfig.roots = options.roots;
     processConfig.windowSeconds = options.intervalMs / 2000.0;
-    processConfig.idleSeconds = std::max(kProcessesIdleSeconds, 3 * options.intervalMs / 1000.0);
+    processConfig.idleSeconds = std::max(kProcessesIdleSeconds, 3.0 * options.intervalMs / 1000.0);
     ProcessesEndpoint processes(processConfig);
     server.setProcessSource(
         [&processes](std::string_view query) { return processes.reply(query, monotonicSeconds()); });
