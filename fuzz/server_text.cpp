@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::is_sorted(cpus.begin(), cpus.end()) || std::adjacent_find(cpus.begin(), cpus.end()) != cpus.end()
         || (!cpus.empty() && (cpus.front() < 0 || static_cast<std::uint64_t>(cpus.back()) > kMaxCpu)))
         std::abort();
-    parseDiskStats(text, {"sda", "nvme0n1"});
+    parseDiskStat(text);
     if (const auto stat = parsePidStat(text)) {
         // comm is a piece of the line, and the name made from it never starts elsewhere.
         if (stat->comm.data() < text.data() || stat->comm.data() + stat->comm.size() > text.data() + text.size())

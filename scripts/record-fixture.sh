@@ -35,7 +35,6 @@ files() {
 shopt -s nullglob
 
 copy "$root"/proc/{stat,meminfo,cpuinfo,sys/kernel/arch,net/dev}
-copy "$root"/proc/{stat,meminfo,cpuinfo,diskstats,sys/kernel/arch}
 copy "$root"/proc/device-tree/{model,compatible} "$root"/sys/firmware/devicetree/base/{model,compatible}
 
 cpu=$root/sys/devices/system/cpu
@@ -81,9 +80,12 @@ for card in "$root"/sys/class/drm/card*; do
   copy "$dev"/hwmon/hwmon*/{freq1_input,power1_average,power1_input}
 done
 
-# Which block devices are partitions, and which have no device under them.
-for b in "$root"/sys/class/block/* "$root"/sys/devices/virtual/block/*; do
-  copy "$b"/dev "$b"/partition
+# The disks' byte counters, and which block devices have no device under them.
+for b in "$root"/sys/block/*; do
+  copy "$b"/dev "$b"/partition "$b"/stat
+done
+for b in "$root"/sys/devices/virtual/block/*; do
+  copy "$b"/dev
 done
 
 dmi=$root/sys/class/dmi/id

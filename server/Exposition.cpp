@@ -307,8 +307,8 @@ std::string Exposition::render(const Reading& r, const Sampler::Sources& src)
                  read ? "Bytes read from each disk." : "Bytes written to each disk.");
         for (std::size_t i = 0; i < src.disks.size() && i < r.disks.size(); ++i) {
             if (!r.disks[i]) continue;
-            const DiskBytes total = disks_.of(src.disks[i]);
-            f.add({{"device", src.disks[i]}}, static_cast<double>(read ? total.read : total.written));
+            const DiskBytes total = disks_.of(src.disks[i].name);
+            f.add({{"device", src.disks[i].name}}, static_cast<double>(read ? total.read : total.written));
         }
     }
     return out;

@@ -67,7 +67,6 @@ Sampler::Sampler(Roots roots, double rediscoverSeconds)
       statPath_(roots_.proc + "/stat"),
       meminfoPath_(roots_.proc + "/meminfo"),
       cpuinfoPath_(roots_.proc + "/cpuinfo"),
-      diskstatsPath_(roots_.proc + "/diskstats"),
       rediscoverSeconds_(rediscoverSeconds),
       netDevPath_(roots_.proc + "/net/dev")
 {}
@@ -109,7 +108,10 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
     s.gpu = discoverGpu(roots_);
     s.homeMedium = homeMedium();
     s.fans = discoverFans(roots_);
-    s.disks = discoverDisks(roots_, files_.read(diskstatsPath_).value_or(""));
+    s.disks = discoverDisks(roots_, files_);
+    for (const Disk& gone : src_.disks)
+        if (std::none_of(s.disks.begin(), s.disks.end(), [&](const Disk& d) { return d.statPath == gone.statPath; }))
+            files_.close(gone.statPath);
 
     if (!fixedSoc_ || fixedSocMemTotal_ != mem.ramTotal) {
         SocInfo fixed;
@@ -169,7 +171,7 @@ void Sampler::prime(double now)
     prevEnergy_.clear();
     for (const EnergyCounter& c : src_.energy)
         if (auto v = readU64(c.path)) prevEnergy_[c.path] = *v;
-    diskTotals_.add(src_.disks, parseDiskStats(files_.read(diskstatsPath_).value_or(""), src_.disks));
+    diskTotals_.add(src_.disks, readDisks(files_, src_.disks));
     prevTime_ = now;
     prevNet_ = readNetDev(files_, netDevPath_);
     if (prevNet_) netTotals_.add(*prevNet_);
@@ -277,7 +279,7 @@ Reading Sampler::read(double now)
     for (const FanInput& f : src_.fans)
         r.fans.push_back(readCounter(f.path));
     if (!src_.disks.empty()) {
-        r.disks = parseDiskStats(files_.read(diskstatsPath_).value_or(""), src_.disks);
+        r.disks = readDisks(files_, src_.disks);
         stale_ = stale_ || std::count(r.disks.begin(), r.disks.end(), std::nullopt) > 0; // a disk went away
     }
     return r;

@@ -85,7 +85,7 @@ public:
         CpuInfo cpuinfo; // read again per sample unless its MHz figures are constant or absent
         StorageMedium homeMedium = StorageMedium::Unknown; // of the volume holding roots.home
         std::vector<FanInput> fans;
-        std::vector<std::string> disks;
+        std::vector<Disk> disks;
     };
     // What read() and take() read, as of their last call.
     const Sources& sources() const { return src_; }
@@ -111,7 +111,6 @@ private:
     std::string statPath_;
     std::string meminfoPath_;
     std::string cpuinfoPath_;
-    std::string diskstatsPath_;
     OpenFiles files_;
     double rediscoverSeconds_;
     Sources src_;

@@ -2,6 +2,7 @@
 
 #include "server/Exposition.h"
 #include "server/http/HttpRequest.h"
+#include "server/readers/DiskIo.h"
 #include "server/readers/Network.h"
 #include "server/readers/VolumeSpace.h"
 #include "server/Sampler.h"
@@ -38,6 +39,16 @@ void ReadNetDevLive(benchmark::State& state)
         benchmark::DoNotOptimize(server::readNetDev(files, "/proc/net/dev"));
 }
 BENCHMARK(ReadNetDevLive);
+
+// The disks' part of every sample: each whole disk's stat file, kept open.
+void ReadDisksLive(benchmark::State& state)
+{
+    server::OpenFiles files;
+    const std::vector<server::Disk> disks = server::discoverDisks(server::Roots{}, files);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(server::readDisks(files, disks));
+}
+BENCHMARK(ReadDisksLive);
 
 // The home volume's part, every fifth sample.
 void HomeVolumeLive(benchmark::State& state)

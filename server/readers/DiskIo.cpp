@@ -9,7 +9,7 @@
 namespace server {
 namespace {
 
-// diskstats counts sectors of 512 bytes, whatever the device's own sector size.
+// The block layer counts sectors of 512 bytes, whatever the device's own sector size.
 constexpr std::uint64_t kSectorBytes = 512;
 
 bool isVirtualName(std::string_view name)
@@ -24,39 +24,12 @@ bool isVirtualName(std::string_view name)
 bool isVirtualNode(const Roots& roots, const std::string& sysName)
 {
     char target[4096];
-    const std::string node = roots.sys + "/class/block/" + sysName;
+    const std::string node = roots.sys + "/block/" + sysName;
     const ssize_t n = ::readlink(node.c_str(), target, sizeof target);
     if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)).find("/devices/virtual/") !=
                      std::string_view::npos)
         return true;
     return exists(roots.sys + "/devices/virtual/block/" + sysName);
-}
-
-// A diskstats line's name and its read and written bytes.
-struct Line {
-    std::string_view name;
-    std::optional<DiskBytes> bytes;
-};
-
-Line parseLine(std::string_view line)
-{
-    // major minor name, then reads, reads merged, sectors read, ms reading,
-    // writes, writes merged, sectors written, ...
-    std::string_view fields[10];
-    std::size_t count = 0;
-    while (count < std::size(fields)) {
-        fields[count] = nextField(line, " \t");
-        if (fields[count].empty()) break;
-        ++count;
-    }
-    Line out;
-    if (count < 3) return out;
-    out.name = fields[2];
-    if (count < 10) return out;
-    const auto read = parseU64(fields[5]);
-    const auto written = parseU64(fields[9]);
-    if (read && written) out.bytes = DiskBytes{*read * kSectorBytes, *written * kSectorBytes};
-    return out;
 }
 
 std::uint64_t counted(std::uint64_t before, std::uint64_t after)
@@ -66,43 +39,61 @@ std::uint64_t counted(std::uint64_t before, std::uint64_t after)
 
 } // namespace
 
-std::vector<std::string> discoverDisks(const Roots& roots, std::string_view diskstats)
+std::optional<DiskBytes> parseDiskStat(std::string_view text)
 {
-    std::vector<std::string> disks;
-    forEachLine(diskstats, [&](std::string_view text) {
-        const Line line = parseLine(text);
-        if (line.name.empty() || !line.bytes || isVirtualName(line.name)) return;
+    // reads, reads merged, sectors read, ms reading, writes, writes merged,
+    // sectors written, ... (the kernel's Documentation/block/stat.rst)
+    std::string_view fields[7];
+    for (std::string_view& field : fields) {
+        field = nextField(text);
+        if (field.empty()) return std::nullopt;
+    }
+    const auto read = parseU64(fields[2]);
+    const auto written = parseU64(fields[6]);
+    if (!read || !written) return std::nullopt;
+    return DiskBytes{*read * kSectorBytes, *written * kSectorBytes};
+}
+
+std::vector<Disk> discoverDisks(const Roots& roots, OpenFiles& files)
+{
+    std::vector<Disk> disks;
+    for (const std::string& sysName : listDir(roots.sys + "/block")) {
         // sysfs spells a "/" in a device's name (cciss/c0d0) as "!".
-        std::string sysName(line.name);
-        std::replace(sysName.begin(), sysName.end(), '/', '!');
-        const std::string node = roots.sys + "/class/block/" + sysName;
-        if (!exists(node) || exists(node + "/partition") || isVirtualNode(roots, sysName)) return;
-        if (std::find(disks.begin(), disks.end(), line.name) == disks.end()) disks.emplace_back(line.name);
-    });
+        std::string name = sysName;
+        std::replace(name.begin(), name.end(), '!', '/');
+        if (isVirtualName(name)) continue;
+        const std::string node = roots.sys + "/block/" + sysName;
+        if (exists(node + "/partition") || isVirtualNode(roots, sysName)) continue;
+        Disk disk{std::move(name), node + "/stat"};
+        const auto text = files.read(disk.statPath);
+        if (!text || !parseDiskStat(*text)) {
+            files.close(disk.statPath);
+            continue;
+        }
+        disks.push_back(std::move(disk));
+    }
     return disks;
 }
 
-std::vector<std::optional<DiskBytes>> parseDiskStats(std::string_view text,
-                                                     const std::vector<std::string>& disks)
+std::vector<std::optional<DiskBytes>> readDisks(OpenFiles& files, const std::vector<Disk>& disks)
 {
-    std::vector<std::optional<DiskBytes>> out(disks.size());
-    if (disks.empty()) return out;
-    forEachLine(text, [&](std::string_view lineText) {
-        const Line line = parseLine(lineText);
-        const auto it = std::find(disks.begin(), disks.end(), line.name);
-        if (it != disks.end()) out[static_cast<std::size_t>(it - disks.begin())] = line.bytes;
-    });
+    std::vector<std::optional<DiskBytes>> out;
+    out.reserve(disks.size());
+    for (const Disk& disk : disks) {
+        const auto text = files.read(disk.statPath);
+        out.push_back(text ? parseDiskStat(*text) : std::nullopt);
+    }
     return out;
 }
 
-DiskBytes DiskTotals::add(const std::vector<std::string>& disks,
+DiskBytes DiskTotals::add(const std::vector<Disk>& disks,
                           const std::vector<std::optional<DiskBytes>>& values)
 {
     DiskBytes added;
     for (std::size_t i = 0; i < disks.size() && i < values.size(); ++i) {
         if (!values[i]) continue;
         const DiskBytes& now = *values[i];
-        auto [it, first] = disks_.try_emplace(disks[i], Counter{now, now});
+        auto [it, first] = disks_.try_emplace(disks[i].name, Counter{now, now});
         if (first) continue;
         Counter& c = it->second;
         const DiskBytes step{counted(c.last.read, now.read), counted(c.last.written, now.written)};

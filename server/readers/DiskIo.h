@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/readers/Files.h"
 #include "server/readers/Roots.h"
 
 #include <cstdint>
@@ -11,22 +12,29 @@
 
 namespace server {
 
-// The whole disks among the block devices of a /proc/diskstats text, as the
-// kernel names them. Partitions are left out (their bytes are their disk's),
-// and so are virtual devices (loop, RAM disks, device-mapper, software RAID,
-// network block devices), whose bytes reach a disk below them or none at all,
-// and optical and floppy drives.
-std::vector<std::string> discoverDisks(const Roots& roots, std::string_view diskstats);
+// A whole disk and the file that counts its bytes.
+struct Disk {
+    std::string name;     // as the kernel names it: cciss/c0d0
+    std::string statPath; // <sysfs>/block/<name, "/" spelt "!">/stat
+};
+
+// The whole disks among <sysfs>/block/ whose counters can be read. Partitions
+// are left out (their bytes are their disk's), and so are virtual devices
+// (loop, RAM disks, device-mapper, software RAID, network block devices), whose
+// bytes reach a disk below them or none at all, and optical and floppy drives.
+// The counters' files stay open in `files` for the reads that follow.
+std::vector<Disk> discoverDisks(const Roots& roots, OpenFiles& files);
 
 struct DiskBytes {
     std::uint64_t read = 0;
     std::uint64_t written = 0;
 };
 
-// The disks' byte counters in a diskstats text, in the order of `disks`; none
-// for a disk the text does not hold.
-std::vector<std::optional<DiskBytes>> parseDiskStats(std::string_view text,
-                                                     const std::vector<std::string>& disks);
+// The byte counters of a block device's stat file; none for a text too short to hold them.
+std::optional<DiskBytes> parseDiskStat(std::string_view text);
+
+// Each disk's counters, in the order of `disks`; none for a disk that could not be read.
+std::vector<std::optional<DiskBytes>> readDisks(OpenFiles& files, const std::vector<Disk>& disks);
 
 // Bytes counted over readings of the disks' counters. A disk's first reading (at
 // start, or a disk added since) adds nothing, nor does a counter that steps back
@@ -34,7 +42,7 @@ std::vector<std::optional<DiskBytes>> parseDiskStats(std::string_view text,
 class DiskTotals {
 public:
     // Folds in one reading; returns what it added.
-    DiskBytes add(const std::vector<std::string>& disks, const std::vector<std::optional<DiskBytes>>& values);
+    DiskBytes add(const std::vector<Disk>& disks, const std::vector<std::optional<DiskBytes>>& values);
     // Everything added, over all disks.
     const DiskBytes& all() const { return all_; }
     // A disk's counter, never stepping back: its first reading and all it added since.

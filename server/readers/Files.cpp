@@ -134,6 +134,14 @@ OpenFiles::~OpenFiles()
     clear();
 }
 
+void OpenFiles::close(const std::string& path)
+{
+    if (const auto it = fds_.find(path); it != fds_.end()) {
+        ::close(it->second);
+        fds_.erase(it);
+    }
+}
+
 void OpenFiles::clear()
 {
     for (const auto& [path, fd] : fds_)

@@ -31,7 +31,9 @@ std::optional<std::string> linkBaseName(const std::string& path);
 
 // The /proc files read on every sample stay open: a read at offset 0 makes
 // procfs generate fresh contents, and it spares an open and a close each time.
-// (sysfs attributes are opened afresh: their devices come and go.)
+// So do the disks' sysfs counters: a disk's attribute, once it is removed, fails
+// its reads, and a failed read closes the file. (Other sysfs attributes are
+// opened afresh: their devices come and go unnoticed.)
 class OpenFiles {
 public:
     // The longest file read; the rest is left out.
@@ -47,6 +49,8 @@ public:
     std::optional<std::string> readTrimmed(const std::string& path);
     std::optional<std::uint64_t> readU64(const std::string& path);
     std::optional<std::int64_t> readI64(const std::string& path);
+    // Closes the file if it is open.
+    void close(const std::string& path);
     void clear();
 
 private:

@@ -1,6 +1,6 @@
-// Disk throughput from /proc/diskstats: which block devices count as the
-// machine's disks, how their counters become rates and totals, and what a disk
-// that goes away or comes back does to them.
+// Disk throughput from each disk's sysfs stat file: which block devices count as
+// the machine's disks, how their counters become rates and totals, and what a
+// disk that goes away or comes back does to them.
 
 #include "TempTree.h"
 
@@ -14,35 +14,44 @@
 
 namespace {
 
-// A diskstats line as kernels since 5.5 write it: 17 counters after the name.
-std::string statLine(const std::string& name, std::uint64_t sectorsRead, std::uint64_t sectorsWritten)
+// A block device's stat file as kernels since 5.5 write it: 17 counters.
+std::string statText(std::uint64_t sectorsRead, std::uint64_t sectorsWritten)
 {
-    return "   8       0 " + name + " 100 0 " + std::to_string(sectorsRead) + " 40 200 0 " +
-           std::to_string(sectorsWritten) + " 90 0 120 130 0 0 0 0 0 0\n";
+    return "     100        0 " + std::to_string(sectorsRead) + "       40      200        0 " +
+           std::to_string(sectorsWritten) + "       90        0      120      130        0        0        0"
+           "        0        0        0\n";
+}
+
+std::vector<std::string> namesOf(const std::vector<server::Disk>& disks)
+{
+    std::vector<std::string> names;
+    for (const server::Disk& d : disks)
+        names.push_back(d.name);
+    return names;
 }
 
 // Whole disks by their sysfs nodes, whatever their names; virtual devices and
-// optical and floppy drives by name too; a device's "/" is a "!" in sysfs.
+// optical and floppy drives by name too; a device's "/" is a "!" in sysfs; a
+// disk without readable counters is none.
 TEST(DiskIo, OnlyWholeDisksAreCounted)
 {
     TempTree tree;
-    const auto block = tree.path() / "sys/class/block";
+    const auto block = tree.path() / "sys/block";
     const auto virtualBlock = tree.path() / "sys/devices/virtual/block";
     struct Device {
         const char* name;
-        const char* sysfs; // "disk", "partition", "virtual" (under devices/virtual/block), "none"
+        const char* sysfs; // "disk", "partition", "virtual" (under devices/virtual/block), "no stat", "bad stat"
         bool counted;
     };
     const Device devices[] = {
         {"nvme0n1", "disk", true},
-        {"nvme0n1p1", "partition", false},
         {"sda", "disk", true},
-        {"sda1", "partition", false},
         {"mmcblk0", "disk", true},
-        {"mmcblk0p2", "partition", false},
         {"cciss/c0d0", "disk", true},
-        {"vda", "none", false}, // no sysfs to tell a disk from a partition
+        {"sda1", "partition", false}, // kernels list none here, a recorded tree might
         {"xvdb", "virtual", false},
+        {"vdb", "no stat", false},
+        {"vdc", "bad stat", false},
         // Left out by name even where sysfs would not say so.
         {"loop0", "disk", false},
         {"ram0", "disk", false},
@@ -53,53 +62,71 @@ TEST(DiskIo, OnlyWholeDisksAreCounted)
         {"sr0", "disk", false},
         {"fd0", "disk", false},
     };
-    std::string diskstats;
     std::vector<std::string> expected;
     for (const Device& d : devices) {
-        diskstats += statLine(d.name, 10, 20);
         std::string sysName = d.name;
         std::replace(sysName.begin(), sysName.end(), '/', '!');
         const std::string kind = d.sysfs;
-        if (kind != "none") writeText(block / sysName / "dev", "8:0\n");
+        writeText(block / sysName / "dev", "8:0\n");
+        if (kind != "no stat") writeText(block / sysName / "stat", kind == "bad stat" ? "1 2 3 4 5 6\n" : statText(10, 20));
         if (kind == "partition") writeText(block / sysName / "partition", "1\n");
         if (kind == "virtual") writeText(virtualBlock / sysName / "dev", "8:0\n");
         if (d.counted) expected.push_back(d.name);
     }
     // On a live system a block device's node is a link to where the device sits.
     std::filesystem::create_directories(tree.path() / "sys/devices/virtual/ubi/ubi0/block/ubiblock0_0");
-    std::filesystem::create_directory_symlink("../../devices/virtual/ubi/ubi0/block/ubiblock0_0",
-                                              block / "ubiblock0_0");
+    writeText(tree.path() / "sys/devices/virtual/ubi/ubi0/block/ubiblock0_0/stat", statText(1, 1));
+    std::filesystem::create_directory_symlink("../devices/virtual/ubi/ubi0/block/ubiblock0_0", block / "ubiblock0_0");
     std::filesystem::create_directories(tree.path() / "sys/devices/platform/ahci/ata1/block/sdb");
-    std::filesystem::create_directory_symlink("../../devices/platform/ahci/ata1/block/sdb", block / "sdb");
-    diskstats += statLine("ubiblock0_0", 1, 1) + statLine("sdb", 1, 1);
+    writeText(tree.path() / "sys/devices/platform/ahci/ata1/block/sdb/stat", statText(1, 1));
+    std::filesystem::create_directory_symlink("../devices/platform/ahci/ata1/block/sdb", block / "sdb");
     expected.push_back("sdb");
+    std::sort(expected.begin(), expected.end(), [](std::string a, std::string b) {
+        std::replace(a.begin(), a.end(), '/', '!');
+        std::replace(b.begin(), b.end(), '/', '!');
+        return a < b;
+    });
 
-    EXPECT_EQ(server::discoverDisks(rootsOf(tree), diskstats), expected);
+    server::OpenFiles files;
+    const auto disks = server::discoverDisks(rootsOf(tree), files);
+    EXPECT_EQ(namesOf(disks), expected);
+    const auto cciss = std::find_if(disks.begin(), disks.end(), [](const auto& d) { return d.name == "cciss/c0d0"; });
+    ASSERT_NE(cciss, disks.end());
+    EXPECT_EQ(cciss->statPath, (block / "cciss!c0d0/stat").string());
 }
 
-// Sectors are 512 bytes; a line too short to hold both counters (partitions on
-// kernels before 2.6.25 had four fields) and a disk not in the text read as none.
+// Sectors are 512 bytes, read from the third and seventh fields; a text too short
+// to hold both counters, or with junk in one, reads as none.
 TEST(DiskIo, CountersAreReadInSectorsOf512Bytes)
 {
-    const std::string text = "   8       0 sda 1 2 3 4 5 6 7 8 9 10 11\n"
-                             "   8       1 sda1 9 8 7 6\n" +
-                             statLine("nvme0n1", 4294967296, 1);
-    const auto got = server::parseDiskStats(text, {"nvme0n1", "sda", "sda1", "sdb"});
-    ASSERT_EQ(got.size(), 4u);
-    ASSERT_TRUE(got[0] && got[1]);
-    EXPECT_EQ(got[0]->read, 4294967296ull * 512);
-    EXPECT_EQ(got[0]->written, 512u);
-    EXPECT_EQ(got[1]->read, 3u * 512);
-    EXPECT_EQ(got[1]->written, 7u * 512);
-    EXPECT_FALSE(got[2]);
-    EXPECT_FALSE(got[3]);
+    struct Case {
+        const char* text;
+        std::optional<server::DiskBytes> bytes;
+    };
+    const Case cases[] = {
+        {"1 2 3 4 5 6 7 8 9 10 11\n", server::DiskBytes{3 * 512, 7 * 512}},
+        {"       1 2 4294967296 4 5 6 1", server::DiskBytes{4294967296ull * 512, 512}},
+        {"9 8 7 6\n", std::nullopt}, // partitions on kernels before 2.6.25
+        {"1 2 3 4 5 6\n", std::nullopt},
+        {"1 2 x 4 5 6 7 8\n", std::nullopt},
+        {"1 2 3 4 5 6 -7 8\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto got = server::parseDiskStat(c.text);
+        ASSERT_EQ(got.has_value(), c.bytes.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->read, c.bytes->read);
+        EXPECT_EQ(got->written, c.bytes->written);
+    }
 }
 
 // What each reading adds: nothing at a disk's first reading or when its counter
 // steps back, the rise otherwise; a reading a disk is missing from keeps its last value.
 TEST(DiskIo, TotalsOnlyGrow)
 {
-    const std::vector<std::string> disks = {"a", "b"};
+    const std::vector<server::Disk> disks = {{"a", ""}, {"b", ""}};
     using Reading = std::vector<std::optional<server::DiskBytes>>;
     struct Step {
         const char* name;
@@ -168,12 +195,11 @@ TEST(DiskIo, DiskThatVanishesAndComesBack)
 {
     TempTree tree;
     tree.overlay(fixtureDir("amd-desktop") / "root");
-    const auto diskstats = tree.path() / "proc/diskstats";
-    const auto sda = tree.path() / "sys/class/block/sda";
+    const auto block = tree.path() / "sys/block";
+    const auto sda = block / "sda";
     auto stats = [&](std::uint64_t nvmeRead, std::optional<std::uint64_t> sdaWritten) {
-        std::string text = statLine("nvme0n1", nvmeRead, 0) + statLine("nvme0n1p1", nvmeRead, 0);
-        if (sdaWritten) text += statLine("sda", 0, *sdaWritten) + statLine("sda1", 0, *sdaWritten);
-        writeText(diskstats, text);
+        writeText(block / "nvme0n1/stat", statText(nvmeRead, 0));
+        if (sdaWritten) writeText(sda / "stat", statText(0, *sdaWritten));
     };
     server::Sampler sampler(rootsOf(tree), 30.0);
     server::Exposition exposition;
@@ -194,7 +220,10 @@ TEST(DiskIo, DiskThatVanishesAndComesBack)
     EXPECT_DOUBLE_EQ(s.diskIo.writeBps, 400 * 512);
     EXPECT_EQ(scrapeSda(1.5), 5400.0 * 512);
 
-    stats(1300, std::nullopt); // pulled out
+    // Pulled out. Its counters' file, kept open, fails its reads in sysfs; here,
+    // where an open file outlives its removal, it is emptied first.
+    stats(1300, std::nullopt);
+    writeText(sda / "stat", "");
     std::filesystem::remove_all(sda);
     s = sampler.take(2);
     EXPECT_FALSE(s.unmeasured.diskIo);
@@ -217,7 +246,11 @@ TEST(DiskIo, DiskThatVanishesAndComesBack)
     EXPECT_EQ(scrapeSda(35.5), 5420.0 * 512);
 
     // The last disk gone: nothing to measure, not a rate of 0.
-    writeText(diskstats, statLine("loop0", 9, 9));
+    for (const char* disk : {"nvme0n1", "sda"}) {
+        writeText(block / disk / "stat", "");
+        std::filesystem::remove_all(block / disk);
+    }
+    writeText(block / "loop0/stat", statText(9, 9));
     EXPECT_TRUE(sampler.take(36).unmeasured.diskIo);
     EXPECT_TRUE(sampler.take(37.5).unmeasured.diskIo);
     EXPECT_TRUE(sampler.sources().disks.empty());

@@ -490,6 +490,6 @@ TEST(Parsers, SurviveArbitraryBytes)
         stepsFromKHz(parseNumberList(text));
         lastDeviceTreeString(text);
         jsonString(text);
-        parseDiskStats(text, {"cpu0", "MemTotal", "sda"});
+        parseDiskStat(text);
     }
 }
