@@ -265,17 +265,6 @@ Reading Sampler::read(double now)
     r.home = slow_.home;
     r.net = readNetDev(files_, netDevPath_);
     if (r.net) r.netTotal = netTotals_.add(*r.net);
-    if (src_.battery && !psys) {
-        BatteryReading b;
-        const std::string& dir = src_.battery->dir;
-        const auto status = readTrimmed(dir + "status");
-        if (!status) stale_ = true;
-        b.status = status.value_or("");
-        b.powerNow = readI64(dir + "power_now");
-        b.currentNow = readI64(dir + "current_now");
-        b.voltageNow = readI64(dir + "voltage_now");
-        r.battery = std::move(b);
-    }
     for (const FanInput& f : src_.fans)
         r.fans.push_back(readCounter(f.path));
     if (!src_.disks.empty()) {

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <string>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +128,65 @@ TEST(Battery, ChargeIsReadEveryFiveSeconds)
     EXPECT_EQ(fresh->level, 58);
     EXPECT_FALSE(fresh->onBattery);
     EXPECT_TRUE(fresh->charging);
+}
+
+// The files of a directory opened since the last call, by name, as inotify tells them.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const std::filesystem::path& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, dir.c_str(), IN_OPEN);
+    }
+    ~OpenedFiles()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+    bool ok() const { return fd_ >= 0; }
+
+    std::map<std::string, int> take()
+    {
+        std::map<std::string, int> opened;
+        alignas(inotify_event) char buffer[16384];
+        ssize_t n;
+        while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0) ++opened[e->name];
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return opened;
+    }
+
+private:
+    int fd_;
+};
+
+// Each sample reads the battery's status and its draw once, whether or not its
+// charge is due too.
+TEST(Battery, EachSampleReadsTheBatteryOnce)
+{
+    TempTree sys;
+    sys.overlay(supplyTree("laptop-on-battery"));
+    const std::filesystem::path battery = sys.path() / "class/power_supply/BAT0";
+    writeText(battery / "power_now", "9000000\n");
+    server::Sampler sampler(rootsWithSys(sys.path()));
+    sampler.prime(100);
+    OpenedFiles opened(battery);
+    ASSERT_TRUE(opened.ok());
+    for (const double t : {101.0, 106.0}) { // the charge is due at the second
+        SCOPED_TRACE(t);
+        const server::Sample s = sampler.take(t);
+        EXPECT_FALSE(s.unmeasured.sysPower);
+        EXPECT_DOUBLE_EQ(s.sysPower, 9.0);
+        const auto files = opened.take();
+        for (const char* name : {"status", "power_now"}) {
+            const auto it = files.find(name);
+            EXPECT_EQ(it == files.end() ? 0 : it->second, 1) << name;
+        }
+    }
 }
 
 // A battery that stops reporting its status or its charge keeps its last level and
