@@ -209,6 +209,9 @@ def brimlo_home(tmp, name):
     conf = os.path.join(home, ".config", "brimlo")
     os.makedirs(conf)
     settings = json.dumps(LABEL_SETTINGS, separators=(",", ":")).replace('"', '\\"')
+    # Without a session bus Brimlo keeps to one instance per user by a lock in the
+    # runtime folder: each copy gets a folder of its own, so none hands its launch over.
+    os.makedirs(os.path.join(home, "run"), mode=0o700)
     with open(os.path.join(conf, "brimlo.conf"), "w") as f:
         f.write("[General]\n")
         f.write(f"brimlo.menuBarSettings=\"@ByteArray({settings})\"\n")
@@ -253,6 +256,7 @@ def run_round(args, groups, tmp, rnd):
     # Brimlo in pipe mode: no display, no bus, the label goes to a pipe.
     env = dict(base_env, HOME=brimlo_home(tmp, f"pipe-{rnd}"))
     env["XDG_CONFIG_HOME"] = env["HOME"] + "/.config"
+    env["XDG_RUNTIME_DIR"] = env["HOME"] + "/run"
     drain(start(in_group(g["brimlo-pipe"], [app, "--autostart"], netns=True), env, subprocess.PIPE).stdout)
 
     # Brimlo in the panel: a private session bus, the stand-in panel, the item.

@@ -70,6 +70,7 @@ def main():
             app = b + "/Brimlo.app/Contents/MacOS/brimlo"
             env = dict(base_env, HOME=sbs.brimlo_home(tmp, f"home{k}"))
             env["XDG_CONFIG_HOME"] = env["HOME"] + "/.config"
+            env["XDG_RUNTIME_DIR"] = env["HOME"] + "/run" # a lock of its own (no bus in pipe mode)
             if mode == "pipe":
                 p = sbs.start_process(procs, own_loopback([app, "--autostart"]), env, subprocess.PIPE)
                 sbs.drain(p.stdout)
