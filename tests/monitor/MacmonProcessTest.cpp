@@ -224,7 +224,7 @@ TEST(MacmonProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
 // Battery and disk are refreshed every 5 s. While polling, a refresh that falls due
 // about at a poll tick runs with it, so the two timers do not wake the app apart:
 // the refresh then finds the tick's fetch still waiting for its answer, which takes
-// 300 ms here. (Unaligned, the refreshes would come off the poll ticks, after each
+// 50 ms here. (Unaligned, the refreshes would come off the poll ticks, after each
 // fetch ended.) Polls every 0.8 s fall due 0.3 s and 0.2 s before the refreshes.
 TEST(MacmonProcess, BatteryAndDiskRefreshRidesOnThePollTick)
 {
