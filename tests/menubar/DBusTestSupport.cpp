@@ -118,6 +118,15 @@ void TestA11yStatus::set(bool enabled, bool screenReader)
     QDBusConnection(connectionName_).send(signal);
 }
 
+bool TestA11yStatus::reachedOver(const QString& service, const QString& path, const QString& interface)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("GetAll"));
+    call << interface;
+    QDBusPendingCall pending = QDBusConnection(connectionName_).asyncCall(call, kCallTimeoutMs);
+    return QTest::qWaitFor([&] { return pending.isFinished(); }, kCallTimeoutMs) && !pending.isError();
+}
+
 TestPanel::TestPanel()
     : connectionName_(uniqueConnectionName("test-panel"))
 {
