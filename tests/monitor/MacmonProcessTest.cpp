@@ -202,11 +202,13 @@ TEST(MacmonProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
 
     QElapsedTimer clock;
     clock.start();
+    SteppedClock grace;
     m.reset();
     EXPECT_LT(clock.elapsed(), 1000);
     // It ignored SIGTERM; it is killed after the grace rather than left on the port.
     QTest::qWait(300);
     ASSERT_FALSE(reaped(stubborn));
+    grace.advance(ChildProcess::terminateGraceMs);
     EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(stubborn); }, kPatience));
 
     // An ordinary server ends on the SIGTERM of going away, even while stopped.
