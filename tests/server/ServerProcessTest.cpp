@@ -243,7 +243,7 @@ TEST(ServerProgram, CpuUsageFollowsSpinningCores)
     ASSERT_GT(spinners.count(), 0u);
 
     constexpr std::uint64_t kStretchTicks = 40; // a CPU's ticks, about 0.4 s
-    constexpr double kRounding = 0.002;         // three decimals, a tick at either end
+    constexpr double kRounding = 0.002;         // the figure's three decimals; iowait may step back
     Point previous = pointNow(port, &spinners);
     ASSERT_EQ(previous.reply.status, 200) << previous.reply.body;
     const int stretches = 4; // two spinning, the one they stop in, one after
