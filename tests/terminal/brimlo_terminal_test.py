@@ -332,6 +332,10 @@ if __name__ == "__main__":
     # made: the port and the bus name are then no case's but its own. Elsewhere one
     # after the other, on the machine's port.
     alone = ["unshare", "-rn", "sh", "-c", 'ip link set lo up && exec dbus-run-session -- "$@"', "sh"]
-    if len(sys.argv) == 1 and subprocess.run(alone + ["true"], capture_output=True).returncode == 0:
+    try:
+        can_be_alone = subprocess.run(alone + ["true"], capture_output=True).returncode == 0
+    except OSError:
+        can_be_alone = False
+    if len(sys.argv) == 1 and can_be_alone:
         sys.exit(run_cases_side_by_side([sys.executable, os.path.abspath(__file__), BRIMLO, MACMON], wrap=alone))
     unittest.main(verbosity=2)
