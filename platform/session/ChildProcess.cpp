@@ -1,6 +1,6 @@
 #include "platform/session/ChildProcess.h"
 
-#include "platform/Clock.h"
+#include "platform/events/Clock.h"
 
 #include <QCoreApplication>
 #include <QProcess>
