@@ -3,7 +3,7 @@
 //   launches.log  one line per start: "<pid> <arguments>" (appended)
 //   mode          words: "exit" (quit at once), "ignore-term" (survive SIGTERM),
 //                 "hang" (read requests, never answer), "slow" (answer after
-//                 50 ms); re-read per request
+//                 300 ms); re-read per request
 //   sample.json   the body it serves
 // "GET /quit" makes it exit.
 
@@ -96,7 +96,7 @@ int main(int argc, char* argv[])
             continue;
         }
         if (modeHas("slow"))
-            usleep(50 * 1000);
+            usleep(300 * 1000);
         const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + readFile("sample.json");
         send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
         close(client);
