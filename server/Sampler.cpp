@@ -65,7 +65,9 @@ Sampler::Sampler(Roots roots, double rediscoverSeconds)
       statPath_(roots_.proc + "/stat"),
       meminfoPath_(roots_.proc + "/meminfo"),
       cpuinfoPath_(roots_.proc + "/cpuinfo"),
-      rediscoverSeconds_(rediscoverSeconds)
+      rediscoverSeconds_(rediscoverSeconds),
+      drmClients_(roots_.proc),
+      nvml_(roots_.nvmlLibrary)
 {}
 
 ProcStat Sampler::readStat()
@@ -97,7 +99,10 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
     s.energy = discoverEnergyCounters(roots_);
     s.hwmonEnergy = discoverHwmonEnergy(roots_);
     s.battery = discoverBattery(roots_);
-    s.gpu = discoverGpu(roots_);
+    s.gpus = discoverGpus(roots_, &src_.gpus);
+    s.npu = discoverNpu(roots_);
+    drmRescan_ = true;
+    nvml_.retry();
 
     if (!fixedSoc_ || fixedSocMemTotal_ != mem.ramTotal) {
         SocInfo fixed;
@@ -112,7 +117,6 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
     s.soc.pcpuCores = clampU8(s.topology.performance.cores);
     s.soc.ecpuFreqs = s.topology.efficiency.stepsMHz;
     s.soc.pcpuFreqs = s.topology.performance.stepsMHz;
-    if (s.gpu) s.soc.gpuFreqs = s.gpu->stepsMHz;
 
     src_ = std::move(s);
     discoveredAt_ = now;
@@ -127,7 +131,86 @@ void Sampler::prime(double now)
     prevEnergy_.clear();
     for (const EnergyCounter& c : src_.energy)
         if (auto v = readU64(c.path)) prevEnergy_[c.path] = *v;
+    Reading r;
+    for (const EnergyCounter& c : src_.energy)
+        r.energy.push_back(prevEnergy_.count(c.path) ? std::optional(prevEnergy_[c.path]) : std::nullopt);
+    readGpus(r);
+    gpuMeter_.measure(gpuLook(src_, r), now);
     prevTime_ = now;
+}
+
+void Sampler::readGpus(Reading& r)
+{
+    bool nvidiaAwake = false;
+    bool drm = false;
+    std::vector<std::string> asleep;
+    r.gpus.reserve(src_.gpus.size());
+    for (const GpuSource& g : src_.gpus) {
+        GpuReading reading = readGpu(g);
+        stale_ = stale_ || reading.failed;
+        std::optional<NvmlFigures> nv;
+        if (g.driver == GpuSource::Driver::Nvidia) {
+            // NVML would wake a sleeping GPU: it is asked only while the GPU is awake.
+            if (!reading.asleep) {
+                nvidiaAwake = true;
+                nv = nvml_.read(g.bus);
+            }
+        } else {
+            drm = true;
+            if (reading.asleep) asleep.push_back(g.bus);
+        }
+        r.gpus.push_back(std::move(reading));
+        r.nvml.push_back(std::move(nv));
+    }
+    if (!nvidiaAwake) nvml_.release();
+    if (drm) {
+        r.drm = drmClients_.read(drmRescan_, asleep);
+        drmRescan_ = false;
+    }
+    if (src_.npu && !src_.npu->busyPath.empty()) {
+        r.npuBusyUs = readU64(src_.npu->busyPath);
+        if (!r.npuBusyUs) stale_ = true;
+    }
+}
+
+GpuLook gpuLook(const Sampler::Sources& src, const Reading& r)
+{
+    GpuLook look;
+    look.sources = &src.gpus;
+    look.readings = &r.gpus;
+    look.nvml = &r.nvml;
+    look.drm = &r.drm;
+    for (std::size_t i = 0; i < src.energy.size() && i < r.energy.size(); ++i)
+        if (src.energy[i].kind == EnergyCounter::Kind::Uncore && r.energy[i]) {
+            look.uncoreUj = r.energy[i];
+            look.uncoreRange = src.energy[i].maxRange;
+        }
+    look.npu = &src.npu;
+    look.npuBusyUs = r.npuBusyUs;
+    return look;
+}
+
+void Sampler::measureGpus(const Reading& r, double now, Sample& s)
+{
+    GpuMeter::Result g = gpuMeter_.measure(gpuLook(src_, r), now);
+    s.gpus = std::move(g.gpus);
+    s.npu = std::move(g.npu);
+    s.gpuShown = shownGpu(s.gpus);
+    if (s.npu) s.unmeasured.ane = false;
+    if (s.gpuShown < 0) {
+        s.unmeasured.gpu = true;
+        return;
+    }
+    const GpuFigures& shown = s.gpus[static_cast<std::size_t>(s.gpuShown)];
+    // Asleep is idle: a load of 0 that is measured.
+    s.gpuUsage = shown.asleep ? 0.0 : shown.usage.value_or(0.0);
+    s.gpuFreqMHz = shown.asleep ? 0.0 : shown.freqMHz.value_or(0.0);
+    s.unmeasured.gpu = !shown.asleep && !shown.usage;
+    if (shown.tempC) {
+        s.gpuTempAvg = *shown.tempC;
+        s.unmeasured.gpuTemp = false;
+    }
+    s.soc.gpuFreqs = src_.gpus[static_cast<std::size_t>(s.gpuShown)].stepsMHz;
 }
 
 void Sampler::readClocks(Reading& r)
@@ -187,6 +270,7 @@ std::optional<std::uint64_t> Sampler::readCounter(const std::string& path)
 Reading Sampler::read(double now)
 {
     Reading r;
+    r.time = now;
     r.stat = readStat();
     r.mem = parseMemInfo(files_.read(meminfoPath_).value_or(""));
     const double age = now - discoveredAt_;
@@ -196,10 +280,7 @@ Reading Sampler::read(double now)
     readClocks(r);
     r.cpuTemps = readTemps(src_.cpuTemps);
     r.gpuTemps = readTemps(src_.gpuTemps);
-    if (src_.gpu) {
-        r.gpu = readGpu(*src_.gpu);
-        stale_ = stale_ || r.gpu->failed;
-    }
+    readGpus(r);
     bool psys = false;
     for (const EnergyCounter& c : src_.energy) {
         r.energy.push_back(readCounter(c.path));
@@ -221,14 +302,13 @@ Reading Sampler::read(double now)
     return r;
 }
 
-void Sampler::measurePower(const Reading& r, double now, Sample& s)
+void Sampler::measurePower(const Reading& r, double now, Sample& s, std::optional<double> shownGpuPower)
 {
     const double dt = now - prevTime_;
     double watts[5] = {};
     bool present[5] = {};
     bool read[5] = {};
-    const std::optional<double> amdGpuPower = r.gpu ? r.gpu->powerW : std::nullopt;
-    bool measured = amdGpuPower.has_value();
+    bool measured = shownGpuPower.has_value();
     std::map<std::string, std::uint64_t> energy;
     for (std::size_t i = 0; i < src_.energy.size(); ++i) {
         const EnergyCounter& c = src_.energy[i];
@@ -249,7 +329,7 @@ void Sampler::measurePower(const Reading& r, double now, Sample& s)
     auto has = [&](K k) { return present[static_cast<std::size_t>(k)]; };
 
     s.cpuPower = has(K::Core) ? w(K::Core) : w(K::Package);
-    s.gpuPower = has(K::Uncore) ? w(K::Uncore) : amdGpuPower.value_or(0.0);
+    s.gpuPower = shownGpuPower ? *shownGpuPower : w(K::Uncore);
     s.ramPower = w(K::Dram);
     bool systemMeasured = false;
     if (has(K::Psys)) {
@@ -291,15 +371,10 @@ Sample Sampler::take(double now)
     s.unmeasured.cpuTemp = !cpuTemp;
     s.unmeasured.gpuTemp = !gpuTemp;
 
-    if (r.gpu) {
-        s.gpuUsage = r.gpu->usage;
-        s.gpuFreqMHz = r.gpu->freqMHz;
-        s.unmeasured.gpu = !r.gpu->hasUsage;
-    } else {
-        s.unmeasured.gpu = true;
-    }
-    measurePower(r, now, s);
     s.soc = src_.soc;
+    measureGpus(r, now, s);
+    const GpuFigures* shown = s.gpuShown >= 0 ? &s.gpus[static_cast<std::size_t>(s.gpuShown)] : nullptr;
+    measurePower(r, now, s, shown ? shown->powerW : std::nullopt);
 
     prevStat_ = stat;
     prevTime_ = now;

@@ -2,9 +2,13 @@
 
 #include "server/readers/CpuInfo.h"
 #include "server/readers/CpuTopology.h"
+#include "server/readers/DrmClients.h"
 #include "server/readers/Files.h"
 #include "server/readers/Gpu.h"
+#include "server/GpuMeter.h"
 #include "server/readers/MemInfo.h"
+#include "server/readers/Npu.h"
+#include "server/readers/Nvml.h"
 #include "server/readers/Power.h"
 #include "server/readers/ProcStat.h"
 #include "server/readers/Roots.h"
@@ -21,6 +25,7 @@ namespace server {
 // One look at the machine: the counters as the kernel keeps them and the
 // readings as they are now. The lists run parallel to the sampler's sources.
 struct Reading {
+    double time = 0; // when it was taken, on the sampler's clock
     ProcStat stat;
     MemInfo mem;
     // The mean clock of the cluster's CPUs; none when none of them has a readable one.
@@ -28,7 +33,10 @@ struct Reading {
     std::optional<double> pcpuMHz;
     std::vector<std::optional<double>> cpuTemps; // °C; none: unreadable or a sensor fault
     std::vector<std::optional<double>> gpuTemps;
-    std::optional<GpuReading> gpu;
+    std::vector<GpuReading> gpus;                 // parallel to the sources' GPUs
+    std::vector<std::optional<NvmlFigures>> nvml; // the same, for NVIDIA's
+    DrmClients::Pass drm;                         // the DRM clients' fdinfo
+    std::optional<std::uint64_t> npuBusyUs;
     std::vector<std::optional<std::uint64_t>> energy;      // µJ
     std::vector<std::optional<std::uint64_t>> hwmonEnergy; // µJ
     std::optional<BatteryReading> battery; // read only where no psys counter tells the system's draw
@@ -64,12 +72,15 @@ public:
         std::vector<EnergyCounter> energy;
         std::vector<HwmonEnergy> hwmonEnergy;
         std::optional<Battery> battery;
-        std::optional<GpuSource> gpu;
+        std::vector<GpuSource> gpus;
+        std::optional<NpuSource> npu;
         SocInfo soc;
         CpuInfo cpuinfo; // read again per sample unless its MHz figures are constant or absent
     };
     // What read() and take() read, as of their last call.
     const Sources& sources() const { return src_; }
+    // Each process's GPU busy share over the window of the last take(), by PID.
+    const std::unordered_map<int, double>& gpuProcessUse() const { return gpuMeter_.processUse(); }
 
 private:
     void discover(double now, const ProcStat& stat, const MemInfo& mem);
@@ -79,7 +90,9 @@ private:
     // The counter at path; a failed read marks the sources stale.
     std::optional<std::uint64_t> readCounter(const std::string& path);
     // Also marks the power figures unmeasured when no source gave a reading.
-    void measurePower(const Reading& r, double now, Sample& s);
+    void measurePower(const Reading& r, double now, Sample& s, std::optional<double> shownGpuPower);
+    void readGpus(Reading& r);
+    void measureGpus(const Reading& r, double now, Sample& s);
 
     Roots roots_;
     std::string statPath_;
@@ -101,6 +114,13 @@ private:
     std::optional<SocInfo> fixedSoc_;
     std::uint64_t fixedSocMemTotal_ = 0;
     double prevTime_ = 0;
+    DrmClients drmClients_;
+    bool drmRescan_ = false; // look at every process's descriptors again at the next read
+    Nvml nvml_;
+    GpuMeter gpuMeter_;
 };
+
+// The GPU parts of a reading, for a GpuMeter.
+GpuLook gpuLook(const Sampler::Sources& src, const Reading& r);
 
 } // namespace server

@@ -124,6 +124,7 @@ int serve(const Options& options, const ServerLimits& limits)
     Sampler sampler(options.roots);
     sampler.prime(monotonicSeconds());
     SampleCache cache(sampler, options.intervalMs / 2000.0);
+    cache.primeMetrics(monotonicSeconds());
     server.setSampleSource([&cache](Resource resource) {
         return resource == Resource::Metrics ? cache.metricsReply(monotonicSeconds())
                                              : cache.reply(monotonicSeconds());

@@ -9,6 +9,10 @@ namespace server {
 struct Roots {
     std::string proc = "/proc";
     std::string sys = "/sys";
+    // The PCI ID database (Debian's pci.ids package), for the GPUs' names.
+    std::string pciIds = "/usr/share/misc/pci.ids";
+    // NVIDIA's management library, as dlopen looks for it.
+    std::string nvmlLibrary = "libnvidia-ml.so.1";
 };
 
 } // namespace server
