@@ -398,3 +398,53 @@ TEST(ServerProgram, CommandLineErrorsAndInformation)
 }
 
 } // namespace
+
+namespace {
+
+// The server loads NVML as it would NVIDIA's, by its name on the library path: the
+// stand-in's figures reach /json and /metrics.
+TEST(ServerProgram, NvmlFiguresReachTheSampleAndTheMetrics)
+{
+    TempTree tree;
+    overlayRoot(tree, "nvidia-laptop");
+    const server::Roots roots = rootsOf(tree);
+    const std::string dir = std::filesystem::path(BRIMLO_NVML_STANDIN).parent_path().string();
+    const char* before = std::getenv("LD_LIBRARY_PATH");
+    const std::string saved = before ? before : "";
+    ::setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
+    Child child({"serve", "--port", "0", "-i", "1000", "--procfs", roots.proc, "--sysfs", roots.sys});
+    if (before)
+        ::setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+        ::unsetenv("LD_LIBRARY_PATH");
+    const int port = child.waitForPort();
+    ASSERT_GT(port, 0);
+
+    const testclient::Reply sample = testclient::fetch(port, "GET /json HTTP/1.0\r\n\r\n", 3000);
+    ASSERT_EQ(sample.status, 200);
+    samplecheck::Value json;
+    ASSERT_EQ(samplecheck::check(sample.body, &json), "") << sample.body;
+    ASSERT_EQ(json["gpu_shown"].number, 1) << sample.body;
+    const samplecheck::Value& gpu = json["gpus"].items.at(1);
+    EXPECT_EQ(gpu["name"].text, "NVIDIA GeForce RTX 3050 Laptop GPU");
+    EXPECT_EQ(gpu["vendor"].text, "nvidia");
+    EXPECT_EQ(gpu["state"].text, "active");
+    EXPECT_EQ(gpu["usage"].number, 0.37);
+    EXPECT_EQ(gpu["temp_c"].number, 61);
+    EXPECT_EQ(gpu["power_w"].number, 23.456);
+    EXPECT_EQ(gpu["vram_used_bytes"].number, 1073741824);
+    EXPECT_EQ(json["gpu_usage"].items.at(1).number, 0.37);
+
+    const testclient::Reply metrics = testclient::fetch(port, "GET /metrics HTTP/1.0\r\n\r\n", 3000);
+    ASSERT_EQ(metrics.status, 200);
+    const std::string labels = "{gpu=\"0000:01:00.0\",name=\"NVIDIA GeForce RTX 3050 Laptop GPU\"} ";
+    for (const std::string& series :
+         {"brimlo_gpu_busy_ratio" + labels + "0.37", "brimlo_gpu_temperature_celsius" + labels + "61",
+          "brimlo_gpu_power_watts" + labels + "23.456", "brimlo_gpu_frequency_hertz" + labels + "1.41e+09",
+          "brimlo_gpu_memory_size_bytes" + labels + "4294967296", "brimlo_gpu_asleep" + labels + "0"})
+        EXPECT_NE(metrics.body.find("\n" + series + "\n"), std::string::npos) << series << "\n" << metrics.body;
+    child.terminate();
+    EXPECT_EQ(child.waitExit(3s), 0);
+}
+
+} // namespace
