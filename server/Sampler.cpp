@@ -101,7 +101,6 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
     s.battery = discoverBattery(roots_);
     s.gpus = discoverGpus(roots_, &src_.gpus);
     s.npu = discoverNpu(roots_);
-    drmRescan_ = true;
     nvml_.retry();
 
     if (!fixedSoc_ || fixedSocMemTotal_ != mem.ramTotal) {
@@ -164,8 +163,7 @@ void Sampler::readGpus(Reading& r)
     }
     if (!nvidiaAwake) nvml_.release();
     if (drm) {
-        r.drm = drmClients_.read(drmRescan_, asleep);
-        drmRescan_ = false;
+        r.drm = drmClients_.read(false, asleep);
     }
     if (src_.npu && !src_.npu->busyPath.empty()) {
         r.npuBusyUs = readU64(src_.npu->busyPath);

@@ -115,7 +115,6 @@ private:
     std::uint64_t fixedSocMemTotal_ = 0;
     double prevTime_ = 0;
     DrmClients drmClients_;
-    bool drmRescan_ = false; // look at every process's descriptors again at the next read
     Nvml nvml_;
     GpuMeter gpuMeter_;
 };

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <dirent.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -40,7 +41,7 @@ template <class Descriptors> Listing drmDescriptors(const std::string& fdDir, De
         link += e->d_name;
         const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
         if (n > 9 && std::string_view(target, static_cast<std::size_t>(n)).substr(0, 9) == "/dev/dri/")
-            fds.push_back({*fd, {}});
+            fds.emplace_back(*fd);
     }
     ::closedir(dir);
     return Listing::Listed;
@@ -48,7 +49,31 @@ template <class Descriptors> Listing drmDescriptors(const std::string& fdDir, De
 
 } // namespace
 
-DrmClients::DrmClients(std::string procRoot) : proc_(std::move(procRoot)), loadavgPath_(proc_ + "/loadavg") {}
+DrmClients::Descriptor::Descriptor(Descriptor&& other) noexcept
+    : fd(other.fd), pdev(std::move(other.pdev)), info(std::exchange(other.info, -1))
+{}
+
+DrmClients::Descriptor& DrmClients::Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (info >= 0) ::close(info);
+        fd = other.fd;
+        pdev = std::move(other.pdev);
+        info = std::exchange(other.info, -1);
+    }
+    return *this;
+}
+
+DrmClients::Descriptor::~Descriptor()
+{
+    if (info >= 0) ::close(info);
+}
+
+DrmClients::DrmClients(std::string procRoot, double rescanReads)
+    : proc_(std::move(procRoot)), loadavgPath_(proc_ + "/loadavg"), rescanReads_(std::max(1.0, rescanReads))
+{}
+
+DrmClients::~DrmClients() = default;
 
 bool DrmClients::isKernelThread(int pid) const
 {
@@ -57,70 +82,114 @@ bool DrmClients::isKernelThread(int pid) const
     return !cmdline || cmdline->empty();
 }
 
-void DrmClients::lookAt(int pid, bool rescanning)
+void DrmClients::lookAt(int pid, bool again)
 {
     const std::string dir = proc_ + '/' + std::to_string(pid);
     std::vector<Descriptor> fds;
     const Listing listing = drmDescriptors(dir + "/fd", fds);
+    auto known = seen_.find(pid);
+    const bool wasReadable = known != seen_.end() && known->second.seen == Seen::Readable;
     if (listing == Listing::Gone) {
-        seen_.erase(pid);
+        if (wasReadable && readable_ > 0) --readable_;
+        if (known != seen_.end()) seen_.erase(known);
         holders_.erase(pid);
         return;
     }
+    if (known == seen_.end()) known = seen_.emplace(pid, Known{Seen::Refused, listing_}).first;
     if (listing == Listing::Refused) {
+        if (wasReadable && readable_ > 0) --readable_;
         // Kernel threads have nothing to refuse; which one is, is known from the first look.
-        if (!rescanning || !seen_.count(pid)) seen_[pid] = isKernelThread(pid) ? Seen::KernelThread : Seen::Refused;
+        if (!again || wasReadable) known->second.seen = isKernelThread(pid) ? Seen::KernelThread : Seen::Refused;
         holders_.erase(pid);
         return;
     }
-    seen_[pid] = Seen::Readable;
-    ++readable_;
-    if (fds.empty())
+    if (!wasReadable) ++readable_;
+    known->second.seen = Seen::Readable;
+    if (fds.empty()) {
         holders_.erase(pid);
-    else
-        holders_[pid] = std::move(fds);
+        return;
+    }
+    // Descriptors already read keep their open fdinfo.
+    auto& held = holders_[pid];
+    for (Descriptor& d : fds)
+        for (Descriptor& h : held)
+            if (h.fd == d.fd) d = std::move(h);
+    held = std::move(fds);
 }
 
 void DrmClients::listProcesses(bool rescan)
 {
-    std::unordered_map<int, Seen> before;
-    before.swap(seen_);
-    readable_ = 0;
     DIR* dir = ::opendir(proc_.c_str());
     if (!dir) {
+        seen_.clear();
         holders_.clear();
+        order_.clear();
+        readable_ = 0;
         return;
     }
+    // Processes still there are marked with this listing's number; the rest are gone.
+    ++listing_;
+    order_.clear();
     while (const dirent* e = ::readdir(dir)) {
+        const char c = e->d_name[0];
+        if (c < '1' || c > '9') continue;
         const auto pid = numberOf(e->d_name);
-        if (!pid || *pid == 0) continue;
-        const auto known = before.find(*pid);
-        if (known != before.end() && !rescan && !recheck_.count(*pid)) {
-            seen_.emplace(*pid, known->second);
-            if (known->second == Seen::Readable) ++readable_;
+        if (!pid) continue;
+        order_.push_back(*pid);
+        const auto known = seen_.find(*pid);
+        if (known == seen_.end()) {
+            lookAt(*pid, false);
             continue;
         }
-        if (known != before.end()) seen_.emplace(*pid, known->second);
-        lookAt(*pid, rescan);
+        known->second.listing = listing_;
+        if (rescan || recheck_.count(*pid)) lookAt(*pid, true);
     }
     ::closedir(dir);
     recheck_.clear();
-    for (auto it = holders_.begin(); it != holders_.end();)
-        it = seen_.count(it->first) ? std::next(it) : holders_.erase(it);
+    for (auto it = seen_.begin(); it != seen_.end();) {
+        if (it->second.listing == listing_) {
+            ++it;
+            continue;
+        }
+        if (it->second.seen == Seen::Readable && readable_ > 0) --readable_;
+        holders_.erase(it->first);
+        it = seen_.erase(it);
+    }
+    next_ = 0;
     listed_ = true;
+}
+
+void DrmClients::rescanSome()
+{
+    rescanCredit_ += static_cast<double>(order_.size()) / rescanReads_;
+    for (; rescanCredit_ >= 1.0 && !order_.empty(); rescanCredit_ -= 1.0) {
+        if (next_ >= order_.size()) next_ = 0;
+        const int pid = order_[next_++];
+        if (seen_.count(pid)) lookAt(pid, true);
+    }
 }
 
 DrmClients::Pass DrmClients::read(bool rescan, const std::vector<std::string>& asleep)
 {
     // The fifth field of /proc/loadavg is the PID handed out last.
     std::string lastPid;
-    if (auto loadavg = readFile(loadavgPath_, 256)) {
+    if (auto loadavg = loadavg_.read(loadavgPath_)) {
         const auto fields = splitFields(*loadavg);
         if (fields.size() >= 5) lastPid = std::string(fields[4]);
     }
-    if (!listed_ || rescan || lastPid.empty() || lastPid != lastPid_ || !recheck_.empty())
+    // procfs counts the processes (thread group leaders) in its root's link count.
+    struct stat st {};
+    const std::uint64_t links = ::stat(proc_.c_str(), &st) == 0 ? st.st_nlink : 0;
+    ++readsSinceListing_;
+    const bool pidsMoved = lastPid.empty() || lastPid != lastPid_;
+    if (!listed_ || rescan || links != links_ || !recheck_.empty() || (pidsMoved && readsSinceListing_ >= 10)) {
         listProcesses(rescan);
-    lastPid_ = std::move(lastPid);
+        links_ = links;
+        lastPid_ = std::move(lastPid);
+        readsSinceListing_ = 0;
+    } else {
+        rescanSome();
+    }
 
     Pass pass;
     std::map<std::pair<std::string, std::uint64_t>, std::size_t> byClient;
@@ -128,24 +197,37 @@ DrmClients::Pass DrmClients::read(bool rescan, const std::vector<std::string>& a
     for (auto it = holders_.begin(); it != holders_.end();) {
         const int pid = it->first;
         std::vector<Descriptor>& fds = it->second;
-        const std::string fdinfo = proc_ + '/' + std::to_string(pid) + "/fdinfo/";
         for (std::size_t i = 0; i < fds.size();) {
-            if (!fds[i].pdev.empty() &&
-                std::find(asleep.begin(), asleep.end(), fds[i].pdev) != asleep.end()) {
+            Descriptor& d = fds[i];
+            if (!d.pdev.empty() && std::find(asleep.begin(), asleep.end(), d.pdev) != asleep.end()) {
                 ++i;
                 continue;
             }
-            path = fdinfo;
-            path += std::to_string(fds[i].fd);
-            const auto text = readFile(path, 16 * 1024);
-            auto info = text ? parseDrmFdinfo(*text) : std::nullopt;
+            if (d.info < 0) {
+                path = proc_ + '/' + std::to_string(pid) + "/fdinfo/" + std::to_string(d.fd);
+                d.info = openKernelFile(path);
+            }
+            std::optional<DrmFdinfo> info;
+            if (d.info >= 0) {
+                buffer_.resize(16 * 1024);
+                ssize_t n;
+                do
+                    n = ::pread(d.info, buffer_.data(), buffer_.size(), 0);
+                while (n < 0 && errno == EINTR);
+                // procfs refuses the read once the process is gone; in a recorded
+                // tree the file is removed instead.
+                struct stat st {};
+                if (n > 0 && ::fstat(d.info, &st) == 0 && st.st_nlink > 0)
+                    info = parseDrmFdinfo(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
+            }
             if (!info) {
-                // Closed, or the number now names something else: look again next time.
+                // Closed, exited, or the number now names something else: look again next time.
                 recheck_.insert(pid);
                 fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            fds[i++].pdev = info->pdev;
+            d.pdev = info->pdev;
+            ++i;
             auto [at, fresh] = byClient.try_emplace({info->pdev, info->clientId}, pass.clients.size());
             if (fresh)
                 pass.clients.push_back({pid, std::move(*info)});
@@ -154,10 +236,8 @@ DrmClients::Pass DrmClients::read(bool rescan, const std::vector<std::string>& a
         }
         it = fds.empty() ? holders_.erase(it) : std::next(it);
     }
-    std::size_t refused = 0;
-    for (const auto& [pid, seen] : seen_)
-        if (seen == Seen::Refused) ++refused;
-    pass.partial = refused > 0;
+    pass.partial = std::any_of(seen_.begin(), seen_.end(),
+                               [](const auto& entry) { return entry.second.seen == Seen::Refused; });
     pass.blind = readable_ == 0;
     return pass;
 }

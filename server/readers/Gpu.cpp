@@ -50,6 +50,12 @@ std::vector<std::uint32_t> stepsOf(const std::vector<std::optional<std::uint64_t
     return steps;
 }
 
+std::optional<double> mhzIn(const std::string& path)
+{
+    const auto v = path.empty() ? std::nullopt : readU64(path);
+    return v && *v > 0 ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+}
+
 std::string firstExisting(std::initializer_list<std::string> paths)
 {
     for (const std::string& p : paths)
@@ -155,7 +161,8 @@ std::optional<GpuSource> cardSource(const std::string& card)
         // The actual clock reads 0 while the GPU sleeps in RC6.
         g.freqPath = firstExisting({card + "/gt_act_freq_mhz", card + "/gt/gt0/rps_act_freq_mhz",
                                     card + "/gt_cur_freq_mhz"});
-        g.maxFreqPath = firstExisting({card + "/gt_max_freq_mhz", card + "/gt/gt0/rps_max_freq_mhz"});
+        g.maxFreqMHz = mhzIn(firstExisting({card + "/gt_max_freq_mhz", card + "/gt/gt0/rps_max_freq_mhz"}));
+        g.sleeps = !g.integrated;
         findHwmon(g);
         return g;
     }
@@ -166,7 +173,7 @@ std::optional<GpuSource> cardSource(const std::string& card)
         const std::string f = g.device + "/tile0/gt0/freq0/";
         g.stepsMHz = stepsOf({readU64(f + "rpn_freq"), readU64(f + "rpe_freq"), readU64(f + "rp0_freq")});
         g.freqPath = f + "act_freq";
-        g.maxFreqPath = f + "max_freq";
+        g.maxFreqMHz = mhzIn(f + "max_freq");
         findHwmon(g);
         return g;
     }
@@ -283,7 +290,7 @@ bool gpuSuspended(const GpuSource& gpu)
 GpuReading readGpu(const GpuSource& gpu)
 {
     GpuReading r;
-    if (gpuSuspended(gpu)) {
+    if (gpu.sleeps && gpuSuspended(gpu)) {
         r.asleep = true;
         return r;
     }
@@ -319,7 +326,7 @@ GpuReading readGpu(const GpuSource& gpu)
     case GpuSource::Driver::I915:
     case GpuSource::Driver::Xe:
         if (!gpu.freqPath.empty()) r.freqMHz = mhz(need(readU64(gpu.freqPath)));
-        if (!gpu.maxFreqPath.empty()) r.maxFreqMHz = mhz(readU64(gpu.maxFreqPath));
+        r.maxFreqMHz = gpu.maxFreqMHz;
         if (!gpu.energyPath.empty()) r.energyUj = readU64(gpu.energyPath);
         break;
     case GpuSource::Driver::Nvidia:

@@ -18,13 +18,16 @@ struct GpuSource {
     Driver driver = Driver::Amdgpu;
     Vendor vendor = Vendor::Amd;
     bool integrated = false;
+    // Whether it can be runtime-suspended and must not be woken: integrated i915 can
+    // too, but its clock reads without waking it (and reads 0 meanwhile).
+    bool sleeps = true;
     std::string bus;          // PCI slot, "0000:00:02.0"
     std::string pciId;        // "8086:46b3"
     std::string name;         // filled in from pci.ids or NVML
     std::string card;         // /sys/class/drm/cardN; empty for NVIDIA
     std::string device;       // the PCI device's directory
     std::string freqPath;     // current clock: amdgpu Hz, i915 and xe MHz
-    std::string maxFreqPath;  // MHz (i915, xe)
+    std::optional<double> maxFreqMHz; // the clock's ceiling as the driver sets it (i915, xe)
     std::string powerPath;    // hwmon power (µW), amdgpu
     std::string energyPath;   // hwmon energy (µJ), i915 and xe discrete cards
     std::string tempPath;     // hwmon temperature (m°C)
