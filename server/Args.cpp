@@ -25,6 +25,7 @@ ParsedArgs fail(std::string error)
 std::string usageText()
 {
     return "usage: brimlo-server serve [--port PORT] [-i MS] [--host ADDR] [--procfs DIR] [--sysfs DIR]\n"
+           "                          [--power-from URL]\n"
            "  serve             serve samples as JSON at http://ADDR:PORT/json and the\n"
            "                    machine's metrics for Prometheus at http://ADDR:PORT/metrics\n"
            "  -p, --port PORT   TCP port (default 19191; 0 lets the system choose)\n"
@@ -33,6 +34,9 @@ std::string usageText()
            "                    0.0.0.0 or :: lets other machines reach the server\n"
            "  --procfs DIR      read /proc from DIR (default /proc)\n"
            "  --sysfs DIR       read /sys from DIR (default /sys)\n"
+           "  --power-from URL  where no energy counter is readable, take the power figures\n"
+           "                    from another server's samples on this machine, such as the\n"
+           "                    brimlo-server service: http://127.0.0.1:9191/json\n"
            "  -h, --help        show this help\n"
            "  -V, --version     show the version\n";
 }
@@ -90,6 +94,11 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
         } else if (arg == "--procfs" || arg == "--sysfs") {
             if (!takeValue() || value.empty()) return fail("option " + arg + " needs a directory");
             (arg == "--procfs" ? o.roots.proc : o.roots.sys) = value;
+        } else if (arg == "--power-from") {
+            if (!takeValue()) return fail("option --power-from needs an address");
+            o.powerFrom = parsePowerFrom(value);
+            if (!o.powerFrom)
+                return fail("invalid address '" + value + "': expected http://127.0.0.1:PORT/json, on this machine");
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + arg + "'");
         } else if (arg == "serve" && !haveCommand) {

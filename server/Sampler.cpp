@@ -12,6 +12,8 @@ namespace server {
 namespace {
 
 constexpr double kRetryAfterFailureSeconds = 1.0;
+// The other server answers on loopback at once; a stalled one must not hold every sample.
+constexpr int kRemotePowerTimeoutMs = 200;
 // The CPUs' own files are looked at again this many rediscoveries apart.
 constexpr double kCpuRediscoverFactor = 10.0;
 
@@ -339,6 +341,19 @@ void Sampler::measurePower(const Reading& r, double now, Sample& s, std::optiona
         // On mains the battery says nothing about the system's draw.
         if (batteryDrawMeasured(b)) measured = systemMeasured = true;
     }
+    // Without a counter of its own (RAPL is root-only), the system service's figures:
+    // averaged over its own samples, at least a second apart.
+    if (src_.energy.empty() && powerFrom_)
+        if (const auto remote = fetchRemotePower(*powerFrom_, kRemotePowerTimeoutMs); remote && remote->measured) {
+            s.cpuPower = remote->cpu;
+            s.ramPower = remote->ram;
+            if (!shownGpuPower) s.gpuPower = remote->gpu;
+            if (!systemMeasured && remote->sysMeasured) {
+                s.sysPower = remote->sys;
+                systemMeasured = true;
+            }
+            measured = true;
+        }
     s.unmeasured.power = !measured;
     s.unmeasured.sysPower = !systemMeasured;
     s.anePower = 0; // no neural-engine or GPU-memory rail on Linux

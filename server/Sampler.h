@@ -10,6 +10,7 @@
 #include "server/readers/Npu.h"
 #include "server/readers/Nvml.h"
 #include "server/readers/Power.h"
+#include "server/readers/RemotePower.h"
 #include "server/readers/ProcStat.h"
 #include "server/readers/Roots.h"
 #include "server/Sample.h"
@@ -79,6 +80,9 @@ public:
     };
     // What read() and take() read, as of their last call.
     const Sources& sources() const { return src_; }
+    // Power figures from another server's samples while no energy counter is readable here.
+    void setPowerFrom(std::optional<RemotePowerSource> source) { powerFrom_ = std::move(source); }
+
     // Each process's GPU busy share over the window of the last take(), by PID.
     const std::unordered_map<int, double>& gpuProcessUse() const { return gpuMeter_.processUse(); }
 
@@ -117,6 +121,7 @@ private:
     DrmClients drmClients_;
     Nvml nvml_;
     GpuMeter gpuMeter_;
+    std::optional<RemotePowerSource> powerFrom_;
 };
 
 // The GPU parts of a reading, for a GpuMeter.

@@ -448,3 +448,66 @@ TEST(ServerProgram, NvmlFiguresReachTheSampleAndTheMetrics)
 }
 
 } // namespace
+
+namespace {
+
+// A desktop server that cannot read RAPL takes the power figures of the system
+// service's sample (which may: its group can) from its /json on loopback.
+TEST(ServerProgram, PowerFromTheServiceWhereNoCounterIsReadable)
+{
+    TempTree serviceTree;
+    serviceTree.overlay(fixtureDir("intel-hybrid") / "root");
+    const server::Roots serviceRoots = rootsOf(serviceTree);
+    Child service({"serve", "--port", "0", "-i", "2000", "--procfs", serviceRoots.proc, "--sysfs", serviceRoots.sys});
+    const int servicePort = service.waitForPort();
+    ASSERT_GT(servicePort, 0);
+    serviceTree.overlay(fixtureDir("intel-hybrid") / "later"); // the counters move on
+
+    TempTree desktopTree;
+    desktopTree.overlay(fixtureDir("intel-hybrid") / "root");
+    std::filesystem::remove_all(desktopTree.path() / "sys/class/powercap");
+    std::filesystem::remove_all(desktopTree.path() / "sys/class/power_supply");
+    const server::Roots desktopRoots = rootsOf(desktopTree);
+    const std::vector<std::string> common = {"serve", "--port", "0", "-i", "1000", "--procfs", desktopRoots.proc,
+                                             "--sysfs", desktopRoots.sys};
+    auto sampleOf = [](int port) {
+        const testclient::Reply r = testclient::fetch(port, "GET /json HTTP/1.0\r\n\r\n", 3000);
+        samplecheck::Value v;
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(samplecheck::check(r.body, &v), "") << r.body;
+        return v;
+    };
+    auto unmeasured = [](const samplecheck::Value& v, const std::string& name) {
+        for (const auto& item : v["unmeasured"].items)
+            if (item.text == name) return true;
+        return false;
+    };
+    {
+        Child alone(common);
+        const int port = alone.waitForPort();
+        ASSERT_GT(port, 0);
+        EXPECT_TRUE(unmeasured(sampleOf(port), "power"));
+    }
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--power-from", "http://127.0.0.1:" + std::to_string(servicePort) + "/json"});
+    Child desktop(args);
+    const int port = desktop.waitForPort();
+    ASSERT_GT(port, 0);
+    const samplecheck::Value got = sampleOf(port);
+    // Within its second the service answers with that same sample.
+    const samplecheck::Value theirs = sampleOf(servicePort);
+    EXPECT_FALSE(unmeasured(got, "power"));
+    EXPECT_GT(theirs["cpu_power"].number, 0);
+    EXPECT_EQ(got["cpu_power"].number, theirs["cpu_power"].number);
+    EXPECT_EQ(got["gpu_power"].number, theirs["gpu_power"].number);
+    EXPECT_EQ(got["sys_power"].number, theirs["sys_power"].number);
+
+    // With the service gone the figures are unmeasured, and the sample still comes.
+    service.kill();
+    Child orphan(args);
+    const int orphanPort = orphan.waitForPort();
+    ASSERT_GT(orphanPort, 0);
+    EXPECT_TRUE(unmeasured(sampleOf(orphanPort), "power"));
+}
+
+} // namespace
