@@ -214,10 +214,8 @@ DrmClients::Pass DrmClients::read(bool rescan, const std::vector<std::string>& a
                 do
                     n = ::pread(d.info, buffer_.data(), buffer_.size(), 0);
                 while (n < 0 && errno == EINTR);
-                // procfs refuses the read once the process is gone; in a recorded
-                // tree the file is removed instead.
-                struct stat st {};
-                if (n > 0 && ::fstat(d.info, &st) == 0 && st.st_nlink > 0)
+                // procfs refuses the read once the process is gone.
+                if (n > 0)
                     info = parseDrmFdinfo(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
             }
             if (!info) {

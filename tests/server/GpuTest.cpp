@@ -225,10 +225,9 @@ TEST(DrmClients, FollowsProcessesAndSaysWhatItCouldNotSee)
     std::filesystem::create_directories(m / "proc/2500/fdinfo");
     std::filesystem::copy_file(m / "proc/2300/fdinfo/5", m / "proc/2500/fdinfo/3");
     EXPECT_EQ(pids(clients.read(false)), (std::vector<int>{1450, 1450, 2210, 2300}));
-    // ...until the kernel hands out another one. (procfs refuses to read the fdinfo of
-    // a process that exited; a recorded one is gone from the next listing.)
+    // ...until the kernel hands out another one.
     writeFile(m / "proc/loadavg", "0.52 0.58 0.59 2/412 2500\n");
-    std::filesystem::remove_all(m / "proc/2300");
+    exitProcess(m.tree, "proc/2300");
     EXPECT_EQ(pids(clients.read(false)), (std::vector<int>{1450, 1450, 2210, 2500}));
 
     // A process that opens the device after it was looked at is found at the rescan.

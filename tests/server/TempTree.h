@@ -90,6 +90,18 @@ inline void overlayRoot(const TempTree& tree, const std::string& machine)
     tree.overlay(fixtureDir(machine) / "root");
 }
 
+// A process that exits: procfs then refuses to read its files, even to a reader that
+// holds them open; a removed file would still read, an emptied one reads as nothing.
+inline void exitProcess(const TempTree& tree, const std::string& procPid)
+{
+    const std::filesystem::path dir = tree.path() / procPid;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file() && !it->is_symlink()) std::ofstream(it->path(), std::ios::trunc);
+    std::filesystem::remove_all(dir);
+}
+
 // The machine's later/ tree over the tree, and what is gone by then removed.
 inline void overlayLater(const TempTree& tree, const std::string& machine)
 {
@@ -97,7 +109,7 @@ inline void overlayLater(const TempTree& tree, const std::string& machine)
     if (std::filesystem::exists(fixtureDir(machine) / "later")) tree.overlay(fixtureDir(machine) / "later");
     std::ifstream gone(fixtureDir(machine) / "later.gone");
     for (std::string line; std::getline(gone, line);)
-        if (!line.empty()) std::filesystem::remove_all(tree.path() / line);
+        if (!line.empty()) exitProcess(tree, line);
 }
 
 // The machine's name as a test name: letters, digits and underscores.
