@@ -133,6 +133,7 @@ void Sampler::prime(double now)
     for (const EnergyCounter& c : src_.energy)
         if (auto v = readU64(c.path)) prevEnergy_[c.path] = *v;
     Reading r;
+    r.time = now;
     for (const EnergyCounter& c : src_.energy)
         r.energy.push_back(prevEnergy_.count(c.path) ? std::optional(prevEnergy_[c.path]) : std::nullopt);
     readGpus(r);

@@ -122,6 +122,8 @@ private:
     Nvml nvml_;
     GpuMeter gpuMeter_;
     std::optional<RemotePowerSource> powerFrom_;
+    double nvmlRestUntil_ = -1; // NVML is not opened again before this time
+    int nvmlIdleReads_ = 0;
 };
 
 // The GPU parts of a reading, for a GpuMeter.

@@ -3,10 +3,21 @@
 #include "server/Sampler.h"
 
 namespace server {
+namespace {
+
+// An idle NVIDIA GPU that may power down is left alone this long once NVML let go of
+// it: a client holding NVML open keeps the GPU from runtime suspend, so asking every
+// second would keep it awake for good.
+constexpr double kNvmlRestSeconds = 10.0;
+// Reads in a row at no load before it is left alone: one idle moment is not idleness.
+constexpr int kNvmlIdleReads = 3;
+
+} // namespace
 
 void Sampler::readGpus(Reading& r)
 {
     bool nvidiaAwake = false;
+    bool nvidiaBusy = false;
     bool drm = false;
     std::vector<std::string> asleep;
     r.gpus.reserve(src_.gpus.size());
@@ -16,9 +27,13 @@ void Sampler::readGpus(Reading& r)
         std::optional<NvmlFigures> nv;
         if (g.driver == GpuSource::Driver::Nvidia) {
             // NVML would wake a sleeping GPU: it is asked only while the GPU is awake.
-            if (!reading.asleep) {
+            if (!reading.asleep && r.time < nvmlRestUntil_ && r.time >= nvmlRestUntil_ - kNvmlRestSeconds) {
+                nv = NvmlFigures{};
+                nv->usage = 0.0; // idle when last asked, and not asked again while it may fall asleep
+            } else if (!reading.asleep) {
                 nvidiaAwake = true;
                 nv = nvml_.read(g.bus);
+                nvidiaBusy = nvidiaBusy || !g.runtimePm || !nv || nv->usage.value_or(1.0) > 0;
             }
         } else {
             drm = true;
@@ -28,6 +43,12 @@ void Sampler::readGpus(Reading& r)
         r.nvml.push_back(std::move(nv));
     }
     if (!nvidiaAwake) nvml_.release();
+    nvmlIdleReads_ = nvidiaAwake && !nvidiaBusy ? nvmlIdleReads_ + 1 : 0;
+    if (nvmlIdleReads_ >= kNvmlIdleReads) {
+        nvml_.release();
+        nvmlRestUntil_ = r.time + kNvmlRestSeconds;
+        nvmlIdleReads_ = 0;
+    }
     if (drm) {
         r.drm = drmClients_.read(false, asleep);
     }

@@ -196,6 +196,7 @@ void addNvidia(const Roots& roots, std::vector<GpuSource>& found)
         g.device = dir;
         g.bus = u.slot.empty() ? slot : u.slot;
         g.pciId = u.pciId;
+        g.runtimePm = readTrimmed(dir + "/power/control").value_or("") == "auto";
         found.push_back(std::move(g));
     }
 }

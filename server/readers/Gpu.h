@@ -21,6 +21,9 @@ struct GpuSource {
     // Whether it can be runtime-suspended and must not be woken: integrated i915 can
     // too, but its clock reads without waking it (and reads 0 meanwhile).
     bool sleeps = true;
+    // Runtime power management is on (power/control "auto"): an idle GPU powers down
+    // unless something holds it open.
+    bool runtimePm = false;
     std::string bus;          // PCI slot, "0000:00:02.0"
     std::string pciId;        // "8086:46b3"
     std::string name;         // filled in from pci.ids or NVML

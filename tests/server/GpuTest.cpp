@@ -291,4 +291,36 @@ TEST(Nvml, AskedOnlyWhileTheGpuIsAwake)
     ::unsetenv("BRIMLO_NVML_STANDIN_LOG");
 }
 
+// Holding NVML open keeps a GPU from powering down: an idle one that may (runtime
+// power management on) is let go after three idle reads and left alone for ten
+// seconds, reading as idle meanwhile; one that may not is held.
+TEST(Nvml, LetsAnIdleGpuPowerDown)
+{
+    for (const char* control : {"auto", "on"}) {
+        SCOPED_TRACE(control);
+        Machine m("nvidia-laptop");
+        const auto log = m / "nvml-calls";
+        ::setenv("BRIMLO_NVML_STANDIN_LOG", log.c_str(), 1);
+        ::setenv("BRIMLO_NVML_STANDIN_GPU_PERCENT", "0", 1);
+        writeFile(m / "sys/bus/pci/devices/0000:01:00.0/power/control", std::string(control) + "\n");
+        const bool mayRest = std::string(control) == "auto";
+        {
+            Sampler sampler(rootsOf(m.tree));
+            sampler.prime(0);
+            sampler.take(1);
+            sampler.take(2); // the third idle read, counting the priming one
+            EXPECT_EQ(fileText(log).find("nvmlShutdown") != std::string::npos, mayRest) << fileText(log);
+            std::filesystem::remove(log);
+            const Sample resting = sampler.take(5);
+            EXPECT_EQ(std::filesystem::exists(log), !mayRest);
+            EXPECT_EQ(resting.gpus[1].usage, 0.0);
+            EXPECT_EQ(resting.gpus[1].tempC.has_value(), !mayRest);
+            ::setenv("BRIMLO_NVML_STANDIN_GPU_PERCENT", "60", 1);
+            EXPECT_EQ(sampler.take(12.5).gpus[1].usage, 0.6); // asked again after its rest
+        }
+        ::unsetenv("BRIMLO_NVML_STANDIN_GPU_PERCENT");
+        ::unsetenv("BRIMLO_NVML_STANDIN_LOG");
+    }
+}
+
 } // namespace

@@ -76,7 +76,9 @@ __attribute__((visibility("default"))) nvmlReturn_t nvmlDeviceGetUtilizationRate
                                                                                  nvmlUtilization_t* u)
 {
     const nvmlReturn_t r = ready("nvmlDeviceGetUtilizationRates", device);
-    if (r == kSuccess) *u = nvmlUtilization_t{37, 12};
+    // BRIMLO_NVML_STANDIN_GPU_PERCENT: another load than the recorded one.
+    const char* percent = std::getenv("BRIMLO_NVML_STANDIN_GPU_PERCENT");
+    if (r == kSuccess) *u = nvmlUtilization_t{percent ? static_cast<unsigned>(std::atoi(percent)) : 37u, 12};
     return r;
 }
 
