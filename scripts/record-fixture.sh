@@ -34,7 +34,7 @@ files() {
 
 shopt -s nullglob
 
-copy "$root"/proc/{stat,meminfo,cpuinfo,loadavg,sys/kernel/arch}
+copy "$root"/proc/{stat,meminfo,cpuinfo,loadavg,diskstats,sys/kernel/arch,net/dev}
 copy "$root"/proc/device-tree/{model,compatible} "$root"/sys/firmware/devicetree/base/{model,compatible}
 
 cpu=$root/sys/devices/system/cpu
@@ -53,6 +53,7 @@ for h in "$root"/sys/class/hwmon/*; do
   mapfile -t attrs < <(files "$h")
   copy "${attrs[@]}"
   copy "$h"/device/name "$h"/device/temp*_input "$h"/device/temp*_label
+  copy "$h"/device/fan*_input "$h"/device/fan*_label "$h"/device/fan*_fault
 done
 for z in "$root"/sys/class/thermal/thermal_zone*; do
   copy "$z"/type "$z"/temp
@@ -89,6 +90,11 @@ for pci in "$root"/sys/bus/pci/devices/*; do
 done
 for accel in "$root"/sys/class/accel/accel*; do
   copy "$accel"/device/uevent "$accel"/device/npu_busy_time_us
+done
+
+# Which block devices are partitions, and which have no device under them.
+for b in "$root"/sys/class/block/* "$root"/sys/devices/virtual/block/*; do
+  copy "$b"/dev "$b"/partition
 done
 
 dmi=$root/sys/class/dmi/id

@@ -3,6 +3,7 @@
 #include "server/readers/Text.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 
 namespace server {
 namespace {
@@ -25,7 +26,7 @@ ParsedArgs fail(std::string error)
 std::string usageText()
 {
     return "usage: brimlo-server serve [--port PORT] [-i MS] [--host ADDR] [--procfs DIR] [--sysfs DIR]\n"
-           "                          [--power-from URL]\n"
+           "                          [--home DIR] [--power-from URL]\n"
            "  serve             serve samples as JSON at http://ADDR:PORT/json and the\n"
            "                    machine's metrics for Prometheus at http://ADDR:PORT/metrics\n"
            "  -p, --port PORT   TCP port (default 19191; 0 lets the system choose)\n"
@@ -34,6 +35,8 @@ std::string usageText()
            "                    0.0.0.0 or :: lets other machines reach the server\n"
            "  --procfs DIR      read /proc from DIR (default /proc)\n"
            "  --sysfs DIR       read /sys from DIR (default /sys)\n"
+           "  --home DIR        report the free space of the volume holding DIR\n"
+           "                    (default $HOME, else /)\n"
            "  --power-from URL  where no energy counter is readable, take the power figures\n"
            "                    from another server's samples on this machine, such as the\n"
            "                    brimlo-server service: http://127.0.0.1:9191/json\n"
@@ -44,6 +47,7 @@ std::string usageText()
 ParsedArgs parseArgs(const std::vector<std::string>& args)
 {
     Options o;
+    if (const char* home = std::getenv("HOME"); home && *home) o.roots.home = home;
     bool haveCommand = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -99,6 +103,9 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
             o.powerFrom = parsePowerFrom(value);
             if (!o.powerFrom)
                 return fail("invalid address '" + value + "': expected http://127.0.0.1:PORT/json, on this machine");
+        } else if (arg == "--home") {
+            if (!takeValue() || value.empty()) return fail("option --home needs a directory");
+            o.roots.home = value;
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + arg + "'");
         } else if (arg == "serve" && !haveCommand) {

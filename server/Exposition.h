@@ -40,6 +40,7 @@ private:
     std::vector<Ticks> ticks_; // per CPU, the highest seen
     std::map<std::string, Total> energy_;
     GpuMeter gpuMeter_; // rates between scrapes, apart from the samples' window
+    DiskTotals disks_;
 };
 
 // A label value in the exposition's quoting; bytes that are not UTF-8 become U+FFFD.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/readers/DiskIo.h"
+#include "server/readers/Fans.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +41,30 @@ struct Unmeasured {
     // engine and memory shared by CPU and GPU ("unified"). Nothing here tells either.
     bool ane = true;
     bool memoryKind = true;
+    bool fans = true;   // no fan whose speed can be read
+    bool diskIo = true; // no disk
+};
+
+// Bytes the network interfaces (all but loopback) moved: rates over the sample's
+// window, totals since the server started.
+struct NetworkFigures {
+    double downBps = 0;
+    double upBps = 0;
+    std::uint64_t rxBytes = 0;
+    std::uint64_t txBytes = 0;
+};
+
+struct BatteryFigures {
+    std::optional<double> level; // percent; none: the battery never reported its charge
+    bool onBattery = false;
+    bool charging = false;
+};
+
+// The volume holding the user's home folder.
+struct DiskFigures {
+    std::uint64_t freeBytes = 0; // what the user may still write
+    std::uint64_t totalBytes = 0;
+    const char* medium = "unknown"; // "ssd", "hdd" or "unknown"
 };
 
 // One GPU of the machine as the sample's "gpus" list gives it; a figure not known is absent.
@@ -88,10 +115,17 @@ struct Sample {
     double ramPower = 0;
     double gpuRamPower = 0;
     SocInfo soc;
+    FanSpeeds fans;
+    DiskIo diskIo;
     Unmeasured unmeasured;
     std::vector<GpuFigures> gpus;
     int gpuShown = -1; // the GPU the top-level GPU figures describe, an index in gpus
     std::optional<NpuFigures> npu;
+    // Each named in "unmeasured" when absent: no readable counters or no earlier
+    // reading to measure from, no system battery, no volume to ask.
+    std::optional<NetworkFigures> network;
+    std::optional<BatteryFigures> battery;
+    std::optional<DiskFigures> disk;
 };
 
 // The "soc" member's JSON, written again only when the description changes: it

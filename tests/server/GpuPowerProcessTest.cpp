@@ -26,7 +26,7 @@ TEST(ServerProgram, NvmlFiguresReachTheSampleAndTheMetrics)
     const char* before = std::getenv("LD_LIBRARY_PATH");
     const std::string saved = before ? before : "";
     ::setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
-    ChildProcess child(macmonPath(), {"serve", "--port", "0", "-i", "1000", "--procfs", roots.proc, "--sysfs", roots.sys});
+    ChildProcess child(serverPath(), {"serve", "--port", "0", "-i", "1000", "--procfs", roots.proc, "--sysfs", roots.sys});
     if (before)
         ::setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
     else
@@ -72,7 +72,7 @@ TEST(ServerProgram, PowerFromTheServiceWhereNoCounterIsReadable)
     TempTree serviceTree;
     serviceTree.overlay(fixtureDir("intel-hybrid") / "root");
     const server::Roots serviceRoots = rootsOf(serviceTree);
-    ChildProcess service(macmonPath(), {"serve", "--port", "0", "-i", "2000", "--procfs", serviceRoots.proc, "--sysfs", serviceRoots.sys});
+    ChildProcess service(serverPath(), {"serve", "--port", "0", "-i", "2000", "--procfs", serviceRoots.proc, "--sysfs", serviceRoots.sys});
     const int servicePort = service.waitForPort();
     ASSERT_GT(servicePort, 0);
     serviceTree.overlay(fixtureDir("intel-hybrid") / "later"); // the counters move on
@@ -97,14 +97,14 @@ TEST(ServerProgram, PowerFromTheServiceWhereNoCounterIsReadable)
         return false;
     };
     {
-        ChildProcess alone(macmonPath(), common);
+        ChildProcess alone(serverPath(), common);
         const int port = alone.waitForPort();
         ASSERT_GT(port, 0);
         EXPECT_TRUE(unmeasured(sampleOf(port), "power"));
     }
     std::vector<std::string> args = common;
     args.insert(args.end(), {"--power-from", "http://127.0.0.1:" + std::to_string(servicePort) + "/json"});
-    ChildProcess desktop(macmonPath(), args);
+    ChildProcess desktop(serverPath(), args);
     const int port = desktop.waitForPort();
     ASSERT_GT(port, 0);
     const samplecheck::Value got = sampleOf(port);
@@ -118,7 +118,7 @@ TEST(ServerProgram, PowerFromTheServiceWhereNoCounterIsReadable)
 
     // With the service gone the figures are unmeasured, and the sample still comes.
     service.kill();
-    ChildProcess orphan(macmonPath(), args);
+    ChildProcess orphan(serverPath(), args);
     const int orphanPort = orphan.waitForPort();
     ASSERT_GT(orphanPort, 0);
     EXPECT_TRUE(unmeasured(sampleOf(orphanPort), "power"));

@@ -1,9 +1,11 @@
 // The byte-level parsers and the pure arithmetic behind each figure.
 
+#include "server/readers/Battery.h"
 #include "server/readers/CpuFreq.h"
 #include "server/readers/CpuInfo.h"
 #include "server/readers/CpuTopology.h"
 #include "server/readers/DrmFdinfo.h"
+#include "server/readers/DiskIo.h"
 #include "server/readers/Gpu.h"
 #include "server/readers/MemInfo.h"
 #include "server/readers/PciIds.h"
@@ -497,5 +499,6 @@ TEST(Parsers, SurviveArbitraryBytes)
                     EXPECT_LE(*share, 1.0);
                 }
         pciDeviceNameIn(text, "8086", "46a8");
+        parseDiskStats(text, {"cpu0", "MemTotal", "sda"});
     }
 }

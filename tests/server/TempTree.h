@@ -25,7 +25,8 @@ public:
     TempTree& operator=(const TempTree&) = delete;
 
     const std::filesystem::path& path() const { return root_; }
-    // Copies a directory's contents over the tree, replacing files of the same name.
+    // Copies a directory's contents over the tree, replacing files of the same name;
+    // links stay links, as sysfs's do.
     void overlay(const std::filesystem::path& from) const
     {
         // Links stay links: a process's descriptors name device files that need not exist here.
@@ -39,15 +40,24 @@ private:
     std::filesystem::path root_;
 };
 
+// Writes a file of the tree, and the directories it sits in.
+inline void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::trunc) << text;
+}
+
 inline std::filesystem::path fixtureDir(const std::string& machine)
 {
     return std::filesystem::path(BRIMLO_SOURCE_DIR) / "tests/server/fixtures" / machine;
 }
 
+// The tree's /proc, /sys and /dev; its home/ (absent unless a test makes it) as the home folder.
 // The recorded machines' GPUs are named from an excerpt of pci.ids; NVML is the tests' stand-in.
 inline server::Roots rootsOf(const TempTree& tree)
 {
-    server::Roots roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()};
+    server::Roots roots{(tree.path() / "proc").string(), (tree.path() / "sys").string(),
+                        (tree.path() / "home").string(), (tree.path() / "dev").string()};
     roots.pciIds = (std::filesystem::path(BRIMLO_SOURCE_DIR) / "tests/server/fixtures/pci.ids").string();
 #ifdef BRIMLO_NVML_STANDIN
     roots.nvmlLibrary = BRIMLO_NVML_STANDIN;
