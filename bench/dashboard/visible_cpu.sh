@@ -86,8 +86,9 @@ pid_ns() { cat "/proc/$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {pr
 calc() { awk "BEGIN { printf \"%.3f\", $1 }"; }
 
 # The X servers start inside the groups too.
-xvfb_start 1280x800x24 "${into[@]}" "$cg_root/brimlo" "${on_cores[@]}"
-xvfb_display 1280x800x24 "${into[@]}" "$cg_root/gsm" "${on_cores[@]}"
+screen=1280x800x24
+xvfb_start "$screen" "${into[@]}" "$cg_root/brimlo" "${on_cores[@]}"
+xvfb_display "$screen" "${into[@]}" "$cg_root/gsm" "${on_cores[@]}"
 gsm_display=$xvfb_last_display
 export QT_QPA_PLATFORM=xcb
 mkdir -p "$XDG_CONFIG_HOME/brimlo" "$XDG_CONFIG_HOME/glib-2.0/settings"
@@ -193,7 +194,8 @@ if [ -n "${LOAD:-}" ]; then
   load_pid=$!
 fi
 echo "window: $seconds s each; the machine: $(nproc --all) cores, the programs see $seen_cores" \
-  "(CORES=${CORES:-all}); the bench's own load: ${LOAD:+bench/cpu_load.py}${LOAD:-none}"
+  "(CORES=${CORES:-all}); the bench's own load: $([ -n "${LOAD:-}" ] && echo bench/cpu_load.py || echo none);" \
+  "each X server $screen"
 measure "panel only (dashboard never opened)" brimlo
 
 dashboard yes
