@@ -2,6 +2,7 @@
 
 #include "alerts/AlertInputs.h"
 #include "alerts/AlertSettings.h"
+#include "monitor/Snapshot.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/Clock.h"
 
@@ -42,8 +43,7 @@ std::optional<QString> AlertCenter::unavailableReason(AlertKind kind) const
 {
     if (!monitor_)
         return std::nullopt;
-    const auto& sample = monitor_->macmon();
-    return AlertInputsText::unavailableReason(kind, sample ? &*sample : nullptr, monitor_->hasBattery());
+    return AlertInputsText::unavailableReason(kind, monitor_->snapshot());
 }
 
 void AlertCenter::evaluate()
@@ -52,11 +52,8 @@ void AlertCenter::evaluate()
         return;
     AlertInputs in;
     in.timeS = clockInUse().nowS();
-    const auto& sample = monitor_->macmon();
-    in.sample = figuresPresent_ && sample ? &*sample : nullptr;
-    in.hasBattery = monitor_->hasBattery();
-    in.isOnBattery = monitor_->isOnBattery();
-    in.batteryLevel = monitor_->batteryLevel();
+    in.snapshot = &monitor_->snapshot();
+    in.figuresPresent = figuresPresent_;
     in.secondsWithoutFigures = figuresPresent_ ? 0 : in.timeS - lastFiguresS;
 
     AlertStep step = AlertEngine::step(state_, preferences_->settings(), in.readings());

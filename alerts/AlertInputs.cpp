@@ -1,82 +1,69 @@
 #include "alerts/AlertInputs.h"
 
-#include "monitor/MacmonOutput.h"
+#include "monitor/Snapshot.h"
 
 namespace {
 
-// The figures our server reports it could not measure.
-struct MeasuredCheck {
-    AlertKind kind;
-    bool MeasuredFigures::*measured;
-    const char* reason;
+// The figure each rule reads.
+constexpr Figure kFigures[] = {
+    Figure::CpuTemp, Figure::GpuTemp, Figure::Cpu,      Figure::Gpu, Figure::Ram,
+    Figure::Swap,    Figure::SysPower, Figure::Battery,
 };
 
-constexpr MeasuredCheck kMeasuredChecks[] = {
-    {AlertKind::CpuTemp, &MeasuredFigures::cpuTemp, "No CPU temperature sensor found"},
-    {AlertKind::GpuTemp, &MeasuredFigures::gpuTemp, "No GPU temperature sensor found"},
-    {AlertKind::GpuUsage, &MeasuredFigures::gpu, "No GPU found"},
-    {AlertKind::SystemPower, &MeasuredFigures::power, "Power counters cannot be read"},
-};
+Figure figureOf(AlertKind kind)
+{
+    return kFigures[AlertKinds::index(kind)];
+}
 
 } // namespace
 
 namespace AlertInputsText {
 
-std::optional<QString> unavailableReason(AlertKind kind, const MacmonOutput* sample, bool hasBattery)
+std::optional<QString> unavailableReason(AlertKind kind, const Snapshot& snapshot)
 {
-    if (kind == AlertKind::BatteryLevel)
-        return hasBattery ? std::nullopt : std::optional<QString>(QStringLiteral("No battery in this machine"));
-    if (!sample)
+    if (kind == AlertKind::FiguresUnavailable)
         return std::nullopt;
-    if (kind == AlertKind::SwapUsed && sample->memory.swapTotal == 0)
-        return QStringLiteral("No swap space on this machine");
-    for (const MeasuredCheck& check : kMeasuredChecks) {
-        if (check.kind == kind && !(sample->measured.*check.measured))
-            return QString::fromUtf8(check.reason);
-    }
-    // The same rule as the label's and the card's figure: RAPL counters without a
-    // platform counter or a battery give no system power.
-    if (kind == AlertKind::SystemPower && !sample->sysPowerShown())
-        return QStringLiteral("No system power counter or battery found");
-    return std::nullopt;
+    // The same rule as the label's and the card's figure.
+    const FigureValue& figure = snapshot.at(figureOf(kind));
+    if (figure.state != FigureState::NotMeasurable || !figure.reason)
+        return std::nullopt;
+    return QString::fromUtf8(figure.reason);
 }
 
 } // namespace AlertInputsText
 
 AlertReadings AlertInputs::readings() const
 {
+    static const Snapshot none = makeSnapshot(std::nullopt, {});
+    const Snapshot& snap = snapshot ? *snapshot : none;
+    const bool sampled = figuresPresent && snap.sample;
     AlertReadings r;
     r.timeS = timeS;
     for (AlertKind kind : AlertKinds::all) {
         AlertReading& out = r.at(kind);
-        if (AlertInputsText::unavailableReason(kind, sample, hasBattery)) {
+        if (kind == AlertKind::FiguresUnavailable) {
+            out = AlertReading::of(secondsWithoutFigures);
+            continue;
+        }
+        // Without figures only the battery, the engine's own reading, is known.
+        if (!sampled && kind != AlertKind::BatteryLevel)
+            continue; // absent
+        if (AlertInputsText::unavailableReason(kind, snap)) {
             out = AlertReading::unmeasurable();
             continue;
         }
-        switch (kind) {
-        case AlertKind::BatteryLevel:
-            out = isOnBattery ? AlertReading::of(batteryLevel) : AlertReading::clear();
+        if (kind == AlertKind::BatteryLevel) {
+            out = snap.machine.isOnBattery ? AlertReading::of(snap.machine.batteryLevel) : AlertReading::clear();
             continue;
-        case AlertKind::FiguresUnavailable:
-            out = AlertReading::of(secondsWithoutFigures);
-            continue;
-        default:
-            break;
         }
-        if (!sample)
-            continue; // absent
-        const MacmonOutput& s = *sample;
         switch (kind) {
-        case AlertKind::CpuTemp: out = AlertReading::of(s.temp.cpuTempAvg); break;
-        case AlertKind::GpuTemp: out = AlertReading::of(s.temp.gpuTempAvg); break;
-        case AlertKind::CpuUsage: out = AlertReading::of(s.cpuPct()); break;
-        case AlertKind::GpuUsage: out = AlertReading::of(s.gpuPct()); break;
         case AlertKind::RamUsed:
-            out = s.memory.ramTotal > 0 ? AlertReading::of(s.ramPct()) : AlertReading::absent();
+            out = snap.sample->memory.ramTotal > 0 ? AlertReading::of(snap.ramPct()) : AlertReading::absent();
             break;
-        case AlertKind::SwapUsed: out = AlertReading::of(s.swapUsedGB()); break;
-        case AlertKind::SystemPower: out = AlertReading::of(*s.sysPowerShown()); break;
-        default: break;
+        default:
+            if (const auto value = snap.shown(figureOf(kind)))
+                out = AlertReading::of(*value);
+            break;
         }
     }
     return r;

@@ -6,16 +6,15 @@
 
 #include <optional>
 
-struct MacmonOutput;
+struct Snapshot;
 
 // What the rules read from the engine at one moment.
 struct AlertInputs {
     double timeS = 0;
-    // The current sample; none while the server gives no figures.
-    const MacmonOutput* sample = nullptr;
-    bool hasBattery = false;
-    bool isOnBattery = false;
-    double batteryLevel = 0;
+    // The figures now; none counts as no sample.
+    const Snapshot* snapshot = nullptr;
+    // False while the server gives no figures: the sample's figures are then absent.
+    bool figuresPresent = true;
     // 0 while samples arrive.
     double secondsWithoutFigures = 0;
 
@@ -25,5 +24,5 @@ struct AlertInputs {
 namespace AlertInputsText {
 // Why this machine cannot measure a figure ("No GPU found"), or none when it can or
 // it is not known yet (no sample so far).
-std::optional<QString> unavailableReason(AlertKind kind, const MacmonOutput* sample, bool hasBattery);
+std::optional<QString> unavailableReason(AlertKind kind, const Snapshot& snapshot);
 } // namespace AlertInputsText

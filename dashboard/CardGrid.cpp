@@ -15,18 +15,22 @@ constexpr int kSpacing = 10;
 
 } // namespace
 
-CardGrid::CardGrid(const QStringList& titles, int perSection, QWidget* parent)
-    : QWidget(parent), column_(new QVBoxLayout(this)), perSection_(perSection)
+CardGrid::CardGrid(const QList<Section>& sections, int perRow, QWidget* parent)
+    : QWidget(parent), column_(new QVBoxLayout(this)), perSection_(perRow)
 {
     column_->setContentsMargins(kSide, 0, kSide, 4);
     column_->setSpacing(kSpacing);
-    for (const QString& title : titles) {
-        column_->addWidget(new SectionDivider(title, this));
-        for (int i = 0; i < perSection_; ++i)
+    for (const Section& section : sections) {
+        auto* divider = new SectionDivider(section.title, this);
+        column_->addWidget(divider);
+        dividers_.append(divider);
+        firstCard_.append(static_cast<int>(cards_.size()));
+        for (int i = 0; i < section.cards; ++i)
             cards_.append(new MetricCard(this));
         sections_.append(nullptr);
         column_->addSpacing(0); // the section's grid goes here
     }
+    firstCard_.append(static_cast<int>(cards_.size()));
     column_->addStretch(1);
     setCardsPerRow(perSection_);
 }
@@ -53,10 +57,27 @@ void CardGrid::setCardsPerRow(int perRow)
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSpacing(kSpacing);
         column_->insertLayout(at, grid);
-        for (int i = 0; i < perSection_; ++i)
-            grid->addWidget(cards_[s * perSection_ + i], i / perRow, i % perRow);
+        for (int i = firstCard_[s]; i < firstCard_[s + 1]; ++i) {
+            const int n = i - firstCard_[s];
+            grid->addWidget(cards_[i], n / perRow, n % perRow);
+        }
         for (int c = 0; c < perRow; ++c)
             grid->setColumnStretch(c, 1);
         sections_[s] = grid;
+    }
+}
+
+void CardGrid::setCardVisible(int index, bool visible)
+{
+    if (index < 0 || index >= cards_.size() || !cards_[index]->isHidden() == visible)
+        return;
+    cards_[index]->setVisible(visible);
+    for (qsizetype s = 0; s < sections_.size(); ++s) {
+        if (index < firstCard_[s] || index >= firstCard_[s + 1])
+            continue;
+        bool any = false;
+        for (int i = firstCard_[s]; i < firstCard_[s + 1]; ++i)
+            any = any || !cards_[i]->isHidden();
+        dividers_[s]->setVisible(any);
     }
 }

@@ -14,8 +14,12 @@ class CardGrid : public QWidget {
     Q_OBJECT
 
 public:
-    // One section per title, `perSection` cards in each.
-    CardGrid(const QStringList& titles, int perSection, QWidget* parent = nullptr);
+    struct Section {
+        QString title;
+        int cards = 0;
+    };
+    // The sections in order; `perRow` is the most cards a row holds.
+    CardGrid(const QList<Section>& sections, int perRow, QWidget* parent = nullptr);
 
     const QList<MetricCard*>& cards() const { return cards_; }
     int cardsPerRow() const { return perRow_; }
@@ -23,10 +27,15 @@ public:
     void setCardsPerRow(int perRow);
     // How many cards fit side by side in `width` (the grid's width, margins included).
     int cardsPerRowFor(int width) const;
+    // A card of a figure the machine lacks takes no room; a section with no card left
+    // is hidden with its title.
+    void setCardVisible(int index, bool visible);
 
 private:
     QVBoxLayout* column_;
     QList<QGridLayout*> sections_;
+    QList<QWidget*> dividers_;
+    QList<int> firstCard_; // of each section, and the end
     QList<MetricCard*> cards_;
     int perSection_;
     int perRow_ = 0;

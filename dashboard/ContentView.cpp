@@ -213,10 +213,27 @@ QWidget* ContentView::buildHeader()
 
 QWidget* ContentView::buildCards()
 {
-    grid_ = new CardGrid({QStringLiteral("CPU"), QStringLiteral("GPU  -  POWER"), QStringLiteral("MEMORY  -  SYSTEM")},
-                         DashboardModel::cardsPerRow);
+    const int perRow = DashboardModel::cardsPerRow;
+    grid_ = new CardGrid({{QStringLiteral("CPU"), perRow},
+                          {QStringLiteral("GPU  -  POWER"), perRow},
+                          {QStringLiteral("MEMORY  -  SYSTEM"), perRow},
+                          {QStringLiteral("FANS  -  DISKS"), static_cast<int>(extraCardFigures().size())}},
+                         perRow);
     cards_ = grid_->cards();
+    // Hidden until a sample says the machine has them.
+    for (qsizetype i = DashboardModel::fixedCards; i < cards_.size(); ++i)
+        grid_->setCardVisible(static_cast<int>(i), false);
     return grid_;
+}
+
+QList<MetricCard*> ContentView::cards() const
+{
+    QList<MetricCard*> shown;
+    for (MetricCard* card : cards_) {
+        if (!card->isHidden())
+            shown << card;
+    }
+    return shown;
 }
 
 void ContentView::resizeEvent(QResizeEvent* event)
@@ -304,9 +321,9 @@ void ContentView::findSystemMonitor()
     systemMonitorButton_->setVisible(app.has_value());
     systemMonitorId_ = app ? app->id : QString();
     if (app) {
-        systemMonitorButton_->setIcon(app->icon);
-        if (app->icon.isNull())
-            systemMonitorButton_->setText(app->name.left(1));
+        // Without an icon theme the app's own icon may be missing: a letter would not fit
+        // the button, the style's computer icon does.
+        systemMonitorButton_->setIcon(app->icon.isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : app->icon);
         systemMonitorButton_->setAccessibleName(app->name);
         systemMonitorButton_->setToolTip(app->name);
     }
@@ -345,8 +362,11 @@ void ContentView::refresh()
     subtitle_->setText(model.header.subtitle);
     liveDot_->setLive(model.header.live);
     liveText_->setText(model.header.live ? QStringLiteral("Live") : QStringLiteral("Offline"));
-    for (qsizetype i = 0; i < cards_.size(); ++i)
-        cards_[i]->setModel(model.cards[static_cast<size_t>(i)]);
+    for (qsizetype i = 0; i < cards_.size(); ++i) {
+        const CardModel& card = model.cards[static_cast<size_t>(i)];
+        cards_[i]->setModel(card);
+        grid_->setCardVisible(static_cast<int>(i), card.visible);
+    }
     refreshControl_->setValue(monitor_->intervalMs());
     // A step of the pulse a little early is not seen (each fade takes 1.2 s), and taken
     // now it reaches the screen in the same flush as the new figures.

@@ -28,7 +28,8 @@ class ContentView : public QWidget {
 public:
     ContentView(SystemMonitor* monitor, MenuBarManager* menuBar, QWidget* parent = nullptr);
 
-    const QList<MetricCard*>& cards() const { return cards_; }
+    // The cards shown: the fixed fifteen, then those of the fourth row this machine has.
+    QList<MetricCard*> cards() const;
     bool alwaysOnTop() const { return alwaysOnTop_; }
     // True while the window can be seen (shown and not minimised).
     bool isOnScreen() const;

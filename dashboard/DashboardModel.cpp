@@ -3,6 +3,7 @@
 #include "monitor/CFormat.h"
 #include "monitor/FigureText.h"
 #include "monitor/MacmonOutput.h"
+#include "monitor/Snapshot.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/MetricsServer.h"
 
@@ -12,22 +13,15 @@
 
 namespace {
 
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 const QString kMHz = QStringLiteral(" MHz");
 const QString kCelsius = QStringLiteral(" °C");
 const QString kWatts = QStringLiteral(" W");
 const QString kPercent = QStringLiteral("%");
-
-// Not measured: no history either, a flat line of zeros would look like a reading.
-std::optional<QList<double>> historyIf(bool measured, const QList<double>& history)
-{
-    return measured ? std::optional<QList<double>>(history) : std::nullopt;
-}
-
-// A figure read from the sample: none before the first sample, as where not measured.
-std::optional<double> sampleFigure(const MacmonOutput* s, std::optional<double> (MacmonOutput::*figure)() const)
-{
-    return s ? (s->*figure)() : std::nullopt;
-}
 
 // A fraction of a full scale the machine may not report: an empty bar without one.
 double fractionOf(std::optional<double> value, std::optional<double> fullScale)
@@ -35,24 +29,34 @@ double fractionOf(std::optional<double> value, std::optional<double> fullScale)
     return value && fullScale && *fullScale > 0 ? *value / *fullScale : 0.0;
 }
 
-using SampleFigure = std::optional<double> (MacmonOutput::*)() const;
+// Before the first sample every figure is waited for, not missing: its card keeps its
+// history line (flat) instead of losing it.
+bool keepsHistory(const Snapshot& snap, Figure f)
+{
+    return snap.state(f) != FigureState::NotMeasurable;
+}
+
+std::optional<QList<double>> historyOf(const DashboardInputs& in, Figure f)
+{
+    return keepsHistory(*in.snapshot, f) ? std::optional<QList<double>>(in.historyOf(f)) : std::nullopt;
+}
 
 // The temperature cards: a 100 °C full scale.
-CardModel temperatureCard(const QString& label, const MacmonOutput* s, SampleFigure figure,
-                          const QList<double>& history)
+CardModel temperatureCard(const DashboardInputs& in, Figure f)
 {
-    const std::optional<double> temp = sampleFigure(s, figure);
-    return {label, figureNumber(temp, "%.0f") + kCelsius, std::nullopt, temp.value_or(0) / 100,
-            tempColor(temp.value_or(0)), historyIf(!s || temp, history)};
+    const FigureSpec& row = Catalogue::spec(f);
+    const std::optional<double> temp = in.snapshot->shown(f);
+    return {text(row.caption), figureNumber(temp, "%.0f") + text(row.unit), std::nullopt,
+            temp.value_or(0) / row.fullScale, tempColor(temp.value_or(0)), historyOf(in, f)};
 }
 
 // The power cards, each against its own full scale in watts.
-CardModel powerCard(const QString& label, const MacmonOutput* s, SampleFigure figure, const char* format,
-                    double fullScale, NamedColor tint, const QList<double>& history)
+CardModel powerCard(const DashboardInputs& in, Figure f, const char* format)
 {
-    const std::optional<double> watts = sampleFigure(s, figure);
-    return {label, figureNumber(watts, format) + kWatts, std::nullopt, watts.value_or(0) / fullScale, tint,
-            historyIf(!s || watts, history)};
+    const FigureSpec& row = Catalogue::spec(f);
+    const std::optional<double> watts = in.snapshot->shown(f);
+    return {text(row.caption), figureNumber(watts, format) + text(row.unit), std::nullopt,
+            watts.value_or(0) / row.fullScale, hueColor(row.hue), historyOf(in, f)};
 }
 
 QString cores(std::optional<int> count)
@@ -62,76 +66,73 @@ QString cores(std::optional<int> count)
 
 void cpuRow(const DashboardInputs& in, CardModel* card)
 {
-    const MacmonOutput* s = in.sample;
-    const MacmonSocInfo* soc = s && s->soc ? &*s->soc : nullptr;
+    using enum Figure;
+    const Snapshot& snap = *in.snapshot;
+    const bool sampled = snap.sample.has_value();
+    const MacmonSocInfo* soc = snap.soc();
     const QString eLabel = soc ? soc->ecpuLabel : QStringLiteral("E");
     const QString pLabel = soc ? soc->pcpuLabel : QStringLiteral("P");
 
-    const std::optional<double> cpu = s ? std::optional<double>(s->cpuPct()) : std::nullopt;
+    const std::optional<double> cpu = snap.shown(Cpu);
     card[0] = {QStringLiteral("CPU"), figureNumber(cpu, "%.1f") + kPercent, QStringLiteral("E+P weighted"),
-               cpu.value_or(0) / 100, usageColor(cpu.value_or(0), NamedColor::Mint), in.cpuHistory};
+               cpu.value_or(0) / 100, usageColor(cpu.value_or(0), NamedColor::Mint), in.historyOf(Cpu)};
 
-    const auto cluster = [&](const QString& label, std::optional<double> freq, std::optional<double> pct,
-                             std::optional<int> count, std::optional<double> max, NamedColor normal,
-                             const QList<double>& history) {
+    const auto cluster = [&](const QString& label, Figure load, Figure clock, std::optional<int> count,
+                             std::optional<double> max) {
+        const std::optional<double> pct = snap.shown(load);
+        const std::optional<double> freq = snap.shown(clock);
         CardModel c{label + QStringLiteral("-CORES"), figureNumber(freq, "%.0f") + kMHz, std::nullopt,
-                    fractionOf(freq, max), usageColor(pct.value_or(0), normal), historyIf(!s || pct, history)};
-        if (s)
+                    fractionOf(freq, max), usageColor(pct.value_or(0), hueColor(Catalogue::spec(load).hue)),
+                    historyOf(in, load)};
+        if (sampled)
             c.detail = figureNumber(pct, "%.1f") + QStringLiteral("% - ") + cores(count);
         return c;
     };
     const auto count = [&](std::uint8_t MacmonSocInfo::*field) {
         return soc ? std::optional<int>(soc->*field) : std::nullopt;
     };
-    card[1] = cluster(eLabel, sampleFigure(s, &MacmonOutput::ecpuFreqShown), sampleFigure(s, &MacmonOutput::ecpuPctShown),
-                      count(&MacmonSocInfo::ecpuCores), soc ? soc->ecpuMaxMHz() : std::nullopt, NamedColor::Cyan,
-                      in.ecpuHistory);
-    const auto always = [](double x) { return std::optional<double>(x); };
-    card[2] = cluster(pLabel, s ? always(s->pcpuFreqMHz()) : std::nullopt, s ? always(s->pcpuPct()) : std::nullopt,
-                      count(&MacmonSocInfo::pcpuCores), soc ? soc->pcpuMaxMHz() : std::nullopt, NamedColor::Blue,
-                      in.pcpuHistory);
-
-    card[3] = temperatureCard(QStringLiteral("CPU TEMP"), s, &MacmonOutput::cpuTempShown, in.cpuTempHistory);
-    card[4] = powerCard(QStringLiteral("CPU POWER"), s, &MacmonOutput::cpuPowerShown, "%.1f", 30, NamedColor::Orange,
-                        in.cpuPowerHistory);
+    card[1] = cluster(eLabel, Ecpu, EcpuFreq, count(&MacmonSocInfo::ecpuCores), soc ? soc->ecpuMaxMHz() : std::nullopt);
+    card[2] = cluster(pLabel, Pcpu, PcpuFreq, count(&MacmonSocInfo::pcpuCores), soc ? soc->pcpuMaxMHz() : std::nullopt);
+    card[3] = temperatureCard(in, CpuTemp);
+    card[4] = powerCard(in, CpuPower, "%.1f");
 }
 
 void gpuRow(const DashboardInputs& in, CardModel* card)
 {
-    const MacmonOutput* s = in.sample;
-    const MacmonSocInfo* soc = s && s->soc ? &*s->soc : nullptr;
+    using enum Figure;
+    const Snapshot& snap = *in.snapshot;
+    const MacmonSocInfo* soc = snap.soc();
 
-    const std::optional<double> gpu = sampleFigure(s, &MacmonOutput::gpuPctShown);
-    const std::optional<double> freq = sampleFigure(s, &MacmonOutput::gpuFreqShown);
+    const std::optional<double> gpu = snap.shown(Gpu);
+    const std::optional<double> freq = snap.shown(GpuFreq);
     card[0] = {QStringLiteral("GPU"), figureNumber(gpu, "%.1f") + kPercent, std::nullopt,
                fractionOf(freq, soc ? soc->gpuMaxMHz() : std::nullopt), usageColor(gpu.value_or(0), NamedColor::Purple),
-               historyIf(!s || gpu, in.gpuHistory)};
-    if (s)
+               historyOf(in, Gpu)};
+    if (snap.sample)
         card[0].detail = figureNumber(freq, "%.0f") + kMHz + QStringLiteral(" - ") +
                          cores(soc ? soc->knownGpuCores() : std::nullopt);
 
-    card[1] = temperatureCard(QStringLiteral("GPU TEMP"), s, &MacmonOutput::gpuTempShown, in.gpuTempHistory);
-    card[2] = powerCard(QStringLiteral("GPU POWER"), s, &MacmonOutput::gpuPowerShown, "%.1f", 20, NamedColor::Orange,
-                        in.gpuPowerHistory);
-    card[3] = powerCard(QStringLiteral("ANE POWER"), s, &MacmonOutput::anePowerShown, "%.2f", 8, NamedColor::Yellow,
-                        in.anePowerHistory);
+    card[1] = temperatureCard(in, GpuTemp);
+    card[2] = powerCard(in, GpuPower, "%.1f");
+    card[3] = powerCard(in, AnePower, "%.2f");
     // A machine that reports no neural engine gets no caption claiming one.
-    if (!s || s->measured.ane)
+    if (!snap.sample || snap.sample->measured.ane)
         card[3].detail = QStringLiteral("Neural Engine");
-    card[4] = powerCard(QStringLiteral("SYS POWER"), s, &MacmonOutput::sysPowerShown, "%.1f", 65, NamedColor::Orange,
-                        in.sysPowerHistory);
-    if (s)
-        card[4].detail = QStringLiteral("chip ") + figureNumber(s->chipPowerShown(), "%.1f") + kWatts;
+    card[4] = powerCard(in, SysPower, "%.1f");
+    if (snap.sample)
+        card[4].detail = QStringLiteral("chip ") + figureNumber(snap.shown(ChipPower), "%.1f") + kWatts;
 }
 
 void systemRow(const DashboardInputs& in, CardModel* card)
 {
-    const MacmonOutput* s = in.sample;
+    const Snapshot& snap = *in.snapshot;
+    const MacmonOutput* s = snap.sampleOrNull();
+    const MachineReadings& machine = snap.machine;
     const QString gb = QStringLiteral(" GB");
 
-    const double ram = s ? s->ramPct() : 0;
+    const double ram = snap.ramPct();
     card[0] = {QStringLiteral("RAM"), kMissingFigure + gb, std::nullopt, ram / 100,
-               usageColor(ram, NamedColor::Green), in.ramHistory};
+               usageColor(ram, NamedColor::Green), in.historyOf(Figure::Ram)};
     if (s) {
         card[0].value = cformat("%.1f GB", s->ramUsedGB());
         card[0].detail = cformat("of %.0f GB  -  %.0f%%", s->ramTotalGB(), ram);
@@ -147,23 +148,39 @@ void systemRow(const DashboardInputs& in, CardModel* card)
         }
     }
 
-    card[2] = {QStringLiteral("NETWORK"), QStringLiteral("↓ ") + formatNet(in.networkDownBps),
-               QStringLiteral("↑ ") + formatNet(in.networkUpBps), 0, NamedColor::Indigo, in.netDownHistory};
+    card[2] = {QStringLiteral("NETWORK"), QStringLiteral("↓ ") + formatNet(snap.valueOr0(Figure::NetDown)),
+               QStringLiteral("↑ ") + formatNet(snap.valueOr0(Figure::NetUp)), 0, NamedColor::Indigo,
+               in.historyOf(Figure::NetDown)};
 
-    const QString power = !in.hasBattery   ? QStringLiteral("No battery")
-                          : in.isCharging  ? QStringLiteral("Charging ⚡")
-                          : in.isOnBattery ? QStringLiteral("On battery 🔋")
-                                           : QStringLiteral("Plugged in 🔌");
-    const std::optional<double> level = in.hasBattery ? std::optional<double>(in.batteryLevel) : std::nullopt;
+    const QString power = !machine.hasBattery   ? QStringLiteral("No battery")
+                          : machine.isCharging  ? QStringLiteral("Charging ⚡")
+                          : machine.isOnBattery ? QStringLiteral("On battery 🔋")
+                                                : QStringLiteral("Plugged in 🔌");
+    const std::optional<double> level = snap.shown(Figure::Battery);
     card[3] = {QStringLiteral("BATTERY"), figureNumber(level, "%.0f") + kPercent, power, level.value_or(0) / 100,
-               batteryColor(level.value_or(100), in.isOnBattery), std::nullopt};
+               batteryColor(level.value_or(100), machine.isOnBattery), std::nullopt};
 
-    // Whatever is not free to the user is used, root's reserve too (VolumeSpace): the
-    // three figures agree.
-    const double used = in.diskTotalGB > 0 ? (in.diskTotalGB - in.diskFreeGB) / in.diskTotalGB : 0;
-    card[4] = {QStringLiteral("DISK FREE"), cformat("%.0f GB", in.diskFreeGB),
-               cformat("of %.0f GB  -  %.0f%% used", in.diskTotalGB, used * 100), used,
-               usageColor(used * 100, NamedColor::Gray), std::nullopt};
+    // Whatever is not free to the user is used, root's reserve too: the three figures agree.
+    const double free = machine.diskFreeGB;
+    const double total = machine.diskTotalGB;
+    const double used = total > 0 ? (total - free) / total : 0;
+    card[4] = {QStringLiteral("DISK FREE"), cformat("%.0f GB", free), cformat("of %.0f GB  -  %.0f%% used", total, used * 100),
+               used, usageColor(used * 100, NamedColor::Gray), std::nullopt};
+}
+
+// A card of the fourth row, drawn from the figure's catalogue row alone.
+CardModel extraCard(const DashboardInputs& in, const FigureSpec& row)
+{
+    const ExtraCard& form = *row.card;
+    const std::optional<double> value = in.snapshot->shown(row.id);
+    const QString number = form.style == LabelStyle::Rate ? formatNet(value.value_or(0))
+                                                          : figureNumber(value, form.format) + text(form.unit);
+    const double fraction = value.value_or(0) / row.fullScale;
+    const NamedColor tint =
+        row.tint == TintRule::Usage ? usageColor(fraction * 100, hueColor(row.hue)) : hueColor(row.hue);
+    CardModel card{text(form.caption), number, std::nullopt, fraction, tint, historyOf(in, row.id)};
+    card.visible = value.has_value();
+    return card;
 }
 
 } // namespace
@@ -171,47 +188,40 @@ void systemRow(const DashboardInputs& in, CardModel* card)
 DashboardInputs dashboardInputs(const SystemMonitor& m)
 {
     DashboardInputs in;
-    in.sample = m.macmon() ? &*m.macmon() : nullptr;
+    in.snapshot = &m.snapshot();
     in.macmonRunning = m.macmonRunning();
     in.macmonError = m.macmonError();
-    in.batteryLevel = m.batteryLevel();
-    in.hasBattery = m.hasBattery();
-    in.isOnBattery = m.isOnBattery();
-    in.isCharging = m.isCharging();
-    in.diskFreeGB = m.diskFreeGB();
-    in.diskTotalGB = m.diskTotalGB();
-    in.networkUpBps = m.networkUpBps();
-    in.networkDownBps = m.networkDownBps();
-    in.cpuHistory = m.cpuHistory();
-    in.ecpuHistory = m.ecpuHistory();
-    in.pcpuHistory = m.pcpuHistory();
-    in.gpuHistory = m.gpuHistory();
-    in.cpuTempHistory = m.cpuTempHistory();
-    in.gpuTempHistory = m.gpuTempHistory();
-    in.cpuPowerHistory = m.cpuPowerHistory();
-    in.gpuPowerHistory = m.gpuPowerHistory();
-    in.anePowerHistory = m.anePowerHistory();
-    in.sysPowerHistory = m.sysPowerHistory();
-    in.ramHistory = m.ramHistory();
-    in.netDownHistory = m.netDownHistory();
+    for (const FigureSpec& row : Catalogue::all())
+        in.history[figureIndex(row.id)] = m.history(row.id);
     return in;
 }
 
 void onDashboardInputsChanged(SystemMonitor* m, QObject* context, const std::function<void()>& changed)
 {
-    for (auto signal :
-         {&SystemMonitor::macmonChanged, &SystemMonitor::macmonErrorChanged, &SystemMonitor::macmonRunningChanged,
-          &SystemMonitor::batteryLevelChanged, &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
-          &SystemMonitor::hasBatteryChanged, &SystemMonitor::diskFreeGBChanged, &SystemMonitor::diskTotalGBChanged,
-          &SystemMonitor::networkUpBpsChanged, &SystemMonitor::networkDownBpsChanged,
-          &SystemMonitor::intervalMsChanged, &SystemMonitor::netDownHistoryChanged})
+    for (auto signal : {&SystemMonitor::snapshotChanged, &SystemMonitor::macmonErrorChanged,
+                        &SystemMonitor::macmonRunningChanged, &SystemMonitor::intervalMsChanged})
         QObject::connect(m, signal, context, changed);
+}
+
+std::vector<Figure> extraCardFigures()
+{
+    std::vector<Figure> figures;
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (row.card)
+            figures.push_back(row.id);
+    }
+    return figures;
 }
 
 DashboardModel dashboardModel(const DashboardInputs& in)
 {
+    static const Snapshot none = makeSnapshot(std::nullopt, {});
+    DashboardInputs with = in;
+    if (!with.snapshot)
+        with.snapshot = &none;
     DashboardModel model;
-    const MacmonSocInfo* soc = in.sample && in.sample->soc ? &*in.sample->soc : nullptr;
+    model.cards.resize(DashboardModel::fixedCards);
+    const MacmonSocInfo* soc = with.snapshot->soc();
     if (soc) {
         QStringList parts{soc->chipName};
         if (const QString cores = soc->coreLabel(); !cores.isEmpty())
@@ -227,9 +237,13 @@ DashboardModel dashboardModel(const DashboardInputs& in)
         model.header.subtitle = QStringLiteral("Starting…");
     model.header.live = in.macmonRunning;
 
-    cpuRow(in, &model.cards[0]);
-    gpuRow(in, &model.cards[5]);
-    systemRow(in, &model.cards[10]);
+    cpuRow(with, &model.cards[0]);
+    gpuRow(with, &model.cards[5]);
+    systemRow(with, &model.cards[10]);
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (row.card)
+            model.cards.push_back(extraCard(with, row));
+    }
     return model;
 }
 
@@ -249,6 +263,24 @@ NamedColor usageColor(double x, NamedColor normal)
     if (x < 90)
         return NamedColor::Yellow;
     return NamedColor::Red; // NaN too
+}
+
+NamedColor hueColor(Hue hue)
+{
+    switch (hue) {
+    case Hue::Mint: return NamedColor::Mint;
+    case Hue::Cyan: return NamedColor::Cyan;
+    case Hue::Blue: return NamedColor::Blue;
+    case Hue::Purple: return NamedColor::Purple;
+    case Hue::Green: return NamedColor::Green;
+    case Hue::Teal: return NamedColor::Teal;
+    case Hue::Indigo: return NamedColor::Indigo;
+    case Hue::Orange: return NamedColor::Orange;
+    case Hue::Yellow: return NamedColor::Yellow;
+    case Hue::Red: return NamedColor::Red;
+    case Hue::Gray: return NamedColor::Gray;
+    }
+    return NamedColor::Gray;
 }
 
 NamedColor tempColor(double t)

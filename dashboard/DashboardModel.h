@@ -1,5 +1,6 @@
 #pragma once
 
+#include "figures/Catalogue.h"
 #include "platform/widgets/NamedColor.h"
 
 #include <QList>
@@ -8,28 +9,21 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
-struct MacmonOutput;
 class QObject;
 class SystemMonitor;
+struct Snapshot;
 
 // Everything the dashboard reads from the monitor at one moment.
 struct DashboardInputs {
-    const MacmonOutput* sample = nullptr; // none before the first sample
+    const Snapshot* snapshot = nullptr;
     bool macmonRunning = false;
     std::optional<QString> macmonError;
-    double batteryLevel = 0; // percent
-    bool hasBattery = true;
-    bool isOnBattery = false;
-    bool isCharging = false;
-    double diskFreeGB = 0;
-    double diskTotalGB = 0;
-    double networkUpBps = 0;
-    double networkDownBps = 0;
-    QList<double> cpuHistory, ecpuHistory, pcpuHistory, gpuHistory;
-    QList<double> cpuTempHistory, gpuTempHistory;
-    QList<double> cpuPowerHistory, gpuPowerHistory, anePowerHistory, sysPowerHistory;
-    QList<double> ramHistory, netDownHistory;
+    // Each figure's history, as the monitor keeps it.
+    std::array<QList<double>, kFigureCount> history;
+
+    const QList<double>& historyOf(Figure f) const { return history[figureIndex(f)]; }
 };
 
 // One card as drawn: the widgets only paint these.
@@ -40,6 +34,8 @@ struct CardModel {
     double progress = 0; // fraction; clamped when drawn
     NamedColor tint = NamedColor::Gray;
     std::optional<QList<double>> history;
+    // False for a card of a figure this machine does not have.
+    bool visible = true;
 
     bool operator==(const CardModel&) const = default;
 };
@@ -51,12 +47,17 @@ struct HeaderModel {
     bool operator==(const HeaderModel&) const = default;
 };
 
-// The fifteen cards in reading order: CPU row, GPU and power row, memory and system row.
+// The cards in reading order: CPU row, GPU and power row, memory and system row, then
+// the figures only some machines have (fans, disks), shown where measured.
 struct DashboardModel {
     static constexpr int cardsPerRow = 5;
+    static constexpr int fixedCards = 15;
     HeaderModel header;
-    std::array<CardModel, 15> cards;
+    std::vector<CardModel> cards;
 };
+
+// The figures with a card of the fourth row, in the catalogue's order.
+std::vector<Figure> extraCardFigures();
 
 DashboardInputs dashboardInputs(const SystemMonitor& monitor);
 // Calls `changed` on every published change of the monitor that dashboardInputs() reads,
@@ -69,5 +70,6 @@ DashboardModel dashboardModel(const DashboardInputs& in);
 QString formatNet(double bytesPerSecond);
 
 NamedColor usageColor(double percent, NamedColor normal);
+NamedColor hueColor(Hue hue);
 NamedColor tempColor(double celsius);
 NamedColor batteryColor(double level, bool onBattery);

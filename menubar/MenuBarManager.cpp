@@ -1,5 +1,7 @@
 #include "menubar/MenuBarManager.h"
 
+#include "monitor/Snapshot.h"
+
 #include "app/Application.h"
 #include "app/ApplicationMenu.h"
 #include "dashboard/AccessoryCheck.h"
@@ -72,12 +74,8 @@ void MenuBarManager::setup(SystemMonitor* monitor)
     // then reads the stored value. Connections end with either object.
     const auto markStale = [this] { labelStale_ = true; };
     if (monitor) {
-        for (auto signal : {&SystemMonitor::macmonChanged, &SystemMonitor::batteryLevelChanged,
-                            &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
-                            &SystemMonitor::networkDownBpsChanged, &SystemMonitor::networkUpBpsChanged}) {
-            connect(monitor, signal, this, markStale);
-            connect(monitor, signal, this, &MenuBarManager::rebuildLabel, Qt::QueuedConnection);
-        }
+        connect(monitor, &SystemMonitor::snapshotChanged, this, markStale);
+        connect(monitor, &SystemMonitor::snapshotChanged, this, &MenuBarManager::rebuildLabel, Qt::QueuedConnection);
     }
     connect(this, &MenuBarManager::settingsChanged, this, markStale);
     connect(this, &MenuBarManager::settingsChanged, this, &MenuBarManager::rebuildLabel,
@@ -101,20 +99,10 @@ void MenuBarManager::setup(SystemMonitor* monitor)
     }
 }
 
-StatusInputs MenuBarManager::currentInputs() const
+const Snapshot& MenuBarManager::currentSnapshot() const
 {
-    StatusInputs in;
-    if (!monitor_)
-        return in;
-    const auto& sample = monitor_->macmon();
-    in.sample = sample ? &*sample : nullptr;
-    in.batteryLevel = monitor_->batteryLevel();
-    in.isOnBattery = monitor_->isOnBattery();
-    in.isCharging = monitor_->isCharging();
-    in.networkDownBps = monitor_->networkDownBps();
-    in.networkUpBps = monitor_->networkUpBps();
-    in.hasBattery = monitor_->hasBattery();
-    return in;
+    static const Snapshot none = makeSnapshot(std::nullopt, {});
+    return monitor_ ? monitor_->snapshot() : none;
 }
 
 bool MenuBarManager::isInPanel() const
@@ -146,10 +134,10 @@ void MenuBarManager::rebuildLabel()
         return;
     if (statusItem_ && labelStale_) {
         labelStale_ = false;
-        const StatusLabel::Texts texts = StatusLabel::composeAll(settings_, currentInputs());
+        const StatusLabel::Texts texts = StatusLabel::composeAll(settings_, currentSnapshot());
         statusItem_->setLabel(texts.guide, texts.hostTitle, texts.title);
         statusItem_->setToolTip(statusItem_->showsFiguresInToolTip()
-                                    ? StatusLabel::quickStatsLines(currentInputs()).join(QLatin1Char('\n'))
+                                    ? StatusLabel::quickStatsLines(currentSnapshot()).join(QLatin1Char('\n'))
                                     : StatusLabel::toolTip);
     }
     renewStandingMenu();
@@ -268,7 +256,7 @@ std::unique_ptr<QMenu> MenuBarManager::buildContextMenu()
     if (monitor_) {
         // Enabled, so that the desktop's keyboard navigation stops at each figure and a
         // screen reader reads it; choosing one only closes the menu.
-        for (const QString& line : StatusLabel::quickStatsLines(currentInputs()))
+        for (const QString& line : StatusLabel::quickStatsLines(currentSnapshot()))
             menu->addAction(line);
     }
     // A menu whose items cannot be chosen (printed in a terminal) lists no commands.
@@ -292,7 +280,7 @@ void MenuBarManager::renewMenuFigures()
 {
     QMenu* menu = contextMenu_.get();
     menuFiguresAt_ = Clock::app().nowMs();
-    const QStringList lines = monitor_ ? StatusLabel::quickStatsLines(currentInputs()) : QStringList();
+    const QStringList lines = monitor_ ? StatusLabel::quickStatsLines(currentSnapshot()) : QStringList();
     const QList<QAction*> actions = menu->actions();
     // The figures are the items before the first separator.
     qsizetype figures = 0;

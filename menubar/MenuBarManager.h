@@ -55,7 +55,7 @@ public:
     QWidget* mainWindow() const;
 
     // What the label and the menu read from the monitor right now.
-    StatusInputs currentInputs() const;
+    const Snapshot& currentSnapshot() const;
 
     // The status item is on a panel, from where it can bring the dashboard back.
     bool isInPanel() const;

@@ -1,9 +1,12 @@
 #include "menubar/MenuBarSettings.h"
 
+#include "figures/Catalogue.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace StatSeparators {
 
@@ -42,30 +45,30 @@ std::optional<StatSeparator> fromRawValue(const QString& raw)
 
 namespace {
 
-struct StoredFlag {
-    const char* name;
-    bool MenuBarSettings::*member;
-};
+// The options of the first stored form: a stored value without one of them is not ours.
+constexpr std::array kFirstOptions = {Figure::Cpu,     Figure::Gpu,     Figure::CpuTemp,
+                                      Figure::GpuTemp, Figure::Ram,     Figure::SysPower,
+                                      Figure::Battery, Figure::NetDown, Figure::NetUp};
 
-constexpr std::array<StoredFlag, 9> flags = {{
-    {"showCPU", &MenuBarSettings::showCPU},
-    {"showGPU", &MenuBarSettings::showGPU},
-    {"showCPUTemp", &MenuBarSettings::showCPUTemp},
-    {"showGPUTemp", &MenuBarSettings::showGPUTemp},
-    {"showRAM", &MenuBarSettings::showRAM},
-    {"showPower", &MenuBarSettings::showPower},
-    {"showBattery", &MenuBarSettings::showBattery},
-    {"showNetDown", &MenuBarSettings::showNetDown},
-    {"showNetUp", &MenuBarSettings::showNetUp},
-}};
+bool firstOption(Figure f)
+{
+    return std::find(kFirstOptions.begin(), kFirstOptions.end(), f) != kFirstOptions.end();
+}
+
+QLatin1String optionName(const FigureSpec& row)
+{
+    return QLatin1String(row.label->option.data(), static_cast<qsizetype>(row.label->option.size()));
+}
 
 } // namespace
 
 QByteArray MenuBarSettings::toJson() const
 {
     QJsonObject o;
-    for (const StoredFlag& f : flags)
-        o.insert(QLatin1String(f.name), this->*f.member);
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (row.label)
+            o.insert(optionName(row), show(row.id));
+    }
     o.insert(QLatin1String("separator"), StatSeparators::rawValue(separator));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -79,11 +82,16 @@ std::optional<MenuBarSettings> MenuBarSettings::fromJson(const QByteArray& json)
     const QJsonObject o = doc.object();
 
     MenuBarSettings s;
-    for (const StoredFlag& f : flags) {
-        const QJsonValue v = o.value(QLatin1String(f.name));
-        if (!v.isBool())
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (!row.label)
+            continue;
+        const QJsonValue v = o.value(optionName(row));
+        if (v.isBool())
+            s.show(row.id) = v.toBool();
+        else if (firstOption(row.id) || !v.isUndefined())
             return std::nullopt;
-        s.*f.member = v.toBool();
+        else
+            s.show(row.id) = false;
     }
     const QJsonValue sep = o.value(QLatin1String("separator"));
     if (!sep.isString())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "figures/Figure.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -24,18 +26,20 @@ QString label(StatSeparator separator);
 std::optional<StatSeparator> fromRawValue(const QString& raw);
 } // namespace StatSeparators
 
-// Which figures the status item's label shows, and how they are separated.
+// Which figures the status item's label shows, and how they are separated. The
+// figures that can be shown are those with a label form in the catalogue.
 struct MenuBarSettings {
-    bool showCPU = true;
-    bool showGPU = false;
-    bool showCPUTemp = false;
-    bool showGPUTemp = false;
-    bool showRAM = false;
-    bool showPower = false;
-    bool showBattery = false;
-    bool showNetDown = false;
-    bool showNetUp = false;
+    std::array<bool, kFigureCount> shown = defaultShown();
     StatSeparator separator = StatSeparator::hyphen;
+
+    bool& show(Figure f) { return shown[figureIndex(f)]; }
+    bool show(Figure f) const { return shown[figureIndex(f)]; }
+    static constexpr std::array<bool, kFigureCount> defaultShown()
+    {
+        std::array<bool, kFigureCount> on{};
+        on[figureIndex(Figure::Cpu)] = true;
+        return on;
+    }
 
     bool operator==(const MenuBarSettings&) const = default;
 
@@ -47,7 +51,8 @@ struct MenuBarSettings {
 
     // The stored JSON form.
     QByteArray toJson() const;
-    // Strict: every member present with its type; unknown members are ignored.
+    // Strict: every member present with its type, except the options added since the
+    // first stored form (missing ones are off); unknown members are ignored.
     static std::optional<MenuBarSettings> fromJson(const QByteArray& json);
 
     static inline const QString defaultsKey = QStringLiteral("brimlo.menuBarSettings");

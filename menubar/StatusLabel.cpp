@@ -2,7 +2,9 @@
 
 #include "monitor/CFormat.h"
 #include "monitor/FigureText.h"
+#include "figures/Catalogue.h"
 #include "monitor/MacmonOutput.h"
+#include "monitor/Snapshot.h"
 
 #include <algorithm>
 #include <array>
@@ -24,24 +26,11 @@ constexpr QChar kPunctuationSpace(0x2008);
 constexpr double kKiB = 1024.0;
 constexpr double kMiB = 1048576.0;
 
-// The label's parts in their fixed order; a part's place in this list pairs it
-// with its counterpart in the guide.
-enum Kind { Cpu, Gpu, CpuTemp, GpuTemp, Ram, Power, Battery, NetDown, NetUp, KindCount };
+using Parts = std::array<QString, kFigureCount>; // empty: the part is not shown
 
-using Parts = std::array<QString, KindCount>; // empty: the part is not shown
-
-std::optional<double> batteryLevel(const StatusInputs& in)
+QString text(std::string_view utf8)
 {
-    return in.hasBattery ? std::optional<double>(in.batteryLevel) : std::nullopt;
-}
-
-QString batteryPrefix(const StatusInputs& in)
-{
-    if (in.isCharging)
-        return kCharging;
-    if (in.isOnBattery)
-        return kBattery;
-    return {};
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 QString temperatureText(const char* prefix, std::optional<double> celsius)
@@ -49,29 +38,33 @@ QString temperatureText(const char* prefix, std::optional<double> celsius)
     return QLatin1String(prefix) + figureNumber(celsius, "%.0f") + kDegree;
 }
 
-Parts labelParts(const MenuBarSettings& s, const StatusInputs& in)
+QString batteryPrefix(const Snapshot& snap)
+{
+    if (snap.machine.isCharging)
+        return kCharging;
+    if (snap.machine.isOnBattery)
+        return kBattery;
+    return {};
+}
+
+QString labelPart(const FigureSpec& row, const Snapshot& snap)
+{
+    const LabelForm& form = *row.label;
+    const std::optional<double> value = snap.shown(row.id);
+    if (form.style == LabelStyle::Rate)
+        return formatNetShort(value.value_or(0), text(form.prefix));
+    const QString prefix = row.id == Figure::Battery ? batteryPrefix(snap) : text(form.prefix);
+    return prefix + figureNumber(value, form.format) + text(form.suffix);
+}
+
+// A figure that is not known yet (no sample so far) has no part at all.
+Parts labelParts(const MenuBarSettings& s, const Snapshot& snap)
 {
     Parts p;
-    if (const MacmonOutput* m = in.sample) {
-        if (s.showCPU)
-            p[Cpu] = cformat("CPU %.0f%%", m->cpuPct());
-        if (s.showGPU)
-            p[Gpu] = QStringLiteral("GPU ") + figureNumber(m->gpuPctShown(), "%.0f") + QLatin1Char('%');
-        if (s.showCPUTemp)
-            p[CpuTemp] = temperatureText("", m->cpuTempShown());
-        if (s.showGPUTemp)
-            p[GpuTemp] = temperatureText("G", m->gpuTempShown());
-        if (s.showRAM)
-            p[Ram] = cformat("%.1fGB", m->ramUsedGB());
-        if (s.showPower)
-            p[Power] = figureNumber(m->sysPowerShown(), "%.0f") + QLatin1Char('W');
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (row.label && s.show(row.id) && snap.state(row.id) != FigureState::Unknown)
+            p[figureIndex(row.id)] = labelPart(row, snap);
     }
-    if (s.showBattery)
-        p[Battery] = batteryPrefix(in) + figureNumber(batteryLevel(in), "%.0f") + QLatin1Char('%');
-    if (s.showNetDown)
-        p[NetDown] = formatNetShort(in.networkDownBps, kDown);
-    if (s.showNetUp)
-        p[NetUp] = formatNetShort(in.networkUpBps, kUp);
     return p;
 }
 
@@ -80,47 +73,30 @@ Parts guideParts(const MenuBarSettings& s)
     // Eights are the widest digits in most panel fonts; the battery part takes the
     // wider of its two symbols.
     Parts p;
-    if (s.showCPU)
-        p[Cpu] = QStringLiteral("CPU 100%");
-    if (s.showGPU)
-        p[Gpu] = QStringLiteral("GPU 100%");
-    if (s.showCPUTemp)
-        p[CpuTemp] = QStringLiteral("188") + kDegree;
-    if (s.showGPUTemp)
-        p[GpuTemp] = QStringLiteral("G188") + kDegree;
-    if (s.showRAM)
-        p[Ram] = QStringLiteral("888.8GB");
-    if (s.showPower)
-        p[Power] = QStringLiteral("888W");
-    if (s.showBattery)
-        p[Battery] = kBattery + QStringLiteral("100%");
-    if (s.showNetDown)
-        p[NetDown] = kDown + QStringLiteral("888.8M");
-    if (s.showNetUp)
-        p[NetUp] = kUp + QStringLiteral("888.8M");
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (row.label && s.show(row.id))
+            p[figureIndex(row.id)] = text(row.label->guide);
+    }
     return p;
 }
 
 // The widths the host title is padded to: what each figure realistically takes, not
 // the most it ever could (GNOME's top bar has no room to spare and ignores the guide).
-// Temperatures and power keep two digits, rates three, RAM the digits of the total.
-Parts padParts(const MenuBarSettings& s, const StatusInputs& in)
+// RAM takes the digits of the total.
+Parts padParts(const MenuBarSettings& s, const Snapshot& snap)
 {
-    Parts p = guideParts(s);
-    if (s.showCPUTemp)
-        p[CpuTemp] = QStringLiteral("88") + kDegree;
-    if (s.showGPUTemp)
-        p[GpuTemp] = QStringLiteral("G88") + kDegree;
-    if (s.showPower)
-        p[Power] = QStringLiteral("88W");
-    if (s.showRAM && in.sample) {
-        const int digits = std::max(1, int(QString::number(static_cast<qint64>(in.sample->ramTotalGB())).size()));
-        p[Ram] = QString(digits, QLatin1Char('8')) + QStringLiteral(".8GB");
+    Parts p;
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (!row.label || !s.show(row.id))
+            continue;
+        QString& part = p[figureIndex(row.id)];
+        part = text(row.label->pad.empty() ? row.label->guide : row.label->pad);
+        if (row.id == Figure::Ram && snap.sample) {
+            const qint64 total = static_cast<qint64>(snap.sample->ramTotalGB());
+            const int digits = std::max(1, int(QString::number(total).size()));
+            part = QString(digits, QLatin1Char('8')) + QStringLiteral(".8GB");
+        }
     }
-    if (s.showNetDown)
-        p[NetDown] = kDown + QStringLiteral("888K");
-    if (s.showNetUp)
-        p[NetUp] = kUp + QStringLiteral("888K");
     return p;
 }
 
@@ -183,9 +159,9 @@ QString formatNet(double r)
     return cformat("%.0f B/s", r);
 }
 
-QString compose(const MenuBarSettings& s, const StatusInputs& in)
+QString compose(const MenuBarSettings& s, const Snapshot& snap)
 {
-    return joined(labelParts(s, in), s.separator);
+    return joined(labelParts(s, snap), s.separator);
 }
 
 QString widest(const MenuBarSettings& s)
@@ -193,18 +169,18 @@ QString widest(const MenuBarSettings& s)
     return joined(guideParts(s), s.separator);
 }
 
-QString composeForHost(const MenuBarSettings& s, const StatusInputs& in)
+QString composeForHost(const MenuBarSettings& s, const Snapshot& snap)
 {
-    return composeAll(s, in).hostTitle;
+    return composeAll(s, snap).hostTitle;
 }
 
-Texts composeAll(const MenuBarSettings& s, const StatusInputs& in)
+Texts composeAll(const MenuBarSettings& s, const Snapshot& snap)
 {
-    Parts parts = labelParts(s, in);
-    const Parts pads = padParts(s, in);
+    Parts parts = labelParts(s, snap);
+    const Parts pads = padParts(s, snap);
     Texts out;
     out.title = joined(parts, s.separator);
-    for (int k = 0; k < KindCount; ++k) {
+    for (std::size_t k = 0; k < parts.size(); ++k) {
         if (!parts[k].isEmpty())
             parts[k] = padToGuide(parts[k], pads[k]);
     }
@@ -230,23 +206,44 @@ QString padToGuide(const QString& part, const QString& guidePart)
     return out;
 }
 
-QStringList quickStatsLines(const StatusInputs& in)
+namespace {
+
+// A figure's own menu line, as the catalogue writes it.
+QString menuLine(const FigureSpec& row, const Snapshot& snap)
 {
+    const MenuLine& line = *row.menu;
+    const std::optional<double> value = snap.shown(row.id);
+    if (line.style == LabelStyle::Rate)
+        return text(line.prefix) + formatNet(value.value_or(0));
+    return text(line.prefix) + figureNumber(value, line.format) + text(line.suffix);
+}
+
+} // namespace
+
+QStringList quickStatsLines(const Snapshot& snap)
+{
+    using enum Figure;
+    const auto line = [&snap](Figure f) { return menuLine(Catalogue::spec(f), snap); };
     QStringList lines;
-    if (const MacmonOutput* m = in.sample) {
-        lines << cformat("CPU  %.1f%%", m->cpuPct());
-        lines << QStringLiteral("GPU  ") + figureNumber(m->gpuPctShown(), "%.1f") + QLatin1Char('%');
-        lines << temperatureText("CPU ", m->cpuTempShown()) + temperatureText("  GPU ", m->gpuTempShown());
+    if (const MacmonOutput* m = snap.sampleOrNull()) {
+        lines << line(Cpu) << line(Gpu);
+        lines << temperatureText("CPU ", snap.shown(CpuTemp)) + temperatureText("  GPU ", snap.shown(GpuTemp));
         lines << cformat("RAM  %.1f / %.0f GB", m->ramUsedGB(), m->ramTotalGB());
-        lines << QStringLiteral("Power  ") + figureNumber(m->sysPowerShown(), "%.0f") + QStringLiteral(" W");
+        lines << line(SysPower);
+        // The figures of the fourth row, on the machines that have them.
+        for (const FigureSpec& row : Catalogue::all()) {
+            if (row.card && row.menu && snap.state(row.id) == FigureState::Measured)
+                lines << menuLine(row, snap);
+        }
     }
-    if (in.networkUpBps > 0 || in.networkDownBps > 0) {
-        lines << QStringLiteral("Net  ") + kDown + QLatin1Char(' ') + formatNet(in.networkDownBps)
-                + QStringLiteral("  ") + kUp + QLatin1Char(' ') + formatNet(in.networkUpBps);
-    }
-    if (in.batteryLevel > 0) {
-        const QString symbol = in.isCharging ? kCharging : in.isOnBattery ? kBattery : kPlug;
-        lines << QStringLiteral("Battery  ") + symbol + cformat("%.0f%%", in.batteryLevel);
+    const double down = snap.valueOr0(NetDown);
+    const double up = snap.valueOr0(NetUp);
+    if (up > 0 || down > 0)
+        lines << QStringLiteral("Net  ") + kDown + QLatin1Char(' ') + formatNet(down) + QStringLiteral("  ") + kUp
+                     + QLatin1Char(' ') + formatNet(up);
+    if (const double level = snap.machine.batteryLevel; level > 0) {
+        const QString symbol = snap.machine.isCharging ? kCharging : snap.machine.isOnBattery ? kBattery : kPlug;
+        lines << QStringLiteral("Battery  ") + symbol + cformat("%.0f%%", level);
     }
     return lines;
 }

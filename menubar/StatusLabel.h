@@ -5,19 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-struct MacmonOutput;
-
-// Everything the label and the quick-stats menu read from the monitor at one moment.
-struct StatusInputs {
-    const MacmonOutput* sample = nullptr; // none before the first sample
-    double batteryLevel = 0;              // percent
-    bool isOnBattery = false;
-    bool isCharging = false;
-    double networkDownBps = 0;
-    double networkUpBps = 0;
-    // False on a machine without a battery: its figure reads "—" instead of a level.
-    bool hasBattery = true;
-};
+struct Snapshot;
 
 namespace StatusLabel {
 
@@ -30,10 +18,10 @@ struct Texts {
     QString hostTitle; // composeForHost()
     QString guide;     // widest()
 };
-Texts composeAll(const MenuBarSettings& settings, const StatusInputs& inputs);
+Texts composeAll(const MenuBarSettings& settings, const Snapshot& snapshot);
 
 // The label's text for these settings and figures.
-QString compose(const MenuBarSettings& settings, const StatusInputs& inputs);
+QString compose(const MenuBarSettings& settings, const Snapshot& snapshot);
 
 // The widest text these settings can produce, so the panel can keep its width.
 QString widest(const MenuBarSettings& settings);
@@ -43,7 +31,7 @@ QString widest(const MenuBarSettings& settings);
 // digits, RAM to its total's, a rate to three), with U+2007 FIGURE SPACE per missing
 // digit (and U+2008 PUNCTUATION SPACE for a missing decimal point), so hosts that
 // ignore the guide keep the label's width steady as digits come and go.
-QString composeForHost(const MenuBarSettings& settings, const StatusInputs& inputs);
+QString composeForHost(const MenuBarSettings& settings, const Snapshot& snapshot);
 
 // The padding rule for one part: `part`'s first number padded to the first number
 // of `guidePart` (a text of that figure at the width to keep). A part without a number, or with as many digits, is left as it is.
@@ -55,6 +43,6 @@ QString formatNetShort(double bytesPerSecond, const QString& prefix);
 QString formatNet(double bytesPerSecond);
 
 // The informational lines at the top of the quick-stats menu, in order.
-QStringList quickStatsLines(const StatusInputs& inputs);
+QStringList quickStatsLines(const Snapshot& snapshot);
 
 } // namespace StatusLabel

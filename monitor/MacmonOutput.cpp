@@ -72,31 +72,3 @@ double MacmonOutput::ramPct() const
 }
 double MacmonOutput::swapTotalGB() const { return static_cast<double>(memory.swapTotal) / bytesPerGiB; }
 double MacmonOutput::swapUsedGB() const { return static_cast<double>(memory.swapUsage) / bytesPerGiB; }
-
-namespace {
-
-std::optional<double> shownIf(bool measured, double value)
-{
-    return measured ? std::optional<double>(value) : std::nullopt;
-}
-
-} // namespace
-
-bool MacmonOutput::hasEfficiencyCores() const { return !soc || soc->ecpuCores > 0; }
-std::optional<double> MacmonOutput::ecpuPctShown() const { return shownIf(hasEfficiencyCores(), ecpuPct()); }
-std::optional<double> MacmonOutput::ecpuFreqShown() const { return shownIf(hasEfficiencyCores(), ecpuFreqMHz()); }
-std::optional<double> MacmonOutput::gpuPctShown() const { return shownIf(measured.gpu, gpuPct()); }
-std::optional<double> MacmonOutput::gpuFreqShown() const
-{
-    return shownIf(measured.gpu || (soc && soc->gpuMaxMHz()), gpuFreqMHz());
-}
-std::optional<double> MacmonOutput::cpuTempShown() const { return shownIf(measured.cpuTemp, temp.cpuTempAvg); }
-std::optional<double> MacmonOutput::gpuTempShown() const { return shownIf(measured.gpuTemp, temp.gpuTempAvg); }
-std::optional<double> MacmonOutput::cpuPowerShown() const { return shownIf(measured.power, cpuPower); }
-std::optional<double> MacmonOutput::gpuPowerShown() const { return shownIf(measured.power, gpuPower); }
-std::optional<double> MacmonOutput::anePowerShown() const { return shownIf(measured.power && measured.ane, anePower); }
-std::optional<double> MacmonOutput::chipPowerShown() const { return shownIf(measured.power, allPower); }
-std::optional<double> MacmonOutput::sysPowerShown() const
-{
-    return shownIf(measured.power && measured.sysPower, sysPower);
-}

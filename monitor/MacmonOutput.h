@@ -69,6 +69,14 @@ struct MeasuredFigures {
     bool operator==(const MeasuredFigures&) const = default;
 };
 
+// Bytes per second the machine's disks read and wrote over the sample's window.
+struct DiskThroughput {
+    double readBps = 0;
+    double writeBps = 0;
+
+    bool operator==(const DiskThroughput&) const = default;
+};
+
 struct MacmonOutput {
     TempMetrics temp;
     MemMetrics memory;
@@ -85,6 +93,9 @@ struct MacmonOutput {
     double gpuRamPower = 0;
     std::optional<MacmonSocInfo> soc;
     MeasuredFigures measured;
+    // Our server's additions, on machines that have them: the fastest fan, and the disks.
+    std::optional<double> fanMaxRpm;
+    std::optional<DiskThroughput> diskIo;
 
     double cpuPct() const;
     double ecpuPct() const;
@@ -99,18 +110,4 @@ struct MacmonOutput {
     double swapTotalGB() const;
     double swapUsedGB() const;
 
-    // The figures as every view shows them: none where the machine measured nothing,
-    // so no view has to decide what a 0 means.
-    bool hasEfficiencyCores() const; // none reported on a machine of one core kind
-    std::optional<double> ecpuPctShown() const;
-    std::optional<double> ecpuFreqShown() const;
-    std::optional<double> gpuPctShown() const;
-    std::optional<double> gpuFreqShown() const; // with a measured load or a known clock range
-    std::optional<double> cpuTempShown() const;
-    std::optional<double> gpuTempShown() const;
-    std::optional<double> cpuPowerShown() const;
-    std::optional<double> gpuPowerShown() const;
-    std::optional<double> anePowerShown() const;
-    std::optional<double> chipPowerShown() const; // allPower
-    std::optional<double> sysPowerShown() const;
 };

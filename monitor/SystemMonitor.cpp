@@ -3,6 +3,7 @@
 #include "monitor/MacmonDecoder.h"
 #include "monitor/MacmonFetch.h"
 #include "monitor/SystemMonitorState.h"
+#include "figures/Catalogue.h"
 #include "platform/BackgroundPool.h"
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
@@ -118,19 +119,19 @@ void SystemMonitor::setIntervalMs(qint64 ms)
     restartMacmon();
 }
 
-const QList<double>& SystemMonitor::cpuHistory() const { return history(CpuSeries); }
-const QList<double>& SystemMonitor::ecpuHistory() const { return history(EcpuSeries); }
-const QList<double>& SystemMonitor::pcpuHistory() const { return history(PcpuSeries); }
-const QList<double>& SystemMonitor::gpuHistory() const { return history(GpuSeries); }
-const QList<double>& SystemMonitor::cpuTempHistory() const { return history(CpuTempSeries); }
-const QList<double>& SystemMonitor::gpuTempHistory() const { return history(GpuTempSeries); }
-const QList<double>& SystemMonitor::cpuPowerHistory() const { return history(CpuPowerSeries); }
-const QList<double>& SystemMonitor::gpuPowerHistory() const { return history(GpuPowerSeries); }
-const QList<double>& SystemMonitor::anePowerHistory() const { return history(AnePowerSeries); }
-const QList<double>& SystemMonitor::sysPowerHistory() const { return history(SysPowerSeries); }
-const QList<double>& SystemMonitor::ramHistory() const { return history(RamSeries); }
-const QList<double>& SystemMonitor::netUpHistory() const { return history(NetUpSeries); }
-const QList<double>& SystemMonitor::netDownHistory() const { return history(NetDownSeries); }
+const QList<double>& SystemMonitor::cpuHistory() const { return series(CpuSeries); }
+const QList<double>& SystemMonitor::ecpuHistory() const { return series(EcpuSeries); }
+const QList<double>& SystemMonitor::pcpuHistory() const { return series(PcpuSeries); }
+const QList<double>& SystemMonitor::gpuHistory() const { return series(GpuSeries); }
+const QList<double>& SystemMonitor::cpuTempHistory() const { return series(CpuTempSeries); }
+const QList<double>& SystemMonitor::gpuTempHistory() const { return series(GpuTempSeries); }
+const QList<double>& SystemMonitor::cpuPowerHistory() const { return series(CpuPowerSeries); }
+const QList<double>& SystemMonitor::gpuPowerHistory() const { return series(GpuPowerSeries); }
+const QList<double>& SystemMonitor::anePowerHistory() const { return series(AnePowerSeries); }
+const QList<double>& SystemMonitor::sysPowerHistory() const { return series(SysPowerSeries); }
+const QList<double>& SystemMonitor::ramHistory() const { return series(RamSeries); }
+const QList<double>& SystemMonitor::netUpHistory() const { return series(NetUpSeries); }
+const QList<double>& SystemMonitor::netDownHistory() const { return series(NetDownSeries); }
 
 void SystemMonitor::startPolling()
 {
@@ -169,6 +170,7 @@ void SystemMonitor::goOffline()
         publish(d->offline, true, &SystemMonitor::offlineChanged);
     if (d->relaunchWhenOffline)
         startMacmon();
+    Q_EMIT snapshotChanged();
 }
 
 void SystemMonitor::poll()
@@ -211,7 +213,7 @@ void SystemMonitor::applyFetchFailure()
     // Offline, the network rates no longer wait for samples to be measured.
     if (d->offline)
         updateNetwork();
-    Q_EMIT pollFinished();
+    finishPoll();
 }
 
 void SystemMonitor::applyUndecodable()
@@ -219,7 +221,7 @@ void SystemMonitor::applyUndecodable()
     d->lastReplyWasNotASample = true;
     if (d->offline)
         updateNetwork();
-    Q_EMIT pollFinished();
+    finishPoll();
 }
 
 void SystemMonitor::applySample(MacmonOutput&& sample)
@@ -234,7 +236,7 @@ void SystemMonitor::applySample(MacmonOutput&& sample)
         publish(d->offline, false, &SystemMonitor::offlineChanged);
     recordHistory(*d->macmon);
     updateNetwork();
-    Q_EMIT pollFinished();
+    finishPoll();
 }
 
 void SystemMonitor::recordHistory(const MacmonOutput& s)
@@ -250,6 +252,16 @@ void SystemMonitor::recordHistory(const MacmonOutput& s)
         d->bufs[i].push(values[i]);
     for (int i = 0; i < kRecorded; ++i)
         publishSeries(i);
+    // The figures only some machines have keep a history where they are measured.
+    const Snapshot& snap = snapshot();
+    constexpr std::pair<Figure, int> kExtras[] = {
+        {Figure::FanSpeed, FanSeries}, {Figure::DiskRead, DiskReadSeries}, {Figure::DiskWrite, DiskWriteSeries}};
+    for (const auto& [figure, index] : kExtras) {
+        if (const auto value = snap.shown(figure)) {
+            d->bufs[index].push(*value / Catalogue::spec(figure).fullScale);
+            d->historyBehind.set(index);
+        }
+    }
 }
 
 void SystemMonitor::publishSeries(int series)
@@ -260,13 +272,54 @@ void SystemMonitor::publishSeries(int series)
 }
 
 // Copied out when first read after a sample: with only the panel, nothing reads them.
-const QList<double>& SystemMonitor::history(int series) const
+const QList<double>& SystemMonitor::series(int series) const
 {
     if (d->historyBehind.test(series)) {
         d->bufs[series].copyTo(d->history[series]);
         d->historyBehind.reset(series);
     }
     return d->history[series];
+}
+
+const Snapshot& SystemMonitor::snapshot() const
+{
+    if (d->snapshotStale) {
+        const MachineReadings machine{d->hasBattery, d->batteryLevel, d->isOnBattery, d->isCharging,
+                                      d->diskFreeGB, d->diskTotalGB,  d->networkDownBps, d->networkUpBps};
+        d->snapshot = makeSnapshot(d->macmon, machine);
+        d->snapshotStale = false;
+    }
+    return d->snapshot;
+}
+
+const QList<double>& SystemMonitor::history(Figure figure) const
+{
+    static const QList<double> none;
+    switch (figure) {
+    case Figure::Cpu: return series(CpuSeries);
+    case Figure::Ecpu: return series(EcpuSeries);
+    case Figure::Pcpu: return series(PcpuSeries);
+    case Figure::Gpu: return series(GpuSeries);
+    case Figure::CpuTemp: return series(CpuTempSeries);
+    case Figure::GpuTemp: return series(GpuTempSeries);
+    case Figure::CpuPower: return series(CpuPowerSeries);
+    case Figure::GpuPower: return series(GpuPowerSeries);
+    case Figure::AnePower: return series(AnePowerSeries);
+    case Figure::SysPower: return series(SysPowerSeries);
+    case Figure::Ram: return series(RamSeries);
+    case Figure::NetUp: return series(NetUpSeries);
+    case Figure::NetDown: return series(NetDownSeries);
+    case Figure::FanSpeed: return series(FanSeries);
+    case Figure::DiskRead: return series(DiskReadSeries);
+    case Figure::DiskWrite: return series(DiskWriteSeries);
+    default: return none;
+    }
+}
+
+void SystemMonitor::finishPoll()
+{
+    Q_EMIT snapshotChanged();
+    Q_EMIT pollFinished();
 }
 
 void SystemMonitor::updateNetwork()
@@ -293,6 +346,7 @@ void SystemMonitor::fetchBattery()
         publish(d->batteryLevel, 0.0, &SystemMonitor::batteryLevelChanged);
         publish(d->isOnBattery, false, &SystemMonitor::isOnBatteryChanged);
         publish(d->isCharging, false, &SystemMonitor::isChargingChanged);
+        Q_EMIT snapshotChanged();
         return;
     }
     if (source->currentCapacity && source->maxCapacity && *source->maxCapacity > 0) {
@@ -304,6 +358,7 @@ void SystemMonitor::fetchBattery()
         publish(d->isOnBattery, onBattery, &SystemMonitor::isOnBatteryChanged);
     }
     publish(d->isCharging, source->isCharging.value_or(false), &SystemMonitor::isChargingChanged);
+    Q_EMIT snapshotChanged();
 }
 
 void SystemMonitor::fetchDisk()
@@ -313,4 +368,5 @@ void SystemMonitor::fetchDisk()
         return;
     publish(d->diskFreeGB, static_cast<double>(space->freeBytes) / bytesPerGiB, &SystemMonitor::diskFreeGBChanged);
     publish(d->diskTotalGB, static_cast<double>(space->totalBytes) / bytesPerGiB, &SystemMonitor::diskTotalGBChanged);
+    Q_EMIT snapshotChanged();
 }

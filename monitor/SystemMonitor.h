@@ -1,5 +1,6 @@
 #pragma once
 
+#include "figures/Figure.h"
 #include "monitor/MacmonOutput.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <optional>
 
 class UserDefaults;
+struct Snapshot;
 
 // Where the engine looks for things. The defaults are what the app uses;
 // tests point every entry at something of their own.
@@ -69,6 +71,12 @@ public:
     qint64 intervalMs() const;
     // Every assignment, even of the current value, stores it and restarts the server.
     void setIntervalMs(qint64 ms);
+
+    // Every figure as it stands now: what the views show.
+    const Snapshot& snapshot() const;
+    // A figure's history, each value a fraction of its full scale, oldest first, at
+    // most 60; empty for a figure that keeps none.
+    const QList<double>& history(Figure figure) const;
 
     // History series, each value 0-1, oldest first, at most 60.
     const QList<double>& cpuHistory() const;
@@ -136,6 +144,9 @@ Q_SIGNALS:
     // After each poll's outcome has been applied, or dropped for an undecodable
     // body. Not a property: nothing is assigned by it.
     void pollFinished();
+    // Once for each poll, going offline, and the battery and disk refresh between
+    // polls: what views redraw on. snapshot() and history() are then up to date.
+    void snapshotChanged();
 
 private:
     template <class T>
@@ -145,7 +156,9 @@ private:
     // Tells of a new value in one history series.
     void publishSeries(int series);
     // One history series as its ring holds it, the list's storage reused.
-    const QList<double>& history(int series) const;
+    const QList<double>& series(int series) const;
+    // The poll's outcome is applied: views are told once.
+    void finishPoll();
     void startAuxTimer();
     // The poll timer's tick: a poll, and the battery and disk refresh when it is due about now.
     void pollTick();

@@ -4,6 +4,7 @@
 
 #include "monitor/HistoryBuf.h"
 #include "monitor/NetworkRate.h"
+#include "monitor/Snapshot.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/system/NetworkCounters.h"
 #include "platform/session/ChildProcess.h"
@@ -17,7 +18,7 @@
 #include <memory>
 #include <utility>
 
-// The thirteen series, in the order they are recorded and published.
+// The history series, in the order they are recorded and published.
 enum Series : int {
     CpuSeries,
     EcpuSeries,
@@ -32,6 +33,9 @@ enum Series : int {
     RamSeries,
     NetUpSeries,
     NetDownSeries,
+    FanSeries,
+    DiskReadSeries,
+    DiskWriteSeries,
     SeriesCount
 };
 
@@ -66,6 +70,9 @@ struct SystemMonitor::State {
     std::unique_ptr<NetworkCounterFile> netCounters;
     NetworkInterfaces netReading; // the latest, its storage reused
     qint64 intervalMs = 1000;
+    // Made again on the first read after a change.
+    Snapshot snapshot;
+    bool snapshotStale = true;
 
     std::unique_ptr<ChildProcess> macmonProcess;
     RepeatingTimer pollTimer;
@@ -82,6 +89,7 @@ template <class T>
 void SystemMonitor::publish(T& field, const T& value, void (SystemMonitor::*changed)())
 {
     Q_EMIT aboutToChange();
+    d->snapshotStale = true;
     field = value;
     Q_EMIT(this->*changed)();
 }
@@ -90,6 +98,7 @@ template <class T>
 void SystemMonitor::publish(T& field, T&& value, void (SystemMonitor::*changed)())
 {
     Q_EMIT aboutToChange();
+    d->snapshotStale = true;
     field = std::move(value);
     Q_EMIT(this->*changed)();
 }

@@ -1,6 +1,7 @@
 #include "settings/AlertsTab.h"
 
 #include "alerts/AlertInputs.h"
+#include "monitor/Snapshot.h"
 #include "alerts/AlertSettings.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/widgets/TextStyle.h"
@@ -153,7 +154,7 @@ void AlertsTab::refreshAvailability()
             continue;
         const Row& row = rows_[int(kind)];
         const std::optional<QString> why =
-            AlertInputsText::unavailableReason(kind, sample ? &*sample : nullptr, monitor_->hasBattery());
+            AlertInputsText::unavailableReason(kind, monitor_->snapshot());
         const QString text = why.value_or(QString());
         if (row.reason->text() == text && row.reason->isVisibleTo(this) == why.has_value())
             continue;

@@ -1,5 +1,6 @@
 #include "settings/MenuBarTab.h"
 
+#include "figures/Catalogue.h"
 #include "menubar/MenuBarManager.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/widgets/TextStyle.h"
@@ -12,28 +13,6 @@
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
-
-namespace {
-
-struct FlagChoice {
-    const char* label;
-    bool MenuBarSettings::*field;
-};
-
-// In the label's own order.
-constexpr FlagChoice kFlags[] = {
-    {"CPU Usage", &MenuBarSettings::showCPU},
-    {"GPU Usage", &MenuBarSettings::showGPU},
-    {"CPU Temperature", &MenuBarSettings::showCPUTemp},
-    {"GPU Temperature", &MenuBarSettings::showGPUTemp},
-    {"RAM Used", &MenuBarSettings::showRAM},
-    {"System Power", &MenuBarSettings::showPower},
-    {"Battery", &MenuBarSettings::showBattery},
-    {"Net Download", &MenuBarSettings::showNetDown},
-    {"Net Upload", &MenuBarSettings::showNetUp},
-};
-
-} // namespace
 
 MenuBarTab::MenuBarTab(MenuBarManager* menuBar, QWidget* parent) : QWidget(parent), menuBar_(menuBar)
 {
@@ -51,14 +30,19 @@ MenuBarTab::MenuBarTab(MenuBarManager* menuBar, QWidget* parent) : QWidget(paren
 
     auto* flags = new QVBoxLayout;
     flags->setSpacing(8);
-    for (const FlagChoice& flag : kFlags) {
-        auto* box = new QCheckBox(QString::fromUtf8(flag.label));
-        const auto field = flag.field;
-        connect(box, &QCheckBox::toggled, this, [edit, field](bool on) {
-            edit([&](MenuBarSettings& s) { s.*field = on; });
+    // In the label's own order.
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (!row.label)
+            continue;
+        const std::string_view text = row.label->settingsText;
+        auto* box = new QCheckBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        const Figure figure = row.id;
+        connect(box, &QCheckBox::toggled, this, [edit, figure](bool on) {
+            edit([&](MenuBarSettings& s) { s.show(figure) = on; });
         });
         flags->addWidget(box);
         checkBoxes_ << box;
+        boxFigures_.push_back(figure);
     }
 
     auto* separatorRow = new QVBoxLayout;
@@ -115,7 +99,7 @@ void MenuBarTab::refresh()
     const MenuBarSettings& s = menuBar_->settings();
     const QScopedValueRollback<bool> showing(showing_, true);
     for (int i = 0; i < checkBoxes_.size(); ++i)
-        checkBoxes_[i]->setChecked(s.*kFlags[i].field);
+        checkBoxes_[i]->setChecked(s.show(boxFigures_[static_cast<std::size_t>(i)]));
     separator_->setCurrentIndex(separator_->findData(static_cast<int>(s.separator)));
     preview_->setText(SettingsPreview::previewLabel(s));
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "figures/Figure.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 class MenuBarManager;
 class QCheckBox;
@@ -27,6 +31,8 @@ private:
 
     QPointer<MenuBarManager> menuBar_;
     QList<QCheckBox*> checkBoxes_;
+    std::vector<Figure> boxFigures_; // each box's figure
+
     QComboBox* separator_ = nullptr;
     QLabel* preview_ = nullptr;
     bool showing_ = false;

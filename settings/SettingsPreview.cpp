@@ -1,6 +1,7 @@
 #include "settings/SettingsPreview.h"
 
 #include "menubar/StatusLabel.h"
+#include "monitor/Snapshot.h"
 #include "monitor/MacmonOutput.h"
 
 namespace SettingsPreview {
@@ -29,13 +30,17 @@ const MacmonOutput& sample()
 
 QString previewLabel(const MenuBarSettings& settings)
 {
-    StatusInputs in;
-    in.sample = &sample();
-    in.batteryLevel = 100;
-    in.isCharging = true;
-    in.networkDownBps = 1.2 * 1048576.0;
-    in.networkUpBps = 500 * 1024.0;
-    return StatusLabel::compose(settings, in);
+    MachineReadings machine;
+    machine.hasBattery = true;
+    machine.batteryLevel = 100;
+    machine.isCharging = true;
+    machine.networkDownBps = 1.2 * 1048576.0;
+    machine.networkUpBps = 500 * 1024.0;
+    Snapshot snap = makeSnapshot(sample(), machine);
+    snap.figures[figureIndex(Figure::FanSpeed)] = {FigureState::Measured, 1850, nullptr};
+    snap.figures[figureIndex(Figure::DiskRead)] = {FigureState::Measured, 3.4 * 1048576.0, nullptr};
+    snap.figures[figureIndex(Figure::DiskWrite)] = {FigureState::Measured, 220 * 1024.0, nullptr};
+    return StatusLabel::compose(settings, snap);
 }
 
 } // namespace SettingsPreview

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -93,7 +94,13 @@ void drawHelp(CellGrid& grid, int top)
 CellGrid drawDashboard(const DashboardModel& model, const DashboardChrome& chrome, int columns, int rows)
 {
     CellGrid grid(columns, rows);
-    const CardLayout layout = layoutCards(columns, rows, static_cast<int>(model.cards.size()));
+    // The fourth row's cards only where the machine has their figures.
+    std::vector<const CardModel*> cards;
+    for (const CardModel& card : model.cards) {
+        if (card.visible)
+            cards.push_back(&card);
+    }
+    const CardLayout layout = layoutCards(columns, rows, static_cast<int>(cards.size()));
     if (!layout.fits) {
         const QString message = QStringLiteral("Terminal too small (%1×%2): the dashboard needs %3")
                                     .arg(columns)
@@ -106,8 +113,8 @@ CellGrid drawDashboard(const DashboardModel& model, const DashboardChrome& chrom
     if (chrome.help) {
         drawHelp(grid, CardLayout::headerRows + 1);
     } else {
-        for (size_t i = 0; i < model.cards.size(); ++i)
-            drawCard(grid, model.cards[i], layout.cards[i]);
+        for (size_t i = 0; i < cards.size(); ++i)
+            drawCard(grid, *cards[i], layout.cards[i]);
     }
     drawFooter(grid, layout.footerRow, chrome.intervalMs);
     return grid;

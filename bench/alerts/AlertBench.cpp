@@ -3,6 +3,7 @@
 
 #include "alerts/AlertEngine.h"
 #include "alerts/AlertInputs.h"
+#include "monitor/Snapshot.h"
 #include "alerts/AlertMessage.h"
 #include "alerts/AlertSettings.h"
 #include "monitor/MacmonDecoder.h"
@@ -29,13 +30,15 @@ void BM_EvaluateAllRules(benchmark::State& state)
         rule.on = true;
     AlertEngineState engine;
     double t = 0;
+    MachineReadings machine;
+    machine.hasBattery = true;
+    machine.isOnBattery = true;
+    machine.batteryLevel = 57;
+    const Snapshot snap = makeSnapshot(sample, machine);
     for (auto _ : state) {
         AlertInputs in;
         in.timeS = t += 1;
-        in.sample = &sample;
-        in.hasBattery = true;
-        in.isOnBattery = true;
-        in.batteryLevel = 57;
+        in.snapshot = &snap;
         AlertStep step = AlertEngine::step(engine, settings, in.readings());
         engine = step.state;
         benchmark::DoNotOptimize(step.fired);

@@ -1,4 +1,5 @@
 #include "menubar/StatusLabel.h"
+#include "support/FigureInputs.h"
 #include "monitor/MacmonOutput.h"
 
 #include <benchmark/benchmark.h>
@@ -33,8 +34,8 @@ void BM_ComposeAllFigures(benchmark::State& state)
 {
     const MacmonOutput m = sample();
     MenuBarSettings settings;
-    settings.showGPU = settings.showCPUTemp = settings.showGPUTemp = settings.showRAM = settings.showPower =
-        settings.showBattery = settings.showNetDown = settings.showNetUp = true;
+    settings.show(Figure::Gpu) = settings.show(Figure::CpuTemp) = settings.show(Figure::GpuTemp) = settings.show(Figure::Ram) = settings.show(Figure::SysPower) =
+        settings.show(Figure::Battery) = settings.show(Figure::NetDown) = settings.show(Figure::NetUp) = true;
     settings.separator = StatSeparator::pipe;
     const StatusInputs inputs{&m, 87, true, false, 1572864, 12288};
     for (auto _ : state)
@@ -46,8 +47,8 @@ void BM_ComposeAllFiguresWithGuide(benchmark::State& state)
 {
     const MacmonOutput m = sample();
     MenuBarSettings settings;
-    settings.showGPU = settings.showCPUTemp = settings.showGPUTemp = settings.showRAM = settings.showPower =
-        settings.showBattery = settings.showNetDown = settings.showNetUp = true;
+    settings.show(Figure::Gpu) = settings.show(Figure::CpuTemp) = settings.show(Figure::GpuTemp) = settings.show(Figure::Ram) = settings.show(Figure::SysPower) =
+        settings.show(Figure::Battery) = settings.show(Figure::NetDown) = settings.show(Figure::NetUp) = true;
     const StatusInputs inputs{&m, 87, true, false, 1572864, 12288};
     for (auto _ : state) {
         benchmark::DoNotOptimize(StatusLabel::compose(settings, inputs));

@@ -4,6 +4,7 @@
 // counted too: what the terminal has to parse.
 
 #include "dashboard/DashboardModel.h"
+#include "support/FigureInputs.h"
 #include "monitor/MacmonDecoder.h"
 #include "monitor/MacmonOutput.h"
 #include "tui/ColorDepth.h"
@@ -30,7 +31,7 @@ constexpr int kRows = 40;
 // Sixty samples of history, then one more a frame: every card's chart moves by a column.
 struct Frames {
     std::optional<MacmonOutput> sample;
-    DashboardInputs in;
+    DashboardFixture in;
     int step = 0;
 
     Frames()

@@ -1,5 +1,6 @@
 #include "alerts/AlertEngine.h"
 #include "alerts/AlertInputs.h"
+#include "support/FigureInputs.h"
 #include "alerts/AlertMessage.h"
 #include "alerts/AlertSettings.h"
 #include "monitor/MacmonOutput.h"
@@ -186,18 +187,17 @@ TEST(AlertEngine, InputsMarkUnmeasurableFiguresInsteadOfZeros)
     sample.temp.cpuTempAvg = 71;
     sample.memory.ramTotal = 100;
     sample.memory.ramUsage = 95;
+    const Snapshot snap = StatusInputs{&sample, 0, true, false, 0, 0, false}.snapshot();
     AlertInputs in;
-    in.sample = &sample;
-    in.batteryLevel = 0;
-    in.isOnBattery = true;
+    in.snapshot = &snap;
     const AlertReadings r = in.readings();
     for (AlertKind kind : {AlertKind::GpuTemp, AlertKind::GpuUsage, AlertKind::SystemPower, AlertKind::SwapUsed,
                            AlertKind::BatteryLevel}) {
         SCOPED_TRACE(AlertKinds::info(kind).key);
         EXPECT_EQ(r.at(kind).state, R::State::Unmeasurable);
-        EXPECT_TRUE(AlertInputsText::unavailableReason(kind, &sample, false).has_value());
+        EXPECT_TRUE(AlertInputsText::unavailableReason(kind, snap).has_value());
     }
-    EXPECT_EQ(AlertInputsText::unavailableReason(AlertKind::GpuUsage, &sample, false), QStringLiteral("No GPU found"));
+    EXPECT_EQ(AlertInputsText::unavailableReason(AlertKind::GpuUsage, snap), QStringLiteral("No GPU found"));
     EXPECT_EQ(r.at(AlertKind::CpuTemp).value, 71);
     EXPECT_EQ(r.at(AlertKind::RamUsed).value, 95);
     EXPECT_EQ(r.at(AlertKind::FiguresUnavailable).value, 0);
@@ -216,9 +216,9 @@ TEST(AlertEngine, InputsMarkUnmeasurableFiguresInsteadOfZeros)
 
     // No sample (the server gives nothing): figures are absent, not zero, and what
     // cannot be measured is not known yet.
+    const Snapshot noSample = StatusInputs{nullptr, 0, false, false, 0, 0, true}.snapshot();
     AlertInputs none;
-    none.hasBattery = true;
-    none.isOnBattery = false;
+    none.snapshot = &noSample;
     none.secondsWithoutFigures = 12;
     const AlertReadings nothing = none.readings();
     EXPECT_EQ(nothing.at(AlertKind::CpuTemp).state, R::State::Absent);
@@ -248,10 +248,11 @@ TEST(AlertEngine, SystemPowerIsMeasuredByTheLabelsRule)
         sample.measured.power = c.power;
         sample.measured.sysPower = c.sysPower;
         sample.sysPower = c.sysPower ? 23.5 : 0;
+        const Snapshot snap = StatusInputs{&sample, 0, false, false, 0, 0, false}.snapshot();
         AlertInputs in;
-        in.sample = &sample;
+        in.snapshot = &snap;
         const AlertReading reading = in.readings().at(AlertKind::SystemPower);
-        EXPECT_EQ(AlertInputsText::unavailableReason(AlertKind::SystemPower, &sample, false).has_value(),
+        EXPECT_EQ(AlertInputsText::unavailableReason(AlertKind::SystemPower, snap).has_value(),
                   !c.measurable);
         if (c.measurable) {
             EXPECT_EQ(reading.state, R::State::Value);

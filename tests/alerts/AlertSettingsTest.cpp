@@ -34,7 +34,7 @@ TEST(AlertSettings, StoredBesideTheOtherSettingsAndOldFilesReadAsBefore)
         UserDefaults old(path);
         old.setInteger(QStringLiteral("brimlo.intervalMs"), 2000);
         MenuBarSettings menuBar;
-        menuBar.showGPU = true;
+        menuBar.show(Figure::Gpu) = true;
         menuBar.separator = StatSeparator::pipe;
         menuBar.save(old);
     }
@@ -58,7 +58,7 @@ TEST(AlertSettings, StoredBesideTheOtherSettingsAndOldFilesReadAsBefore)
     EXPECT_EQ(AlertSettings::load(reread), expected);
     EXPECT_EQ(reread.integer(QStringLiteral("brimlo.intervalMs")), 2000);
     const MenuBarSettings menuBar = MenuBarSettings::load(reread);
-    EXPECT_TRUE(menuBar.showGPU);
+    EXPECT_TRUE(menuBar.show(Figure::Gpu));
     EXPECT_EQ(menuBar.separator, StatSeparator::pipe);
 }
 

@@ -1,5 +1,6 @@
 #include "alerts/AlertEngine.h"
 #include "alerts/AlertInputs.h"
+#include "support/FigureInputs.h"
 #include "alerts/AlertSettings.h"
 #include "monitor/MacmonDecoder.h"
 
@@ -26,13 +27,11 @@ std::vector<std::pair<double, AlertKind>> tenMinutesOf(const MacmonOutput& sampl
         rule.on = true;
     AlertEngineState state;
     std::vector<std::pair<double, AlertKind>> fired;
+    const Snapshot snap = StatusInputs{&sample, battery, onBattery, false, 0, 0, true}.snapshot();
     for (double t = 0; t <= 600; t += 1) {
         AlertInputs in;
         in.timeS = t;
-        in.sample = &sample;
-        in.hasBattery = true;
-        in.isOnBattery = onBattery;
-        in.batteryLevel = battery;
+        in.snapshot = &snap;
         AlertStep step = AlertEngine::step(state, settings, in.readings());
         state = step.state;
         for (const AlertFiring& f : step.fired)

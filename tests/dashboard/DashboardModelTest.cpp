@@ -1,4 +1,5 @@
 #include "dashboard/DashboardModel.h"
+#include "support/FigureInputs.h"
 #include "monitor/MacmonOutput.h"
 #include "platform/system/VolumeSpace.h"
 
@@ -50,9 +51,9 @@ MacmonOutput recordedSample()
 QList<double> series(double v) { return {v, v + 0.01}; }
 
 // Each history is told apart by its first value.
-DashboardInputs baseInputs(const MacmonOutput* sample)
+DashboardFixture baseInputs(const MacmonOutput* sample)
 {
-    DashboardInputs in;
+    DashboardFixture in;
     in.sample = sample;
     in.macmonRunning = sample != nullptr;
     in.batteryLevel = 80;
@@ -122,7 +123,7 @@ TEST(DashboardModel, EveryCardOfASampleWithChipDescription)
 
 TEST(DashboardModel, BeforeTheFirstSampleOnlyTheHostFiguresShow)
 {
-    DashboardInputs in = baseInputs(nullptr);
+    DashboardFixture in = baseInputs(nullptr);
     in.cpuHistory = in.ecpuHistory = in.pcpuHistory = in.gpuHistory = in.cpuTempHistory = in.gpuTempHistory =
         in.cpuPowerHistory = in.gpuPowerHistory = in.anePowerHistory = in.sysPowerHistory = in.ramHistory =
             in.netDownHistory = {};
@@ -151,7 +152,7 @@ namespace {
 
 struct Rule {
     const char* name;
-    std::function<void(DashboardInputs&, MacmonOutput&)> change;
+    std::function<void(DashboardFixture&, MacmonOutput&)> change;
     int card;
     std::optional<QString> value;                 // unchecked when absent
     std::optional<std::optional<QString>> detail; // unchecked when absent
@@ -165,11 +166,11 @@ struct Rule {
 
 TEST(DashboardModel, CardRules)
 {
-    const auto noSoc = [](DashboardInputs&, MacmonOutput& s) { s.soc.reset(); };
-    const auto cpu = [](double pct) { return [pct](DashboardInputs&, MacmonOutput& s) { s.cpuUsagePct = pct / 100; }; };
-    const auto cpuTemp = [](double t) { return [t](DashboardInputs&, MacmonOutput& s) { s.temp.cpuTempAvg = t; }; };
+    const auto noSoc = [](DashboardFixture&, MacmonOutput& s) { s.soc.reset(); };
+    const auto cpu = [](double pct) { return [pct](DashboardFixture&, MacmonOutput& s) { s.cpuUsagePct = pct / 100; }; };
+    const auto cpuTemp = [](double t) { return [t](DashboardFixture&, MacmonOutput& s) { s.temp.cpuTempAvg = t; }; };
     const auto battery = [](double level, bool onBattery) {
-        return [=](DashboardInputs& in, MacmonOutput&) {
+        return [=](DashboardFixture& in, MacmonOutput&) {
             in.batteryLevel = level;
             in.isOnBattery = onBattery;
         };
@@ -181,29 +182,29 @@ TEST(DashboardModel, CardRules)
         {"no chip: P-cores", noSoc, 2, S("3228 MHz"), S("50.0% - — cores"), 0.0, N::Blue, true},
         {"no chip: GPU", noSoc, 5, S("12.5%"), S("444 MHz - — cores"), 0.0, N::Purple, true},
         {"no efficiency cores",
-         [](DashboardInputs&, MacmonOutput& s) {
+         [](DashboardFixture&, MacmonOutput& s) {
              s.soc->ecpuCores = 0;
              s.soc->ecpuFreqs.clear();
              s.ecpuUsage = {0, 0};
          },
          1, S("— MHz"), S("—% - 0 cores"), 0.0, N::Cyan, false},
         {"no top clocks listed",
-         [](DashboardInputs&, MacmonOutput& s) { s.soc->pcpuFreqs.clear(); }, 2, S("3228 MHz"), {}, 0.0, {}, true},
+         [](DashboardFixture&, MacmonOutput& s) { s.soc->pcpuFreqs.clear(); }, 2, S("3228 MHz"), {}, 0.0, {}, true},
         {"chip labels name the clusters",
-         [](DashboardInputs&, MacmonOutput& s) { s.soc->ecpuLabel = QStringLiteral("LP"); }, 1, {}, {}, {}, {}, {},
+         [](DashboardFixture&, MacmonOutput& s) { s.soc->ecpuLabel = QStringLiteral("LP"); }, 1, {}, {}, {}, {}, {},
          S("LP-CORES")},
         {"no chip: generic caption", noSoc, 2, {}, {}, {}, {}, {}, S("P-CORES")},
         {"usage 69.9", cpu(69.9), 0, S("69.9%"), {}, {}, N::Mint, {}},
         {"usage 70", cpu(70), 0, S("70.0%"), {}, {}, N::Yellow, {}},
         {"usage 90", cpu(90), 0, S("90.0%"), {}, {}, N::Red, {}},
         {"cluster tint follows its usage",
-         [](DashboardInputs&, MacmonOutput& s) { s.pcpuUsage = {4056, 0.95}; }, 2, {}, {}, 1.0, N::Red, {}},
+         [](DashboardFixture&, MacmonOutput& s) { s.pcpuUsage = {4056, 0.95}; }, 2, {}, {}, 1.0, N::Red, {}},
         {"temp 59.9", cpuTemp(59.9), 3, S("60 °C"), {}, 0.599, N::Mint, {}},
         {"temp 60", cpuTemp(60), 3, S("60 °C"), {}, 0.6, N::Yellow, {}},
         {"temp 80", cpuTemp(80), 3, S("80 °C"), {}, 0.8, N::Red, {}},
-        {"GPU temp 80", [](DashboardInputs&, MacmonOutput& s) { s.temp.gpuTempAvg = 80; }, 6, S("80 °C"), {}, {},
+        {"GPU temp 80", [](DashboardFixture&, MacmonOutput& s) { s.temp.gpuTempAvg = 80; }, 6, S("80 °C"), {}, {},
          N::Red, {}},
-        {"RAM full", [](DashboardInputs&, MacmonOutput& s) { s.memory.ramUsage = s.memory.ramTotal; }, 10,
+        {"RAM full", [](DashboardFixture&, MacmonOutput& s) { s.memory.ramUsage = s.memory.ramTotal; }, 10,
          S("24.0 GB"), S("of 24 GB  -  100%"), 1.0, N::Red, {}},
         {"battery 41 on battery", battery(41, true), 13, S("41%"), S("On battery 🔋"), 0.41, N::Mint, {}},
         {"battery 40 on battery", battery(40, true), 13, S("40%"), {}, {}, N::Yellow, {}},
@@ -212,54 +213,54 @@ TEST(DashboardModel, CardRules)
         {"battery 40 on mains", battery(40, false), 13, {}, {}, {}, N::Mint, {}},
         {"battery 20 on mains", battery(20, false), 13, {}, {}, {}, N::Mint, {}},
         {"charging wins over on battery",
-         [](DashboardInputs& in, MacmonOutput&) { in.isCharging = in.isOnBattery = true; }, 13, {},
+         [](DashboardFixture& in, MacmonOutput&) { in.isCharging = in.isOnBattery = true; }, 13, {},
          S("Charging ⚡"), {}, {}, {}},
-        {"no battery", [](DashboardInputs& in, MacmonOutput&) { in.hasBattery = false; }, 13, kDash + S("%"),
+        {"no battery", [](DashboardFixture& in, MacmonOutput&) { in.hasBattery = false; }, 13, kDash + S("%"),
          S("No battery"), 0.0, N::Mint, {}},
-        {"swap total 0", [](DashboardInputs&, MacmonOutput& s) { s.memory.swapTotal = s.memory.swapUsage = 0; }, 11,
+        {"swap total 0", [](DashboardFixture&, MacmonOutput& s) { s.memory.swapTotal = s.memory.swapUsage = 0; }, 11,
          S("None"), std::optional<QString>(), 0.0, N::Teal, false},
         {"disk total 0",
-         [](DashboardInputs& in, MacmonOutput&) { in.diskFreeGB = in.diskTotalGB = 0; }, 14,
+         [](DashboardFixture& in, MacmonOutput&) { in.diskFreeGB = in.diskTotalGB = 0; }, 14,
          S("0 GB"), S("of 0 GB  -  0% used"), 0.0, N::Gray, false},
         {"network in MB/s",
-         [](DashboardInputs& in, MacmonOutput&) { in.networkDownBps = 5 * 1048576.0; }, 12, S("↓ 5.0 MB/s"),
+         [](DashboardFixture& in, MacmonOutput&) { in.networkDownBps = 5 * 1048576.0; }, 12, S("↓ 5.0 MB/s"),
          S("↑ 512 B/s"), 0.0, N::Indigo, true},
         {"network with one history value shows the bar",
-         [](DashboardInputs& in, MacmonOutput&) { in.netDownHistory = {0.5}; }, 12, {}, {}, 0.0, {}, true},
+         [](DashboardFixture& in, MacmonOutput&) { in.netDownHistory = {0.5}; }, 12, {}, {}, 0.0, {}, true},
         // Figures the machine cannot measure: a dash in place of the number only.
-        {"CPU temp not measured", [](DashboardInputs&, MacmonOutput& s) { s.measured.cpuTemp = false; }, 3,
+        {"CPU temp not measured", [](DashboardFixture&, MacmonOutput& s) { s.measured.cpuTemp = false; }, 3,
          S("— °C"), std::optional<QString>(), 0.0, N::Mint, false},
-        {"GPU temp not measured", [](DashboardInputs&, MacmonOutput& s) { s.measured.gpuTemp = false; }, 6,
+        {"GPU temp not measured", [](DashboardFixture&, MacmonOutput& s) { s.measured.gpuTemp = false; }, 6,
          S("— °C"), {}, 0.0, N::Mint, false},
-        {"power not measured: CPU", [](DashboardInputs&, MacmonOutput& s) { s.measured.power = false; }, 4,
+        {"power not measured: CPU", [](DashboardFixture&, MacmonOutput& s) { s.measured.power = false; }, 4,
          S("— W"), {}, 0.0, N::Orange, false},
-        {"power not measured: GPU", [](DashboardInputs&, MacmonOutput& s) { s.measured.power = false; }, 7,
+        {"power not measured: GPU", [](DashboardFixture&, MacmonOutput& s) { s.measured.power = false; }, 7,
          S("— W"), {}, 0.0, {}, false},
-        {"power not measured: ANE", [](DashboardInputs&, MacmonOutput& s) { s.measured.power = false; }, 8,
+        {"power not measured: ANE", [](DashboardFixture&, MacmonOutput& s) { s.measured.power = false; }, 8,
          S("— W"), S("Neural Engine"), 0.0, {}, false},
-        {"power not measured: SYS", [](DashboardInputs&, MacmonOutput& s) { s.measured.power = false; }, 9,
+        {"power not measured: SYS", [](DashboardFixture&, MacmonOutput& s) { s.measured.power = false; }, 9,
          S("— W"), S("chip — W"), 0.0, {}, false},
         // The clock of a GPU whose load is unknown still shows where the machine lists its range.
-        {"GPU load not measured", [](DashboardInputs&, MacmonOutput& s) { s.measured.gpu = false; }, 5, S("—%"),
+        {"GPU load not measured", [](DashboardFixture&, MacmonOutput& s) { s.measured.gpu = false; }, 5, S("—%"),
          S("444 MHz - 40 cores"), 444.0 / 1470, N::Purple, false},
         {"no GPU reported",
-         [](DashboardInputs&, MacmonOutput& s) {
+         [](DashboardFixture&, MacmonOutput& s) {
              s.measured.gpu = false;
              s.soc->gpuFreqs.clear();
              s.soc->gpuCores = 0;
          },
          5, S("—%"), S("— MHz - — cores"), 0.0, N::Purple, false},
-        {"no neural engine", [](DashboardInputs&, MacmonOutput& s) { s.measured.ane = false; }, 8, S("— W"),
+        {"no neural engine", [](DashboardFixture&, MacmonOutput& s) { s.measured.ane = false; }, 8, S("— W"),
          std::optional<QString>(), 0.0, N::Yellow, false},
-        {"system power not measured, chip power is", [](DashboardInputs&, MacmonOutput& s) { s.measured.sysPower = false; },
+        {"system power not measured, chip power is", [](DashboardFixture&, MacmonOutput& s) { s.measured.sysPower = false; },
          9, S("— W"), S("chip 4.8 W"), 0.0, N::Orange, false},
-        {"GPU not measured leaves its temperature", [](DashboardInputs&, MacmonOutput& s) { s.measured.gpu = false; },
+        {"GPU not measured leaves its temperature", [](DashboardFixture&, MacmonOutput& s) { s.measured.gpu = false; },
          6, S("42 °C"), {}, {}, {}, true},
     };
     for (const Rule& rule : rules) {
         SCOPED_TRACE(rule.name);
         MacmonOutput s = recordedSample();
-        DashboardInputs in = baseInputs(&s);
+        DashboardFixture in = baseInputs(&s);
         rule.change(in, s);
         const CardModel card = dashboardModel(in).cards[static_cast<size_t>(rule.card)];
         if (rule.value) {
@@ -315,7 +316,7 @@ TEST(DashboardModel, DiskFreeFiguresAgreeOnOneBasis)
         st.f_bavail = static_cast<fsblkcnt_t>(c.bavailGiB * GiB / c.frsize);
         const VolumeSpace space = volumeSpaceOf(st);
         MacmonOutput s = recordedSample();
-        DashboardInputs in = baseInputs(&s);
+        DashboardFixture in = baseInputs(&s);
         in.diskFreeGB = static_cast<double>(space.freeBytes) / GiB;
         in.diskTotalGB = static_cast<double>(space.totalBytes) / GiB;
         const CardModel card = dashboardModel(in).cards[14];
@@ -362,7 +363,7 @@ TEST(DashboardModel, SubtitleAndLiveDot)
         {nullptr, false, false, S("Starting…")},
     };
     for (const Row& row : rows) {
-        DashboardInputs in = baseInputs(row.sample);
+        DashboardFixture in = baseInputs(row.sample);
         in.macmonRunning = row.running;
         if (row.error)
             in.macmonError = QStringLiteral("brimlo-server not found");

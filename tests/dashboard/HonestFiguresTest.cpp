@@ -1,6 +1,7 @@
 #include "support/TestPaths.h"
 
 #include "dashboard/DashboardModel.h"
+#include "support/FigureInputs.h"
 #include "dashboard/InfoRows.h"
 #include "menubar/StatusLabel.h"
 #include "monitor/CFormat.h"
@@ -113,15 +114,15 @@ TEST(MachineKinds, EachShowsWhatItReportsAndADashForTheRest)
          Str("CPU 50% - GPU —% - 55° - G—° - 3.8GB - 7W - 🔋57% - ↓0B - ↑0B")},
     };
     MenuBarSettings everything;
-    everything.showGPU = everything.showCPUTemp = everything.showGPUTemp = everything.showRAM =
-        everything.showPower = everything.showBattery = everything.showNetDown = everything.showNetUp = true;
+    everything.show(Figure::Gpu) = everything.show(Figure::CpuTemp) = everything.show(Figure::GpuTemp) = everything.show(Figure::Ram) =
+        everything.show(Figure::SysPower) = everything.show(Figure::Battery) = everything.show(Figure::NetDown) = everything.show(Figure::NetUp) = true;
 
     for (const Machine& m : machines) {
         SCOPED_TRACE(m.name);
         const std::optional<MacmonOutput> sample = sampleFile(m.file);
         ASSERT_TRUE(sample.has_value());
 
-        DashboardInputs in;
+        DashboardFixture in;
         in.sample = &*sample;
         in.macmonRunning = true;
         in.hasBattery = m.hasBattery;
@@ -200,7 +201,7 @@ TEST(Figures, KeepTheirDecimalPointUnderAGermanLocale)
     ASSERT_STREQ(printed, "0,5") << "the German locale could not be set or built (package locales)";
 
     EXPECT_EQ(cformat("%.1f GB", 0.25), Str("0.2 GB")); // half-way still rounds to even
-    DashboardInputs in;
+    DashboardFixture in;
     in.sample = &*sample;
     in.networkDownBps = 1.5 * 1048576;
     const DashboardModel model = dashboardModel(in);
@@ -212,7 +213,7 @@ TEST(Figures, KeepTheirDecimalPointUnderAGermanLocale)
         shown << card.value << card.detail.value_or(QString());
 
     MenuBarSettings everything;
-    everything.showGPU = everything.showRAM = everything.showNetDown = true;
+    everything.show(Figure::Gpu) = everything.show(Figure::Ram) = everything.show(Figure::NetDown) = true;
     StatusInputs status;
     status.sample = &*sample;
     status.networkDownBps = 1.5 * 1048576;

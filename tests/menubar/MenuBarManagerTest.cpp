@@ -16,9 +16,9 @@ protected:
 MenuBarSettings settingsNumber(int i)
 {
     MenuBarSettings s;
-    s.showBattery = i % 2 == 0;
-    s.showNetDown = i % 3 == 0;
-    s.showNetUp = true;
+    s.show(Figure::Battery) = i % 2 == 0;
+    s.show(Figure::NetDown) = i % 3 == 0;
+    s.show(Figure::NetUp) = true;
     s.separator = StatSeparators::all[std::size_t(i) % 4];
     return s;
 }
@@ -33,7 +33,7 @@ TEST_F(MenuBarManagerTest, SetupWritesTheFirstLabelAtOnce)
     EXPECT_EQ(manager->monitor(), monitor.get());
 }
 
-// Every store into one of the seven watched properties leads to exactly one rebuild,
+// Every new snapshot and every store of the settings leads to exactly one rebuild,
 // later than the store, which reads the value as stored.
 TEST_F(MenuBarManagerTest, EveryStoreSchedulesExactlyOneDeferredRebuild)
 {
@@ -42,21 +42,17 @@ TEST_F(MenuBarManagerTest, EveryStoreSchedulesExactlyOneDeferredRebuild)
             [&] { titlesSeen << item->title(); });
 
     const int n = 4;
-    for (auto signal : {&SystemMonitor::macmonChanged, &SystemMonitor::batteryLevelChanged,
-                        &SystemMonitor::isOnBatteryChanged, &SystemMonitor::isChargingChanged,
-                        &SystemMonitor::networkDownBpsChanged, &SystemMonitor::networkUpBpsChanged}) {
-        for (int i = 0; i < n; ++i)
-            Q_EMIT(monitor.get()->*signal)();
-    }
+    for (int i = 0; i < n; ++i)
+        Q_EMIT monitor->snapshotChanged();
     for (int i = 0; i < n; ++i)
         manager->setSettings(settingsNumber(i));
     // Nothing is rebuilt while the stores run.
     EXPECT_TRUE(titlesSeen.isEmpty());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return titlesSeen.size() >= 7 * n; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titlesSeen.size() >= 2 * n; }, kWaitMs));
     QTest::qWait(50);
-    EXPECT_EQ(titlesSeen.size(), 7 * n);
-    const QString last = StatusLabel::compose(settingsNumber(n - 1), manager->currentInputs());
+    EXPECT_EQ(titlesSeen.size(), 2 * n);
+    const QString last = StatusLabel::compose(settingsNumber(n - 1), manager->currentSnapshot());
     for (const QString& t : titlesSeen)
         EXPECT_EQ(t, last);
 
@@ -65,7 +61,7 @@ TEST_F(MenuBarManagerTest, EveryStoreSchedulesExactlyOneDeferredRebuild)
         titlesSeen.clear();
         manager->setSettings(settingsNumber(i));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !titlesSeen.isEmpty(); }, kWaitMs));
-        EXPECT_EQ(titlesSeen, QStringList{StatusLabel::compose(settingsNumber(i), manager->currentInputs())});
+        EXPECT_EQ(titlesSeen, QStringList{StatusLabel::compose(settingsNumber(i), manager->currentSnapshot())});
     }
 }
 
@@ -75,8 +71,8 @@ TEST_F(MenuBarManagerTest, EveryStoreSchedulesExactlyOneDeferredRebuild)
 TEST_F(MenuBarManagerTest, RebuildsReadWhatTheEngineStored)
 {
     MenuBarSettings all;
-    all.showGPU = all.showCPUTemp = all.showGPUTemp = all.showRAM = all.showPower = all.showBattery =
-        all.showNetDown = all.showNetUp = true;
+    all.show(Figure::Gpu) = all.show(Figure::CpuTemp) = all.show(Figure::GpuTemp) = all.show(Figure::Ram) = all.show(Figure::SysPower) = all.show(Figure::Battery) =
+        all.show(Figure::NetDown) = all.show(Figure::NetUp) = true;
     QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
     manager->setSettings(all);
     ASSERT_TRUE(rebuilt.wait(kWaitMs));
@@ -106,7 +102,7 @@ TEST_F(MenuBarManagerTest, RebuildsReadWhatTheEngineStored)
     QTest::qWait(50);
     EXPECT_EQ(titlesSeen.size(), storeCount());
 
-    const QString expected = StatusLabel::compose(all, manager->currentInputs());
+    const QString expected = StatusLabel::compose(all, manager->currentSnapshot());
     EXPECT_TRUE(expected.startsWith(QStringLiteral("CPU 37% - GPU 7% - 47° - G42° - 13.2GB - "))) << expected.toStdString();
     for (const QString& t : titlesSeen)
         EXPECT_EQ(t, expected);

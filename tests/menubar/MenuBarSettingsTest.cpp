@@ -17,8 +17,8 @@ struct Store {
 MenuBarSettings fromBits(unsigned bits, StatSeparator separator)
 {
     MenuBarSettings s;
-    bool* flags[] = {&s.showCPU, &s.showGPU, &s.showCPUTemp, &s.showGPUTemp, &s.showRAM,
-                     &s.showPower, &s.showBattery, &s.showNetDown, &s.showNetUp};
+    bool* flags[] = {&s.show(Figure::Cpu), &s.show(Figure::Gpu), &s.show(Figure::CpuTemp), &s.show(Figure::GpuTemp), &s.show(Figure::Ram),
+                     &s.show(Figure::SysPower), &s.show(Figure::Battery), &s.show(Figure::NetDown), &s.show(Figure::NetUp)};
     for (unsigned i = 0; i < 9; ++i)
         *flags[i] = (bits >> i) & 1U;
     s.separator = separator;
@@ -51,9 +51,9 @@ TEST(MenuBarSettings, NothingStoredGivesTheDefaults)
 {
     Store store;
     const MenuBarSettings s = MenuBarSettings::load(store.defaults);
-    EXPECT_TRUE(s.showCPU);
-    EXPECT_FALSE(s.showGPU || s.showCPUTemp || s.showGPUTemp || s.showRAM || s.showPower || s.showBattery
-                 || s.showNetDown || s.showNetUp);
+    EXPECT_TRUE(s.show(Figure::Cpu));
+    EXPECT_FALSE(s.show(Figure::Gpu) || s.show(Figure::CpuTemp) || s.show(Figure::GpuTemp) || s.show(Figure::Ram) || s.show(Figure::SysPower) || s.show(Figure::Battery)
+                 || s.show(Figure::NetDown) || s.show(Figure::NetUp));
     EXPECT_EQ(s.separator, StatSeparator::hyphen);
     EXPECT_EQ(s, MenuBarSettings{});
 }
@@ -137,10 +137,32 @@ TEST(MenuBarSettings, ExtraMembersAreIgnoredAndTextValuesAreNotData)
 {
     Store store;
     QByteArray extra = kValidAllOn;
-    extra.replace("{", "{\"showFan\":true,");
+    extra.replace("{", "{\"showFanNoise\":true,");
     store.defaults.setData(kKey, extra);
     EXPECT_EQ(MenuBarSettings::load(store.defaults), fromBits(511, StatSeparator::pipe));
 
     store.defaults.setText(kKey, QString::fromUtf8(kValidAllOn));
+    EXPECT_EQ(MenuBarSettings::load(store.defaults), MenuBarSettings{});
+}
+
+// Options added after the first stored form: a file without them reads as before with
+// them off; one that has them keeps them, and a wrong type there is still not ours.
+TEST(MenuBarSettings, LaterOptionsAreOptionalButTyped)
+{
+    Store store;
+    store.defaults.setData(kKey, kValidAllOn);
+    const MenuBarSettings old = MenuBarSettings::load(store.defaults);
+    EXPECT_EQ(old, fromBits(511, StatSeparator::pipe));
+    EXPECT_FALSE(old.show(Figure::FanSpeed));
+
+    MenuBarSettings withFan = old;
+    withFan.show(Figure::FanSpeed) = true;
+    withFan.show(Figure::DiskWrite) = true;
+    withFan.save(store.defaults);
+    EXPECT_EQ(MenuBarSettings::load(store.defaults), withFan);
+
+    QByteArray wrongType = kValidAllOn;
+    wrongType.replace("{", "{\"showFan\":1,");
+    store.defaults.setData(kKey, wrongType);
     EXPECT_EQ(MenuBarSettings::load(store.defaults), MenuBarSettings{});
 }

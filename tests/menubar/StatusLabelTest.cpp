@@ -1,4 +1,5 @@
 #include "menubar/StatusLabel.h"
+#include "support/FigureInputs.h"
 #include "monitor/MacmonOutput.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,12 @@ MacmonOutput sample()
     return m;
 }
 
-MenuBarSettings with(std::initializer_list<bool MenuBarSettings::*> on, StatSeparator sep = StatSeparator::hyphen)
+MenuBarSettings with(std::initializer_list<Figure> on, StatSeparator sep = StatSeparator::hyphen)
 {
     MenuBarSettings s;
-    s.showCPU = false;
+    s.show(Figure::Cpu) = false;
     for (auto flag : on)
-        s.*flag = true;
+        s.show(flag) = true;
     s.separator = sep;
     return s;
 }
@@ -37,7 +38,6 @@ TEST(StatusLabel, ComposesThePartsInFixedOrder)
     const MacmonOutput m = sample();
     MacmonOutput singleGpuEntry = m;
     singleGpuEntry.gpuUsage = {1398.0};
-    using S = MenuBarSettings;
     struct Case {
         MenuBarSettings settings;
         StatusInputs inputs;
@@ -47,18 +47,18 @@ TEST(StatusLabel, ComposesThePartsInFixedOrder)
         {MenuBarSettings{}, {}, "Brimlo"},
         {MenuBarSettings{}, {&m}, "CPU 12%"},
         {with({}), {&m, 80, true, false, 2048, 10}, "Brimlo"},
-        {with({&S::showCPU, &S::showGPU, &S::showCPUTemp}, StatSeparator::pipe), {&m}, "CPU 12% | GPU 3% | 45°"},
-        {with({&S::showGPUTemp, &S::showRAM, &S::showPower}, StatSeparator::slash), {&m}, "G41° / 9.3GB / 7W"},
-        {with({&S::showGPU}), {&singleGpuEntry}, "GPU 0%"},
+        {with({Figure::Cpu, Figure::Gpu, Figure::CpuTemp}, StatSeparator::pipe), {&m}, "CPU 12% | GPU 3% | 45°"},
+        {with({Figure::GpuTemp, Figure::Ram, Figure::SysPower}, StatSeparator::slash), {&m}, "G41° / 9.3GB / 7W"},
+        {with({Figure::Gpu}), {&singleGpuEntry}, "GPU 0%"},
         // Battery and network parts need no sample.
-        {with({&S::showBattery, &S::showNetDown}, StatSeparator::none), {nullptr, 100}, "100% ↓0B"},
-        {with({&S::showCPU, &S::showBattery}), {nullptr, 87, true, true}, "⚡87%"},
-        {with({&S::showBattery}), {nullptr, 55, true, false}, "🔋55%"},
-        {with({&S::showBattery}), {nullptr, 0, false, false}, "0%"},
-        {with({&S::showNetDown, &S::showNetUp}), {nullptr, 0, false, false, 1572864, 12288}, "↓1.5M - ↑12K"},
+        {with({Figure::Battery, Figure::NetDown}, StatSeparator::none), {nullptr, 100}, "100% ↓0B"},
+        {with({Figure::Cpu, Figure::Battery}), {nullptr, 87, true, true}, "⚡87%"},
+        {with({Figure::Battery}), {nullptr, 55, true, false}, "🔋55%"},
+        {with({Figure::Battery}), {nullptr, 0, false, false}, "0%"},
+        {with({Figure::NetDown, Figure::NetUp}), {nullptr, 0, false, false, 1572864, 12288}, "↓1.5M - ↑12K"},
         // The order is fixed, whatever was switched on first.
-        {with({&S::showNetUp, &S::showBattery, &S::showPower, &S::showRAM, &S::showGPUTemp, &S::showCPUTemp,
-               &S::showGPU, &S::showCPU, &S::showNetDown}),
+        {with({Figure::NetUp, Figure::Battery, Figure::SysPower, Figure::Ram, Figure::GpuTemp, Figure::CpuTemp,
+               Figure::Gpu, Figure::Cpu, Figure::NetDown}),
          {&m, 100, false, false, 512, 1023.6},
          "CPU 12% - GPU 3% - 45° - G41° - 9.3GB - 7W - 100% - ↓512B - ↑1024B"},
     };
@@ -105,8 +105,8 @@ TEST(StatusLabel, GuideIsNeverNarrowerThanTheLabel)
     for (StatSeparator sep : StatSeparators::all) {
         for (unsigned bits = 0; bits < 512; ++bits) {
             MenuBarSettings s;
-            bool* flags[] = {&s.showCPU, &s.showGPU, &s.showCPUTemp, &s.showGPUTemp, &s.showRAM,
-                             &s.showPower, &s.showBattery, &s.showNetDown, &s.showNetUp};
+            bool* flags[] = {&s.show(Figure::Cpu), &s.show(Figure::Gpu), &s.show(Figure::CpuTemp), &s.show(Figure::GpuTemp), &s.show(Figure::Ram),
+                             &s.show(Figure::SysPower), &s.show(Figure::Battery), &s.show(Figure::NetDown), &s.show(Figure::NetUp)};
             for (unsigned i = 0; i < 9; ++i)
                 *flags[i] = (bits >> i) & 1U;
             s.separator = sep;
@@ -123,7 +123,7 @@ TEST(StatusLabel, GuideIsNeverNarrowerThanTheLabel)
 TEST(StatusLabel, QuickStatsLines)
 {
     const MacmonOutput m = sample();
-    EXPECT_EQ(StatusLabel::quickStatsLines({&m, 0, false, false, 0, 0}),
+    EXPECT_EQ(StatusLabel::quickStatsLines(StatusInputs{&m, 0, false, false, 0, 0}),
               (QStringList{QStringLiteral("CPU  12.3%"), QStringLiteral("GPU  3.4%"),
                            QString::fromUtf8("CPU 45°  GPU 41°"), QStringLiteral("RAM  9.3 / 16 GB"),
                            QStringLiteral("Power  7 W")}));
@@ -155,12 +155,11 @@ TEST(StatusLabel, HalfWayValuesRoundToEvenAsPrintfDoes)
     m.memory.ramUsage = std::uint64_t(9.25 * kGiB);
     m.memory.ramTotal = std::uint64_t(14.5 * kGiB);
     m.sysPower = 6.5;
-    using S = MenuBarSettings;
-    const MenuBarSettings all = with({&S::showCPU, &S::showGPU, &S::showCPUTemp, &S::showGPUTemp, &S::showRAM,
-                                      &S::showPower, &S::showBattery, &S::showNetDown, &S::showNetUp});
-    EXPECT_EQ(StatusLabel::compose(all, {&m, 50.5, false, false, 2560, 1310720}),
+    const MenuBarSettings all = with({Figure::Cpu, Figure::Gpu, Figure::CpuTemp, Figure::GpuTemp, Figure::Ram,
+                                      Figure::SysPower, Figure::Battery, Figure::NetDown, Figure::NetUp});
+    EXPECT_EQ(StatusLabel::compose(all, StatusInputs{&m, 50.5, false, false, 2560, 1310720}),
               QString::fromUtf8("CPU 12% - GPU 6% - 44° - G40° - 9.2GB - 6W - 50% - ↓2K - ↑1.2M"));
-    EXPECT_EQ(StatusLabel::quickStatsLines({&m, 50.5, false, false, 2560, 2.5}),
+    EXPECT_EQ(StatusLabel::quickStatsLines(StatusInputs{&m, 50.5, false, false, 2560, 2.5}),
               (QStringList{QStringLiteral("CPU  12.5%"), QStringLiteral("GPU  6.2%"),
                            QString::fromUtf8("CPU 44°  GPU 40°"), QStringLiteral("RAM  9.2 / 14 GB"),
                            QStringLiteral("Power  6 W"), QString::fromUtf8("Net  ↓ 2 KB/s  ↑ 2 B/s"),
@@ -195,9 +194,8 @@ TEST(StatusLabel, FiguresNotMeasuredReadAsDash)
     noGpuTemp.measured.gpuTemp = false;
     // A machine that measures its chip's power but not the system's draw.
     noGpuTemp.measured.sysPower = false;
-    using S = MenuBarSettings;
-    const MenuBarSettings all = with({&S::showCPU, &S::showGPU, &S::showCPUTemp, &S::showGPUTemp, &S::showRAM,
-                                      &S::showPower, &S::showBattery});
+    const MenuBarSettings all = with({Figure::Cpu, Figure::Gpu, Figure::CpuTemp, Figure::GpuTemp, Figure::Ram,
+                                      Figure::SysPower, Figure::Battery});
     StatusInputs noBattery{&none, 0, false, false, 0, 0};
     noBattery.hasBattery = false;
     const struct {
@@ -219,7 +217,7 @@ TEST(StatusLabel, FiguresNotMeasuredReadAsDash)
     // Without a sample only the battery can be missing.
     StatusInputs bare;
     bare.hasBattery = false;
-    EXPECT_EQ(StatusLabel::compose(with({&S::showBattery, &S::showNetDown}), bare), QString::fromUtf8("—% - ↓0B"));
+    EXPECT_EQ(StatusLabel::compose(with({Figure::Battery, Figure::NetDown}), bare), QString::fromUtf8("—% - ↓0B"));
     // The menu has no battery line without a battery, as before.
     EXPECT_EQ(StatusLabel::quickStatsLines(bare), QStringList{});
 }
@@ -253,24 +251,23 @@ TEST(StatusLabel, HostLabelPadsNumbersToTheGuide)
 
     // Part by part, against the same figure's guide; a part missing from the label
     // (no sample yet) does not shift the pairing.
-    using S = MenuBarSettings;
-    const MenuBarSettings s = with({&S::showCPU, &S::showBattery, &S::showNetDown}, StatSeparator::pipe);
+    const MenuBarSettings s = with({Figure::Cpu, Figure::Battery, Figure::NetDown}, StatSeparator::pipe);
     const MacmonOutput m = sample();
     // Each figure is padded only to the width it realistically takes: a rate to three
     // digits, so "↓512B" needs none and a rate never adds a decimal point's space.
-    EXPECT_EQ(StatusLabel::composeForHost(s, {&m, 87, false, false, 512, 0}),
+    EXPECT_EQ(StatusLabel::composeForHost(s, StatusInputs{&m, 87, false, false, 512, 0}),
               QStringLiteral("CPU ") + fs + QStringLiteral("12% | ") + fs + QStringLiteral("87% | ")
                   + QString::fromUtf8("↓512B"));
-    EXPECT_EQ(StatusLabel::composeForHost(s, {nullptr, 100, false, false, 0, 0}),
+    EXPECT_EQ(StatusLabel::composeForHost(s, StatusInputs{nullptr, 100, false, false, 0, 0}),
               QStringLiteral("100% | ") + QString::fromUtf8("↓") + fs + fs + QStringLiteral("0B"));
     // Temperatures and power to two digits, RAM to the digits of the machine's total
     // (16 GB here), so a hot 100° or a 9.3 GB reading adds no more than that.
-    const MenuBarSettings more = with({&S::showCPUTemp, &S::showRAM, &S::showPower}, StatSeparator::pipe);
+    const MenuBarSettings more = with({Figure::CpuTemp, Figure::Ram, Figure::SysPower}, StatSeparator::pipe);
     MacmonOutput hot = sample();
     hot.temp.cpuTempAvg = 101;
     hot.sysPower = 7;
-    EXPECT_EQ(StatusLabel::composeForHost(more, {&hot, 0, false, false, 0, 0}),
+    EXPECT_EQ(StatusLabel::composeForHost(more, StatusInputs{&hot, 0, false, false, 0, 0}),
               QString::fromUtf8("101° | ") + fs + QStringLiteral("9.3GB | ") + fs + QStringLiteral("7W"));
     // The plain label stays unpadded.
-    EXPECT_EQ(StatusLabel::compose(s, {&m, 87, false, false, 512, 0}), QString::fromUtf8("CPU 12% | 87% | ↓512B"));
+    EXPECT_EQ(StatusLabel::compose(s, StatusInputs{&m, 87, false, false, 512, 0}), QString::fromUtf8("CPU 12% | 87% | ↓512B"));
 }

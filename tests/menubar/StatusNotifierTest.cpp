@@ -28,11 +28,11 @@ protected:
     void relabel(bool battery, bool down, bool up)
     {
         MenuBarSettings s;
-        s.showCPU = false;
+        s.show(Figure::Cpu) = false;
         s.separator = StatSeparator::none;
-        s.showBattery = battery;
-        s.showNetDown = down;
-        s.showNetUp = up;
+        s.show(Figure::Battery) = battery;
+        s.show(Figure::NetDown) = down;
+        s.show(Figure::NetUp) = up;
         QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
         manager->setSettings(s);
         ASSERT_TRUE(rebuilt.wait(kWaitMs));
@@ -70,9 +70,9 @@ TEST_F(StatusNotifier, RegistersWithTheWatcherAndPublishesTheLabel)
 
     ASSERT_TRUE(panel.listen(service(), SniStatusItem::itemPath, kItemInterface, QStringLiteral("XAyatanaNewLabel")));
     MenuBarSettings s;
-    s.showCPU = false;
-    s.showBattery = true;
-    s.showNetDown = true;
+    s.show(Figure::Cpu) = false;
+    s.show(Figure::Battery) = true;
+    s.show(Figure::NetDown) = true;
     s.separator = StatSeparator::none;
     manager->setSettings(s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.signalsReceived.isEmpty(); }, kWaitMs));
@@ -291,7 +291,7 @@ TEST_F(StatusNotifier, AGDBusProxyHostFollowsLabelAndNameWithoutAskingWhileAssis
     EXPECT_EQ(host.changes.size(), 1);
 
     MenuBarSettings s;
-    s.showCPU = false;
+    s.show(Figure::Cpu) = false;
     s.separator = StatSeparator::none;
     struct Step {
         bool battery, down;
@@ -302,8 +302,8 @@ TEST_F(StatusNotifier, AGDBusProxyHostFollowsLabelAndNameWithoutAskingWhileAssis
         {false, true, QString::fromUtf8("↓") + QStringLiteral("\u2007\u20070B"), QString::fromUtf8("Brimlo: ↓0B")},
     };
     for (const Step& step : steps) {
-        s.showBattery = step.battery;
-        s.showNetDown = step.down;
+        s.show(Figure::Battery) = step.battery;
+        s.show(Figure::NetDown) = step.down;
         host.changes.clear();
         manager->setSettings(s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return host.cached("XAyatanaLabel") == step.label; }, kWaitMs))
@@ -582,13 +582,13 @@ TEST_F(StatusNotifier, ContextMenuPopsTheMenuUpLocally)
 TEST_F(StatusNotifier, AMonitorThatIsGoneLeavesTheLabelAndEmptiesTheMenu)
 {
     MenuBarSettings s;
-    s.showBattery = true;
+    s.show(Figure::Battery) = true;
     manager->setSettings(s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return item->title() == QString::fromUtf8("—%"); }, kWaitMs));
 
     monitor.reset();
     QSignalSpy rebuilt(manager.get(), &MenuBarManager::labelUpdated);
-    s.showNetUp = true;
+    s.show(Figure::NetUp) = true;
     manager->setSettings(s);
     QTest::qWait(50);
     EXPECT_EQ(rebuilt.count(), 0);

@@ -8,6 +8,7 @@
 #include "dashboard/DashboardModel.h"
 #include "menubar/MenuBarSettings.h"
 #include "menubar/StatusLabel.h"
+#include "monitor/Snapshot.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -25,9 +26,7 @@ namespace {
 
 QString labelOf(const SystemMonitor& m)
 {
-    StatusInputs in;
-    in.sample = m.macmon() ? &*m.macmon() : nullptr;
-    return StatusLabel::composeAll(MenuBarSettings{}, in).title;
+    return StatusLabel::composeAll(MenuBarSettings{}, m.snapshot()).title;
 }
 
 // A server on the port that is not ours; the killed server's port is free again at once,

@@ -71,15 +71,14 @@ protected:
     static bool checkedToTools(QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().checked; }
 
     qint64 storedInterval() const { return place.defaults->integer(QStringLiteral("brimlo.intervalMs")); }
-    bool flagEverywhere(bool MenuBarSettings::*flag, bool on) const
+    bool flagEverywhere(Figure flag, bool on) const
     {
-        return manager->settings().*flag == on && MenuBarSettings::load().*flag == on;
+        return manager->settings().show(flag) == on && MenuBarSettings::load().show(flag) == on;
     }
 };
 
 TEST_F(AssistiveControls, EveryToggleOfEveryWindowDoesWhatAClickDoes)
 {
-    using S = MenuBarSettings;
     const auto menuBox = [this](int i) { return [this, i]() -> QAbstractButton* { return settingsView()->menuBarTab()->checkBox(i); }; };
     const auto settingsSegment = [this](int i) {
         return [this, i]() -> QAbstractButton* { return settingsView()->generalTab()->intervalPicker()->segmentButton(i); };
@@ -89,7 +88,7 @@ TEST_F(AssistiveControls, EveryToggleOfEveryWindowDoesWhatAClickDoes)
             return dashboard()->findChild<SegmentedControl*>(QStringLiteral("refreshControl"))->segmentButton(i);
         };
     };
-    const auto flag = [this](bool S::*field) { return [this, field](bool on) { return flagEverywhere(field, on); }; };
+    const auto flag = [this](Figure field) { return [this, field](bool on) { return flagEverywhere(field, on); }; };
     const auto interval = [this](qint64 ms) {
         return [this, ms](bool) { return monitor->intervalMs() == ms && storedInterval() == ms; };
     };
@@ -109,15 +108,15 @@ TEST_F(AssistiveControls, EveryToggleOfEveryWindowDoesWhatAClickDoes)
         bool switchesBack = true;
     };
     const QList<Control> controls = {
-        {"Panel: CPU Usage", menuBox(0), flag(&S::showCPU)},
-        {"Panel: GPU Usage", menuBox(1), flag(&S::showGPU)},
-        {"Panel: CPU Temperature", menuBox(2), flag(&S::showCPUTemp)},
-        {"Panel: GPU Temperature", menuBox(3), flag(&S::showGPUTemp)},
-        {"Panel: RAM Used", menuBox(4), flag(&S::showRAM)},
-        {"Panel: System Power", menuBox(5), flag(&S::showPower)},
-        {"Panel: Battery", menuBox(6), flag(&S::showBattery)},
-        {"Panel: Net Download", menuBox(7), flag(&S::showNetDown)},
-        {"Panel: Net Upload", menuBox(8), flag(&S::showNetUp)},
+        {"Panel: CPU Usage", menuBox(0), flag(Figure::Cpu)},
+        {"Panel: GPU Usage", menuBox(1), flag(Figure::Gpu)},
+        {"Panel: CPU Temperature", menuBox(2), flag(Figure::CpuTemp)},
+        {"Panel: GPU Temperature", menuBox(3), flag(Figure::GpuTemp)},
+        {"Panel: RAM Used", menuBox(4), flag(Figure::Ram)},
+        {"Panel: System Power", menuBox(5), flag(Figure::SysPower)},
+        {"Panel: Battery", menuBox(6), flag(Figure::Battery)},
+        {"Panel: Net Download", menuBox(7), flag(Figure::NetDown)},
+        {"Panel: Net Upload", menuBox(8), flag(Figure::NetUp)},
         {"General: refresh 5 s", settingsSegment(3), interval(5000), false},
         {"General: refresh 0.5 s", settingsSegment(0), interval(500), false},
         {"General: Launch at Login", [this] { return settingsView()->generalTab()->launchAtLogin(); }, loginItem},
@@ -147,7 +146,7 @@ TEST_F(AssistiveControls, EveryToggleOfEveryWindowDoesWhatAClickDoes)
     }
     // The settings a later click starts from are the ones the actions left.
     MenuBarSettings expected = manager->settings();
-    expected.showNetUp = !expected.showNetUp;
+    expected.show(Figure::NetUp) = !expected.show(Figure::NetUp);
     settingsView()->menuBarTab()->checkBox(8)->click();
     EXPECT_EQ(manager->settings(), expected);
     EXPECT_EQ(MenuBarSettings::load(), expected);

@@ -79,10 +79,10 @@ TEST_F(SettingsTabs, CheckboxesAndSeparatorEditSaveAndRelabelAtOnce)
 
     // A click on "Net Upload": the manager's settings, the store and the label follow.
     menuBarTab->checkBox(8)->click();
-    EXPECT_TRUE(manager->settings().showNetUp);
-    EXPECT_TRUE(MenuBarSettings::load().showNetUp);
+    EXPECT_TRUE(manager->settings().show(Figure::NetUp));
+    EXPECT_TRUE(MenuBarSettings::load().show(Figure::NetUp));
     ASSERT_TRUE(QTest::qWaitFor([&] { return label().contains(QStringLiteral("\u2191")); }, kPatience));
-    EXPECT_EQ(label(), StatusLabel::compose(manager->settings(), manager->currentInputs()));
+    EXPECT_EQ(label(), StatusLabel::compose(manager->settings(), manager->currentSnapshot()));
 
     // The separator by keyboard, as a person picks it.
     picker->setFocus();
@@ -103,8 +103,8 @@ TEST_F(SettingsTabs, CheckboxesAndSeparatorEditSaveAndRelabelAtOnce)
 
     // Changes from elsewhere show in the tab, without being saved by it.
     MenuBarSettings outside;
-    outside.showCPU = false;
-    outside.showRAM = true;
+    outside.show(Figure::Cpu) = false;
+    outside.show(Figure::Ram) = true;
     outside.separator = StatSeparator::slash;
     manager->setSettings(outside);
     EXPECT_TRUE(menuBarTab->checkBox(4)->isChecked());
@@ -114,23 +114,22 @@ TEST_F(SettingsTabs, CheckboxesAndSeparatorEditSaveAndRelabelAtOnce)
 
 TEST_F(SettingsTabs, PreviewComposesFixedFiguresLikeTheLabel)
 {
-    const auto with = [](std::initializer_list<bool MenuBarSettings::*> flags, StatSeparator sep) {
+    const auto with = [](std::initializer_list<Figure> flags, StatSeparator sep) {
         MenuBarSettings s;
-        s.showCPU = false;
+        s.show(Figure::Cpu) = false;
         for (auto flag : flags)
-            s.*flag = true;
+            s.show(flag) = true;
         s.separator = sep;
         return s;
     };
-    using S = MenuBarSettings;
-    const auto all = {&S::showCPU, &S::showGPU, &S::showCPUTemp, &S::showGPUTemp, &S::showRAM,
-                      &S::showPower, &S::showBattery, &S::showNetDown, &S::showNetUp};
+    const auto all = {Figure::Cpu, Figure::Gpu, Figure::CpuTemp, Figure::GpuTemp, Figure::Ram,
+                      Figure::SysPower, Figure::Battery, Figure::NetDown, Figure::NetUp};
     const QList<std::pair<MenuBarSettings, QString>> cases = {
         {with({}, StatSeparator::none), "Brimlo"},
         {with({}, StatSeparator::pipe), "Brimlo"},
-        {with({&S::showNetUp}, StatSeparator::none), "\u2191500K"},
-        {with({&S::showCPU, &S::showGPU}, StatSeparator::none), "CPU 28% GPU 5%"},
-        {with({&S::showBattery, &S::showCPUTemp}, StatSeparator::hyphen), "45\u00B0 - \u26A1100%"},
+        {with({Figure::NetUp}, StatSeparator::none), "\u2191500K"},
+        {with({Figure::Cpu, Figure::Gpu}, StatSeparator::none), "CPU 28% GPU 5%"},
+        {with({Figure::Battery, Figure::CpuTemp}, StatSeparator::hyphen), "45\u00B0 - \u26A1100%"},
         {with(all, StatSeparator::pipe),
          "CPU 28% | GPU 5% | 45\u00B0 | G38\u00B0 | 7.4GB | 6W | \u26A1100% | \u21931.2M | \u2191500K"},
         {with(all, StatSeparator::slash),
@@ -274,7 +273,7 @@ TEST_F(SettingsTabs, LaunchAtLoginShowsWhyItFailedAndPutsTheToggleBack)
 TEST_F(SettingsTabs, Pictures)
 {
     MenuBarSettings s;
-    s.showGPU = s.showRAM = s.showNetDown = true;
+    s.show(Figure::Gpu) = s.show(Figure::Ram) = s.show(Figure::NetDown) = true;
     s.separator = StatSeparator::pipe;
     manager->setSettings(s);
     blockAutostart();

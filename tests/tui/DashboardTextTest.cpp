@@ -1,6 +1,7 @@
 #include "GridText.h"
 
 #include "dashboard/DashboardModel.h"
+#include "support/FigureInputs.h"
 #include "monitor/MacmonDecoder.h"
 #include "monitor/MacmonOutput.h"
 #include "tui/CardLayout.h"
@@ -18,7 +19,7 @@ DashboardModel fixtureModel(std::optional<MacmonOutput>& sample)
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     sample = decodeMacmonOutput(f.readAll());
     EXPECT_TRUE(sample.has_value());
-    DashboardInputs in;
+    DashboardFixture in;
     in.sample = sample ? &*sample : nullptr;
     in.macmonRunning = true;
     in.batteryLevel = 57;
@@ -43,7 +44,10 @@ TEST(DashboardText, EveryCardsCaptionValueAndDetailAtEverySizeThatFits)
             EXPECT_TRUE(rowText(grid, 0).contains(QStringLiteral("Brimlo  Apple M3 Max - 4E+12P+40GPU - 24 GB")));
         }
         EXPECT_TRUE(rowText(grid, 0).trimmed().endsWith(QStringLiteral("\u25CF Live")));
-        for (size_t i = 0; i < model.cards.size(); ++i) {
+        // The sample has no fans or disk figures: the fifteen fixed cards alone.
+        for (size_t i = 0; i < model.cards.size(); ++i)
+            EXPECT_EQ(model.cards[i].visible, i < 15) << i;
+        for (size_t i = 0; i < layout.cards.size(); ++i) {
             const QRect& r = layout.cards[i];
             const CardModel& card = model.cards[i];
             EXPECT_TRUE(rowText(grid, r.y()).mid(r.x()).startsWith(card.label)) << card.label.toStdString();
