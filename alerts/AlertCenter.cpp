@@ -2,9 +2,9 @@
 
 #include "alerts/AlertInputs.h"
 #include "alerts/AlertSettings.h"
-#include "monitor/Snapshot.h"
-#include "monitor/SystemMonitor.h"
-#include "platform/Clock.h"
+#include "engine/Snapshot.h"
+#include "engine/SystemMonitor.h"
+#include "platform/events/Clock.h"
 
 #include <algorithm>
 
@@ -16,11 +16,10 @@ AlertCenter::AlertCenter(SystemMonitor* monitor, AlertPreferences* preferences, 
     if (!monitor_)
         return;
     // A sample withdrawn (the engine gave up on a silent server) is no sample.
-    connect(monitor_, &SystemMonitor::macmonChanged, this,
-            [this] { sampleArrived_ = monitor_->macmon().has_value(); });
+    connect(monitor_, &SystemMonitor::sampleChanged, this,
+            [this] { sampleArrived_ = monitor_->sample().has_value(); });
+    // The battery comes with the sample: one evaluation per poll covers every figure.
     connect(monitor_, &SystemMonitor::pollFinished, this, &AlertCenter::pollFinished);
-    // The last store of each battery refresh.
-    connect(monitor_, &SystemMonitor::isChargingChanged, this, &AlertCenter::evaluate);
 }
 
 Clock& AlertCenter::clockInUse() const
@@ -32,7 +31,7 @@ void AlertCenter::pollFinished()
 {
     // A failed fetch or an unreadable body brings no sample, and a fetch that fails
     // leaves the server marked not running.
-    figuresPresent_ = sampleArrived_ && monitor_->macmonRunning() && monitor_->macmon().has_value();
+    figuresPresent_ = sampleArrived_ && monitor_->serverRunning() && monitor_->sample().has_value();
     sampleArrived_ = false;
     if (figuresPresent_)
         lastFiguresS = clockInUse().nowS();

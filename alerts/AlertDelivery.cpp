@@ -4,8 +4,8 @@
 #include "alerts/AlertMessage.h"
 #include "alerts/AlertSettings.h"
 #include "platform/session/DesktopNotifier.h"
-#include "platform/statusitem/AppIcon.h"
-#include "platform/terminal/TerminalStatusItem.h"
+#include "panel/AppIcon.h"
+#include "panel/terminal/TerminalStatusItem.h"
 
 namespace {
 constexpr int kNotificationImageSize = 64;

@@ -1,6 +1,6 @@
 #include "alerts/AlertInputs.h"
 
-#include "monitor/Snapshot.h"
+#include "engine/Snapshot.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "alerts/AlertSettings.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/files/SettingsStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,25 +75,25 @@ AlertSettings AlertSettings::fromJson(const QByteArray& json)
     return s;
 }
 
-AlertSettings AlertSettings::load(const UserDefaults& defaults)
+AlertSettings AlertSettings::load(const SettingsStore& defaults)
 {
     const std::optional<QByteArray> stored = defaults.data(defaultsKey);
     return stored ? fromJson(*stored) : AlertSettings{};
 }
 
-void AlertSettings::save(UserDefaults& defaults) const
+void AlertSettings::save(SettingsStore& defaults) const
 {
     defaults.setData(defaultsKey, toJson());
 }
 
-AlertPreferences::AlertPreferences(UserDefaults& defaults, QObject* parent)
+AlertPreferences::AlertPreferences(SettingsStore& defaults, QObject* parent)
     : QObject(parent), defaults_(defaults), settings_(AlertSettings::load(defaults))
 {
 }
 
 AlertPreferences& AlertPreferences::shared()
 {
-    static AlertPreferences preferences(UserDefaults::standard());
+    static AlertPreferences preferences(SettingsStore::standard());
     return preferences;
 }
 

@@ -8,7 +8,7 @@
 
 #include <array>
 
-class UserDefaults;
+class SettingsStore;
 
 // Every rule and the terminal bell, as the user set them.
 struct AlertSettings {
@@ -30,8 +30,8 @@ struct AlertSettings {
     static AlertSettings fromJson(const QByteArray& json);
 
     // A store without the key (every file from before alerts) gives the defaults.
-    static AlertSettings load(const UserDefaults& defaults);
-    void save(UserDefaults& defaults) const;
+    static AlertSettings load(const SettingsStore& defaults);
+    void save(SettingsStore& defaults) const;
 
     static inline const QString defaultsKey = QStringLiteral("brimlo.alertSettings");
 };
@@ -42,9 +42,9 @@ class AlertPreferences : public QObject {
 
 public:
     // Loads from the store, which must outlive this object.
-    explicit AlertPreferences(UserDefaults& defaults, QObject* parent = nullptr);
+    explicit AlertPreferences(SettingsStore& defaults, QObject* parent = nullptr);
 
-    // The application's, over UserDefaults::standard().
+    // The application's, over SettingsStore::standard().
     static AlertPreferences& shared();
 
     const AlertSettings& settings() const { return settings_; }
@@ -55,6 +55,6 @@ Q_SIGNALS:
     void settingsChanged();
 
 private:
-    UserDefaults& defaults_;
+    SettingsStore& defaults_;
     AlertSettings settings_;
 };

@@ -4,11 +4,12 @@
 #include "alerts/AlertDelivery.h"
 #include "alerts/AlertSettings.h"
 #include "app/Application.h"
-#include "app/WindowKeys.h"
-#include "menubar/MenuBarManager.h"
-#include "monitor/SystemMonitor.h"
+#include "app/WindowCoordinator.h"
+#include "platform/widgets/WindowKeys.h"
+#include "panel/PanelManager.h"
+#include "engine/SystemMonitor.h"
 #include "platform/session/ColorScheme.h"
-#include "platform/terminal/TerminalStatusItem.h"
+#include "panel/terminal/TerminalStatusItem.h"
 #include "platform/widgets/DesktopPalette.h"
 
 #include <QWidget>
@@ -16,26 +17,20 @@
 AppCore::AppCore() : AppCore(MonitorConfig{}) {}
 
 AppCore::AppCore(const MonitorConfig& config)
-    : monitor_(std::make_unique<SystemMonitor>(config)), menuBar_(std::make_unique<MenuBarManager>())
+    : monitor_(std::make_unique<SystemMonitor>(config)), menuBar_(std::make_unique<PanelManager>())
 {
     menuBar_->setup(monitor_.get());
+    windows_ = std::make_unique<WindowCoordinator>(monitor_.get(), menuBar_.get());
+    QObject::connect(menuBar_.get(), &PanelManager::quitRequested, menuBar_.get(), [] { Application::terminate(); });
     alerts_ = std::make_unique<AlertCenter>(monitor_.get(), &AlertPreferences::shared());
     // When the terminal is the panel, alerts are printed there.
     alertDelivery_ = std::make_unique<AlertDelivery>(alerts_.get(), &AlertPreferences::shared(),
                                                      qobject_cast<TerminalStatusItem*>(menuBar_->statusItem()));
-    MenuBarManager* const menuBar = menuBar_.get();
-    QObject::connect(alertDelivery_.get(), &AlertDelivery::openRequested, menuBar, [menuBar] {
-        // Brought forward when already open: the menu's "Open Brimlo" would hide it.
-        QWidget* window = menuBar->mainWindow();
-        if (window && window->isVisible() && !window->isMinimized()) {
-            window->raise();
-            window->activateWindow();
-            return;
-        }
-        menuBar->openMainWindow();
-    });
+    WindowCoordinator* const windows = windows_.get();
+    QObject::connect(alertDelivery_.get(), &AlertDelivery::openRequested, windows,
+                     &WindowCoordinator::bringDashboardForward);
     windowKeys_ = std::make_unique<WindowKeys>(
-        WindowKeys::Actions{[menuBar] { menuBar->openSettings(); }, [] { Application::terminate(); }});
+        WindowKeys::Actions{[windows] { windows->openSettings(); }, [] { Application::terminate(); }});
     // The windows follow the desktop's light or dark preference, also while running.
     colorScheme_ = std::make_unique<ColorScheme>();
     QObject::connect(colorScheme_.get(), &ColorScheme::changed, colorScheme_.get(),

@@ -5,12 +5,14 @@
 class AlertCenter;
 class AlertDelivery;
 class ColorScheme;
-class MenuBarManager;
+class PanelManager;
 class SystemMonitor;
+class WindowCoordinator;
 class WindowKeys;
 struct MonitorConfig;
 
-// The long-lived objects: the metrics engine, the menu bar and the alerts. Created
+// The long-lived objects and all their wiring: the metrics engine, the panel item, the
+// windows and the alerts. Created
 // first thing, destroyed after the event loop returns (which stops the server).
 class AppCore {
 public:
@@ -23,14 +25,16 @@ public:
     AppCore& operator=(const AppCore&) = delete;
 
     SystemMonitor& monitor() const { return *monitor_; }
-    MenuBarManager& menuBar() const { return *menuBar_; }
+    PanelManager& menuBar() const { return *menuBar_; }
+    WindowCoordinator& windows() const { return *windows_; }
     AlertCenter& alerts() const { return *alerts_; }
     AlertDelivery& alertDelivery() const { return *alertDelivery_; }
 
 private:
     // Declared in this order so the alerts go first at destruction, then the manager.
     std::unique_ptr<SystemMonitor> monitor_;
-    std::unique_ptr<MenuBarManager> menuBar_;
+    std::unique_ptr<PanelManager> menuBar_;
+    std::unique_ptr<WindowCoordinator> windows_;
     std::unique_ptr<AlertCenter> alerts_;
     std::unique_ptr<AlertDelivery> alertDelivery_;
     std::unique_ptr<WindowKeys> windowKeys_;

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
-#include "app/AppDelegate.h"
-#include "platform/statusitem/AppIcon.h"
+#include "app/AppLaunch.h"
+#include "panel/AppIcon.h"
 
 #include <QTimer>
 
@@ -22,17 +22,11 @@ Application* Application::instance()
     return qobject_cast<Application*>(QCoreApplication::instance());
 }
 
-void Application::setActivationPolicy(ActivationPolicy policy)
+int Application::run(AppLaunch& delegate)
 {
-    policy_ = policy;
-    Q_EMIT activationPolicyChanged();
-}
-
-int Application::run(AppDelegate& delegate)
-{
-    delegate.applicationWillFinishLaunching();
+    delegate.prepareLaunch();
     // Finishing launching is reported from the running event loop, as on the home platform.
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.finishLaunch(); });
     return exec();
 }
 

@@ -1,6 +1,6 @@
 #include "app/ApplicationMenu.h"
 
-#include "about/AboutWindowHelper.h"
+#include "views/about/AboutWindowHelper.h"
 #include "update/UpdateChecker.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 
 #include "app/Application.h"
 #include "platform/terminal/TerminalScreen.h"
-#include "platform/terminal/TerminalStatusItem.h"
-#include "tui/TerminalDashboard.h"
+#include "panel/terminal/TerminalStatusItem.h"
+#include "views/tui/TerminalDashboard.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "app/AppDelegate.h"
+#include "app/AppLaunch.h"
 #include "app/CommandLine.h"
 #include "app/Application.h"
 #include "app/LaunchGate.h"
-#include "platform/session/LoginLaunch.h"
-#include "platform/QtMessages.h"
-#include "platform/QtStartChoices.h"
+#include "login/LoginLaunch.h"
+#include "platform/process/QtMessages.h"
+#include "platform/process/QtStartChoices.h"
 #include "platform/session/SignalNotifier.h"
 #include "platform/terminal/TerminalSession.h"
 
@@ -75,9 +75,9 @@ int main(int argc, char* argv[])
     int status = 0;
     {
         // The core lives exactly as long as the event loop; destroying it stops the server.
-        AppDelegate delegate(loginLaunch);
+        AppLaunch delegate(loginLaunch);
         QObject::connect(&instance, &SingleInstance::activateRequested, &delegate,
-                         &AppDelegate::handleReopenRequest);
+                         &AppLaunch::reactivate);
         status = app.run(delegate);
         // The next launch may take over while this one stops its server.
         instance.release();

@@ -1,6 +1,6 @@
 // The sample decoder against the reference decoder on Qt's JSON reader: both must
 // accept and reject the same documents and read the same figures, by the rule in
-// monitor/MacmonDecoder.h (counts are read as written, not through a double).
+// engine/SampleDecoder.h (counts are read as written, not through a double).
 
 #include "ReferenceDecoder.h"
 

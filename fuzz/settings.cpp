@@ -1,8 +1,8 @@
 // The settings file as another program, a crash or a person may have left it: read
 // as Brimlo reads it at start, every key, then written back and read again.
 
-#include "menubar/MenuBarSettings.h"
-#include "platform/UserDefaults.h"
+#include "panel/LabelSettings.h"
+#include "platform/files/SettingsStore.h"
 #include "platform/widgets/FrameAutosave.h"
 
 #include <QCoreApplication>
@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     QFile::remove(copyPath);
 
-    MenuBarSettings settings;
+    LabelSettings settings;
     {
-        const UserDefaults defaults(path);
-        settings = MenuBarSettings::load(defaults);
+        const SettingsStore defaults(path);
+        settings = LabelSettings::load(defaults);
         defaults.integer(QStringLiteral("brimlo.intervalMs"));
         defaults.boolean(QStringLiteral("brimlo.onboardingDone"));
         for (const char* name : {"BrimloMain", "BrimloSettings"}) {
@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // What was read, once saved, reads back the same.
     {
-        UserDefaults copy(copyPath);
+        SettingsStore copy(copyPath);
         settings.save(copy);
     }
-    const UserDefaults copy(copyPath);
-    if (!(MenuBarSettings::load(copy) == settings))
+    const SettingsStore copy(copyPath);
+    if (!(LabelSettings::load(copy) == settings))
         std::abort();
     return 0;
 }

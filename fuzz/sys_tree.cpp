@@ -1,6 +1,7 @@
 // The sampler over a recorded machine whose files the fuzzer rewrites, truncates and
 // removes, before discovery and between samples: sensors that vanish, counters that
-// turn to junk, files that grow. Every sample must still be a finite JSON document.
+// turn to junk, files that grow, batteries and network counters that make no sense.
+// Every sample must still be a finite JSON document.
 
 #include "server/Sample.h"
 #include "server/Sampler.h"
@@ -154,5 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkSample(sampler.take(1));
     edits.apply(m);
     checkSample(sampler.take(2.5));
+    // The battery's charge and the home volume are read again from 5 s on.
+    edits.apply(m);
+    checkSample(sampler.take(6));
     return 0;
 }

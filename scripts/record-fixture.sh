@@ -34,7 +34,8 @@ files() {
 
 shopt -s nullglob
 
-copy "$root"/proc/{stat,meminfo,cpuinfo,sys/kernel/arch}
+copy "$root"/proc/{stat,meminfo,cpuinfo,sys/kernel/arch,net/dev}
+copy "$root"/proc/{stat,meminfo,cpuinfo,diskstats,sys/kernel/arch}
 copy "$root"/proc/device-tree/{model,compatible} "$root"/sys/firmware/devicetree/base/{model,compatible}
 
 cpu=$root/sys/devices/system/cpu
@@ -53,6 +54,7 @@ for h in "$root"/sys/class/hwmon/*; do
   mapfile -t attrs < <(files "$h")
   copy "${attrs[@]}"
   copy "$h"/device/name "$h"/device/temp*_input "$h"/device/temp*_label
+  copy "$h"/device/fan*_input "$h"/device/fan*_label "$h"/device/fan*_fault
 done
 for z in "$root"/sys/class/thermal/thermal_zone*; do
   copy "$z"/type "$z"/temp
@@ -77,6 +79,11 @@ for card in "$root"/sys/class/drm/card*; do
   if [ "$(cat "$dev"/power/runtime_status 2>/dev/null)" = suspended ]; then continue; fi
   copy "$dev"/gpu_busy_percent "$dev"/pp_dpm_sclk "$dev"/tile0/gt0/freq0/{act_freq,rpn_freq,rpe_freq,rp0_freq}
   copy "$dev"/hwmon/hwmon*/{freq1_input,power1_average,power1_input}
+done
+
+# Which block devices are partitions, and which have no device under them.
+for b in "$root"/sys/class/block/* "$root"/sys/devices/virtual/block/*; do
+  copy "$b"/dev "$b"/partition
 done
 
 dmi=$root/sys/class/dmi/id

@@ -11,7 +11,7 @@ import sys
 def target(path):
     parts = path.split('/')
     if parts[0] in ('tests', 'bench'):
-        return '/'.join(parts[:2])
+        return '/'.join(parts[:-1])
     return 'server' if parts[0] == 'server' else 'core'
 
 decl = re.compile(r'^(?:static\s+)?(?:inline\s+)?(?:constexpr\s+|const\s+)*[\w:<>,\s*&]+?\s+[*&]?(\w+)\s*(?:\(|=|\{|\[|;)')

@@ -3,6 +3,7 @@
 #include "server/readers/Text.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 
 namespace server {
 namespace {
@@ -25,6 +26,7 @@ ParsedArgs fail(std::string error)
 std::string usageText()
 {
     return "usage: brimlo-server serve [--port PORT] [-i MS] [--host ADDR] [--procfs DIR] [--sysfs DIR]\n"
+           "                          [--home DIR]\n"
            "  serve             serve samples as JSON at http://ADDR:PORT/json and the\n"
            "                    machine's metrics for Prometheus at http://ADDR:PORT/metrics\n"
            "  -p, --port PORT   TCP port (default 19191; 0 lets the system choose)\n"
@@ -33,6 +35,8 @@ std::string usageText()
            "                    0.0.0.0 or :: lets other machines reach the server\n"
            "  --procfs DIR      read /proc from DIR (default /proc)\n"
            "  --sysfs DIR       read /sys from DIR (default /sys)\n"
+           "  --home DIR        report the free space of the volume holding DIR\n"
+           "                    (default $HOME, else /)\n"
            "  -h, --help        show this help\n"
            "  -V, --version     show the version\n";
 }
@@ -40,6 +44,7 @@ std::string usageText()
 ParsedArgs parseArgs(const std::vector<std::string>& args)
 {
     Options o;
+    if (const char* home = std::getenv("HOME"); home && *home) o.roots.home = home;
     bool haveCommand = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -90,6 +95,9 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
         } else if (arg == "--procfs" || arg == "--sysfs") {
             if (!takeValue() || value.empty()) return fail("option " + arg + " needs a directory");
             (arg == "--procfs" ? o.roots.proc : o.roots.sys) = value;
+        } else if (arg == "--home") {
+            if (!takeValue() || value.empty()) return fail("option --home needs a directory");
+            o.roots.home = value;
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + arg + "'");
         } else if (arg == "serve" && !haveCommand) {

@@ -13,7 +13,7 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 19191;
     int intervalMs = 1000;
-    Roots roots; // where /proc and /sys are read from (a container mounts the host's elsewhere)
+    Roots roots; // where /proc and /sys are read from (a container mounts the host's elsewhere), and the home folder
 };
 
 struct ParsedArgs {

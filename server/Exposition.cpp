@@ -269,6 +269,48 @@ std::string Exposition::render(const Reading& r, const Sampler::Sources& src)
         Family(out, "brimlo_battery_power_watts", "gauge",
                "Power drawn from the battery while the machine runs on it.")
             .add({}, batteryDrawWatts(*r.battery));
+    if (r.charge) {
+        if (r.charge->level)
+            Family(out, "brimlo_battery_level_percent", "gauge", "Charge of the system's battery, 0 to 100.")
+                .add({}, *r.charge->level);
+        Family(out, "brimlo_battery_charging", "gauge", "Whether the battery is charging, 1 or 0.")
+            .add({}, r.charge->charging ? 1 : 0);
+        Family(out, "brimlo_on_battery", "gauge", "Whether the machine runs on its battery, 1 or 0.")
+            .add({}, r.charge->onBattery ? 1 : 0);
+    }
+    if (r.net) {
+        Family(out, "brimlo_network_receive_bytes_total", "counter",
+               "Bytes received by every interface but loopback since the server started.")
+            .add({}, static_cast<double>(r.netTotal.rx));
+        Family(out, "brimlo_network_transmit_bytes_total", "counter",
+               "Bytes sent by every interface but loopback since the server started.")
+            .add({}, static_cast<double>(r.netTotal.tx));
+    }
+    if (r.home) {
+        Family(out, "brimlo_home_free_bytes", "gauge",
+               "Space the user may still write on the volume holding the home folder.")
+            .add({}, static_cast<double>(r.home->freeBytes));
+        Family(out, "brimlo_home_size_bytes", "gauge", "Size of the volume holding the home folder.")
+            .add({}, static_cast<double>(r.home->totalBytes));
+    }
+    {
+        Family f(out, "brimlo_fan_speed_rpm", "gauge",
+                 "Speed of each fan hwmon reports; 0 for a fan at rest.");
+        for (std::size_t i = 0; i < src.fans.size() && i < r.fans.size(); ++i)
+            if (r.fans[i])
+                f.add({{"fan", src.fans[i].name}, {"chip", src.fans[i].chip}},
+                      static_cast<double>(*r.fans[i]));
+    }
+    disks_.add(src.disks, r.disks);
+    for (const bool read : {true, false}) {
+        Family f(out, read ? "brimlo_disk_read_bytes_total" : "brimlo_disk_written_bytes_total", "counter",
+                 read ? "Bytes read from each disk." : "Bytes written to each disk.");
+        for (std::size_t i = 0; i < src.disks.size() && i < r.disks.size(); ++i) {
+            if (!r.disks[i]) continue;
+            const DiskBytes total = disks_.of(src.disks[i]);
+            f.add({{"device", src.disks[i]}}, static_cast<double>(read ? total.read : total.written));
+        }
+    }
     return out;
 }
 

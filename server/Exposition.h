@@ -36,6 +36,7 @@ private:
 
     std::vector<Ticks> ticks_; // per CPU, the highest seen
     std::map<std::string, Total> energy_;
+    DiskTotals disks_;
 };
 
 // A label value in the exposition's quoting; bytes that are not UTF-8 become U+FFFD.

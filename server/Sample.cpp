@@ -38,6 +38,45 @@ void appendPair(std::string& out, double freq, double usage)
     out += ']';
 }
 
+void appendBool(std::string& out, bool v)
+{
+    out += v ? "true" : "false";
+}
+
+// The network, battery and home volume members, each only when measured.
+void appendReadings(std::string& o, const Sample& s)
+{
+    if (const auto& n = s.network) {
+        o += ",\"network\":{\"down_bps\":";
+        appendJsonNumber(o, n->downBps);
+        o += ",\"up_bps\":";
+        appendJsonNumber(o, n->upBps);
+        o += ",\"rx_bytes\":";
+        appendNumber(o, n->rxBytes);
+        o += ",\"tx_bytes\":";
+        appendNumber(o, n->txBytes);
+        o += '}';
+    }
+    if (const auto& b = s.battery) {
+        o += ",\"battery\":{\"level\":";
+        appendJsonNumber(o, b->level.value_or(0.0));
+        o += ",\"on_battery\":";
+        appendBool(o, b->onBattery);
+        o += ",\"charging\":";
+        appendBool(o, b->charging);
+        o += '}';
+    }
+    if (const auto& d = s.disk) {
+        o += ",\"disk\":{\"free_bytes\":";
+        appendNumber(o, d->freeBytes);
+        o += ",\"total_bytes\":";
+        appendNumber(o, d->totalBytes);
+        o += ",\"medium\":";
+        o += jsonString(d->medium);
+        o += '}';
+    }
+}
+
 } // namespace
 
 void appendJsonNumber(std::string& out, double v)
@@ -154,7 +193,7 @@ const std::string& SocJson::of(const SocInfo& soc)
 std::string toJson(const Sample& s, SocJson& socJson)
 {
     std::string o;
-    o.reserve(768);
+    o.reserve(1024);
     o += "{\"temp\":{\"cpu_temp_avg\":";
     appendJsonNumber(o, s.cpuTempAvg);
     o += ",\"gpu_temp_avg\":";
@@ -186,8 +225,33 @@ std::string toJson(const Sample& s, SocJson& socJson)
         o += "\":";
         appendJsonNumber(o, value);
     }
+    if (!s.unmeasured.fans) {
+        o += ",\"fans\":{\"max_rpm\":";
+        appendNumber(o, s.fans.maxRpm);
+        o += ",\"fans\":[";
+        for (const FanSpeed& f : s.fans.fans) {
+            o += o.back() == '[' ? "{\"name\":" : ",{\"name\":";
+            o += jsonString(f.name);
+            o += ",\"rpm\":";
+            appendNumber(o, f.rpm);
+            o += '}';
+        }
+        o += "]}";
+    }
+    if (!s.unmeasured.diskIo) {
+        o += ",\"disk_io\":{\"read_bps\":";
+        appendJsonNumber(o, s.diskIo.readBps);
+        o += ",\"write_bps\":";
+        appendJsonNumber(o, s.diskIo.writeBps);
+        o += ",\"read_bytes\":";
+        appendNumber(o, s.diskIo.readBytes);
+        o += ",\"write_bytes\":";
+        appendNumber(o, s.diskIo.writeBytes);
+        o += '}';
+    }
     o += ",\"soc\":";
     o += socJson.of(s.soc);
+    appendReadings(o, s);
     o += ",\"unmeasured\":[";
     const std::pair<const char*, bool> unmeasured[] = {
         {"cpu_temp", s.unmeasured.cpuTemp},
@@ -197,6 +261,12 @@ std::string toJson(const Sample& s, SocJson& socJson)
         {"gpu", s.unmeasured.gpu},
         {"ane", s.unmeasured.ane},
         {"memory_kind", s.unmeasured.memoryKind},
+        {"network", !s.network},
+        {"battery", !s.battery},
+        {"battery_level", s.battery && !s.battery->level},
+        {"disk", !s.disk},
+        {"fans", s.unmeasured.fans},
+        {"disk_io", s.unmeasured.diskIo},
     };
     bool first = true;
     for (const auto& [name, missing] : unmeasured) {

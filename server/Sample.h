@@ -1,6 +1,10 @@
 #pragma once
 
+#include "server/readers/DiskIo.h"
+#include "server/readers/Fans.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +41,30 @@ struct Unmeasured {
     // engine and memory shared by CPU and GPU ("unified"). Nothing here tells either.
     bool ane = true;
     bool memoryKind = true;
+    bool fans = true;   // no fan whose speed can be read
+    bool diskIo = true; // no disk
+};
+
+// Bytes the network interfaces (all but loopback) moved: rates over the sample's
+// window, totals since the server started.
+struct NetworkFigures {
+    double downBps = 0;
+    double upBps = 0;
+    std::uint64_t rxBytes = 0;
+    std::uint64_t txBytes = 0;
+};
+
+struct BatteryFigures {
+    std::optional<double> level; // percent; none: the battery never reported its charge
+    bool onBattery = false;
+    bool charging = false;
+};
+
+// The volume holding the user's home folder.
+struct DiskFigures {
+    std::uint64_t freeBytes = 0; // what the user may still write
+    std::uint64_t totalBytes = 0;
+    const char* medium = "unknown"; // "ssd", "hdd" or "unknown"
 };
 
 // One served sample. Usage figures are ratios 0-1, powers watts, temperatures °C.
@@ -62,7 +90,14 @@ struct Sample {
     double ramPower = 0;
     double gpuRamPower = 0;
     SocInfo soc;
+    FanSpeeds fans;
+    DiskIo diskIo;
     Unmeasured unmeasured;
+    // Each named in "unmeasured" when absent: no readable counters or no earlier
+    // reading to measure from, no system battery, no volume to ask.
+    std::optional<NetworkFigures> network;
+    std::optional<BatteryFigures> battery;
+    std::optional<DiskFigures> disk;
 };
 
 // The "soc" member's JSON, written again only when the description changes: it

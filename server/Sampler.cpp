@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace server {
 namespace {
@@ -65,7 +67,9 @@ Sampler::Sampler(Roots roots, double rediscoverSeconds)
       statPath_(roots_.proc + "/stat"),
       meminfoPath_(roots_.proc + "/meminfo"),
       cpuinfoPath_(roots_.proc + "/cpuinfo"),
-      rediscoverSeconds_(rediscoverSeconds)
+      diskstatsPath_(roots_.proc + "/diskstats"),
+      rediscoverSeconds_(rediscoverSeconds),
+      netDevPath_(roots_.proc + "/net/dev")
 {}
 
 ProcStat Sampler::readStat()
@@ -97,7 +101,15 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
     s.energy = discoverEnergyCounters(roots_);
     s.hwmonEnergy = discoverHwmonEnergy(roots_);
     s.battery = discoverBattery(roots_);
+    const auto dirOf = [](const std::optional<Battery>& b) { return b ? b->dir : std::string(); };
+    if (discovered_ && dirOf(s.battery) != dirOf(src_.battery)) {
+        slow_.due = true;
+        slow_.charge.reset(); // another battery's level says nothing of this one
+    }
     s.gpu = discoverGpu(roots_);
+    s.homeMedium = homeMedium();
+    s.fans = discoverFans(roots_);
+    s.disks = discoverDisks(roots_, files_.read(diskstatsPath_).value_or(""));
 
     if (!fixedSoc_ || fixedSocMemTotal_ != mem.ramTotal) {
         SocInfo fixed;
@@ -120,6 +132,36 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
     stale_ = false;
 }
 
+StorageMedium Sampler::homeMedium()
+{
+    struct stat st {};
+    if (::stat(roots_.home.c_str(), &st) != 0) {
+        homeDev_.reset();
+        return StorageMedium::Unknown;
+    }
+    if (homeDev_ == st.st_dev) return src_.homeMedium;
+    homeDev_ = st.st_dev;
+    return storageMediumOfNode(blockDeviceNodeOf(::major(st.st_dev), ::minor(st.st_dev), roots_));
+}
+
+std::optional<std::string> Sampler::batteryStatus()
+{
+    auto status = readTrimmed(src_.battery->dir + "status");
+    if (!status) stale_ = true;
+    return status;
+}
+
+void Sampler::readSlow(double now, bool due, const std::optional<std::string>& status)
+{
+    if (!due) return;
+    slow_.charge = src_.battery ? std::optional(readBatteryCharge(*src_.battery, status, slow_.charge))
+                                : std::nullopt;
+    slow_.home = volumeSpace(roots_.home);
+    slow_.read = true;
+    slow_.due = false;
+    slow_.at = now;
+}
+
 void Sampler::prime(double now)
 {
     prevStat_ = readStat();
@@ -127,7 +169,12 @@ void Sampler::prime(double now)
     prevEnergy_.clear();
     for (const EnergyCounter& c : src_.energy)
         if (auto v = readU64(c.path)) prevEnergy_[c.path] = *v;
+    diskTotals_.add(src_.disks, parseDiskStats(files_.read(diskstatsPath_).value_or(""), src_.disks));
     prevTime_ = now;
+    prevNet_ = readNetDev(files_, netDevPath_);
+    if (prevNet_) netTotals_.add(*prevNet_);
+    prevNetTime_ = now;
+    readSlow(now, true, src_.battery ? batteryStatus() : std::nullopt);
 }
 
 void Sampler::readClocks(Reading& r)
@@ -207,6 +254,15 @@ Reading Sampler::read(double now)
     }
     for (const HwmonEnergy& c : src_.hwmonEnergy)
         r.hwmonEnergy.push_back(readCounter(c.path));
+    const bool slowDue = !slow_.read || slow_.due || now - slow_.at >= kSlowSeconds || now < slow_.at;
+    std::optional<std::string> status;
+    if (src_.battery && (!psys || slowDue)) status = batteryStatus();
+    if (src_.battery && !psys) r.battery = readBatteryDraw(*src_.battery, status);
+    readSlow(now, slowDue, status);
+    r.charge = slow_.charge;
+    r.home = slow_.home;
+    r.net = readNetDev(files_, netDevPath_);
+    if (r.net) r.netTotal = netTotals_.add(*r.net);
     if (src_.battery && !psys) {
         BatteryReading b;
         const std::string& dir = src_.battery->dir;
@@ -217,6 +273,12 @@ Reading Sampler::read(double now)
         b.currentNow = readI64(dir + "current_now");
         b.voltageNow = readI64(dir + "voltage_now");
         r.battery = std::move(b);
+    }
+    for (const FanInput& f : src_.fans)
+        r.fans.push_back(readCounter(f.path));
+    if (!src_.disks.empty()) {
+        r.disks = parseDiskStats(files_.read(diskstatsPath_).value_or(""), src_.disks);
+        stale_ = stale_ || std::count(r.disks.begin(), r.disks.end(), std::nullopt) > 0; // a disk went away
     }
     return r;
 }
@@ -268,9 +330,23 @@ void Sampler::measurePower(const Reading& r, double now, Sample& s)
     s.allPower = s.cpuPower + s.gpuPower + s.anePower;
 }
 
+void Sampler::measureNetwork(Reading& r, double now, Sample& s)
+{
+    // An unreadable file leaves the base as it was: the next rates cover both windows.
+    if (!r.net) return;
+    if (prevNet_ && now > prevNetTime_) {
+        const BytesMoved moved = movedSince(*prevNet_, *r.net);
+        const double dt = now - prevNetTime_;
+        s.network = NetworkFigures{static_cast<double>(moved.rx) / dt, static_cast<double>(moved.tx) / dt,
+                                   r.netTotal.rx, r.netTotal.tx};
+    }
+    prevNet_ = std::move(r.net);
+    prevNetTime_ = now;
+}
+
 Sample Sampler::take(double now)
 {
-    const Reading r = read(now);
+    Reading r = read(now);
     Sample s;
     s.ramTotal = r.mem.ramTotal;
     s.ramUsage = r.mem.ramUsage;
@@ -299,7 +375,15 @@ Sample Sampler::take(double now)
         s.unmeasured.gpu = true;
     }
     measurePower(r, now, s);
+    measureNetwork(r, now, s);
+    if (r.charge) s.battery = BatteryFigures{r.charge->level, r.charge->onBattery, r.charge->charging};
+    if (r.home) s.disk = DiskFigures{r.home->freeBytes, r.home->totalBytes, mediumName(src_.homeMedium)};
     s.soc = src_.soc;
+    s.fans = fanSpeeds(src_.fans, r.fans);
+    s.unmeasured.fans = s.fans.fans.empty();
+    s.diskIo = diskIo(diskTotals_.add(src_.disks, r.disks), diskTotals_.all(), now - prevTime_);
+    s.unmeasured.diskIo =
+        std::none_of(r.disks.begin(), r.disks.end(), [](const auto& d) { return d.has_value(); });
 
     prevStat_ = stat;
     prevTime_ = now;

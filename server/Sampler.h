@@ -1,15 +1,21 @@
 #pragma once
 
+#include "server/readers/Battery.h"
 #include "server/readers/CpuInfo.h"
 #include "server/readers/CpuTopology.h"
+#include "server/readers/DiskIo.h"
+#include "server/readers/Fans.h"
 #include "server/readers/Files.h"
 #include "server/readers/Gpu.h"
 #include "server/readers/MemInfo.h"
+#include "server/readers/Network.h"
 #include "server/readers/Power.h"
 #include "server/readers/ProcStat.h"
 #include "server/readers/Roots.h"
 #include "server/Sample.h"
+#include "server/readers/StorageMedium.h"
 #include "server/readers/Thermal.h"
+#include "server/readers/VolumeSpace.h"
 
 #include <map>
 #include <optional>
@@ -32,6 +38,13 @@ struct Reading {
     std::vector<std::optional<std::uint64_t>> energy;      // µJ
     std::vector<std::optional<std::uint64_t>> hwmonEnergy; // µJ
     std::optional<BatteryReading> battery; // read only where no psys counter tells the system's draw
+    std::optional<NetworkInterfaces> net;  // none: /proc/net/dev could not be read
+    BytesMoved netTotal;                   // moved since the sampler's first look
+    // Read every few seconds (kSlowSeconds) and served from the last reading in between.
+    std::optional<BatteryCharge> charge; // none: no system battery
+    std::optional<VolumeSpace> home;     // none: the home folder's volume cannot be asked
+    std::vector<std::optional<std::uint64_t>> fans; // rpm
+    std::vector<std::optional<DiskBytes>> disks;
 };
 
 // Turns the kernel's counters into samples. Figures that are rates (CPU usage,
@@ -46,6 +59,9 @@ struct Reading {
 // are most of a rediscovery's reads and change only with the CPUs.
 class Sampler {
 public:
+    // How often the battery's charge and the home volume's sizes are read.
+    static constexpr double kSlowSeconds = 5.0;
+
     explicit Sampler(Roots roots, double rediscoverSeconds = 30.0);
 
     // Takes the first readings that the next sample is measured against.
@@ -67,6 +83,9 @@ public:
         std::optional<GpuSource> gpu;
         SocInfo soc;
         CpuInfo cpuinfo; // read again per sample unless its MHz figures are constant or absent
+        StorageMedium homeMedium = StorageMedium::Unknown; // of the volume holding roots.home
+        std::vector<FanInput> fans;
+        std::vector<std::string> disks;
     };
     // What read() and take() read, as of their last call.
     const Sources& sources() const { return src_; }
@@ -80,11 +99,19 @@ private:
     std::optional<std::uint64_t> readCounter(const std::string& path);
     // Also marks the power figures unmeasured when no source gave a reading.
     void measurePower(const Reading& r, double now, Sample& s);
+    // Worked out again only when the home folder moved to another file system.
+    StorageMedium homeMedium();
+    // The battery's status, read once for the draw and the charge.
+    std::optional<std::string> batteryStatus();
+    // The battery's charge and the home volume's sizes, when they are due.
+    void readSlow(double now, bool due, const std::optional<std::string>& status);
+    void measureNetwork(Reading& r, double now, Sample& s);
 
     Roots roots_;
     std::string statPath_;
     std::string meminfoPath_;
     std::string cpuinfoPath_;
+    std::string diskstatsPath_;
     OpenFiles files_;
     double rediscoverSeconds_;
     Sources src_;
@@ -96,11 +123,25 @@ private:
     std::vector<int> discoveredCpus_;
     ProcStat prevStat_;
     std::map<std::string, std::uint64_t> prevEnergy_;
+    DiskTotals diskTotals_; // take()'s own: a scrape's read() leaves the window alone
     // Names and installed memory change only with hot-plugged memory: kept
     // across rediscoveries, because counting memory blocks costs hundreds of reads.
     std::optional<SocInfo> fixedSoc_;
     std::uint64_t fixedSocMemTotal_ = 0;
     double prevTime_ = 0;
+
+    std::string netDevPath_;
+    NetworkTotals netTotals_;
+    std::optional<NetworkInterfaces> prevNet_; // what take() measures the next rates from
+    double prevNetTime_ = 0;
+    struct Slow {
+        bool read = false;
+        bool due = false; // the battery changed at a discovery
+        double at = 0;
+        std::optional<BatteryCharge> charge;
+        std::optional<VolumeSpace> home;
+    } slow_;
+    std::optional<std::uint64_t> homeDev_; // the device number homeMedium was worked out for
 };
 
 } // namespace server

@@ -2,8 +2,8 @@
 
 #include "BuildSettings.h"
 #include "platform/widgets/Alert.h"
-#include "platform/BundleInfo.h"
-#include "platform/MainQueue.h"
+#include "platform/process/BundleInfo.h"
+#include "platform/events/MainQueue.h"
 #include "platform/session/OpenAddress.h"
 #include "platform/web/WebGet.h"
 #include "update/GitHubRelease.h"

@@ -3,10 +3,10 @@
 
 #include "alerts/AlertEngine.h"
 #include "alerts/AlertInputs.h"
-#include "monitor/Snapshot.h"
+#include "engine/Snapshot.h"
 #include "alerts/AlertMessage.h"
 #include "alerts/AlertSettings.h"
-#include "monitor/MacmonDecoder.h"
+#include "engine/SampleDecoder.h"
 
 #include <QFile>
 
@@ -14,17 +14,17 @@
 
 namespace {
 
-MacmonOutput fixtureSample()
+ServerSample fixtureSample()
 {
     QFile f(QStringLiteral(MONITOR_FIXTURES "/sample.json"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return decodeMacmonOutput(f.readAll()).value_or(MacmonOutput{});
+    return decodeSample(f.readAll()).value_or(ServerSample{});
 }
 
 void BM_EvaluateAllRules(benchmark::State& state)
 {
-    const MacmonOutput sample = fixtureSample();
+    const ServerSample sample = fixtureSample();
     AlertSettings settings;
     for (AlertRule& rule : settings.rules)
         rule.on = true;

@@ -1,9 +1,9 @@
 // Repainting the whole dashboard (every card with a full 60-point sparkline) and the
 // redraw one sample causes: the model rebuild plus that repaint.
-#include "dashboard/ContentView.h"
-#include "dashboard/MetricCard.h"
-#include "dashboard/Sparkline.h"
-#include "monitor/SystemMonitor.h"
+#include "views/dashboard/DashboardView.h"
+#include "views/dashboard/MetricCard.h"
+#include "views/dashboard/Sparkline.h"
+#include "engine/SystemMonitor.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -30,7 +30,7 @@ class MovingSampleServer : public QTcpServer {
 public:
     MovingSampleServer()
     {
-        QFile f(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/monitor/fixtures/sample.json"));
+        QFile f(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/engine/fixtures/sample.json"));
         f.open(QIODevice::ReadOnly);
         sample_ = QJsonDocument::fromJson(f.readAll()).object();
         listen(QHostAddress::LocalHost, 0);
@@ -71,7 +71,7 @@ struct Dashboard {
     QTemporaryDir dir;
     MovingSampleServer server;
     std::unique_ptr<SystemMonitor> monitor;
-    std::unique_ptr<ContentView> view;
+    std::unique_ptr<DashboardView> view;
 
     Dashboard()
     {
@@ -87,7 +87,7 @@ struct Dashboard {
             monitor->poll();
             loop.exec();
         }
-        view = std::make_unique<ContentView>(monitor.get(), nullptr);
+        view = std::make_unique<DashboardView>(monitor.get(), nullptr);
         view->resize(820, 570);
         view->show();
         QCoreApplication::processEvents();

@@ -1,14 +1,14 @@
-#include "menubar/StatusLabel.h"
+#include "panel/StatusLabel.h"
 #include "support/FigureInputs.h"
-#include "monitor/MacmonOutput.h"
+#include "engine/ServerSample.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-MacmonOutput sample()
+ServerSample sample()
 {
-    MacmonOutput m;
+    ServerSample m;
     m.cpuUsagePct = 0.123;
     m.gpuUsage = {1398.0, 0.034};
     m.temp.cpuTempAvg = 45.2;
@@ -22,8 +22,8 @@ MacmonOutput sample()
 // The default label: only the CPU figure.
 void BM_ComposeDefault(benchmark::State& state)
 {
-    const MacmonOutput m = sample();
-    const MenuBarSettings settings;
+    const ServerSample m = sample();
+    const LabelSettings settings;
     const StatusInputs inputs{&m, 87, true, false, 1572864, 12288};
     for (auto _ : state)
         benchmark::DoNotOptimize(StatusLabel::compose(settings, inputs));
@@ -32,8 +32,8 @@ void BM_ComposeDefault(benchmark::State& state)
 // Every figure on: the most work one rebuild can do.
 void BM_ComposeAllFigures(benchmark::State& state)
 {
-    const MacmonOutput m = sample();
-    MenuBarSettings settings;
+    const ServerSample m = sample();
+    LabelSettings settings;
     settings.show(Figure::Gpu) = settings.show(Figure::CpuTemp) = settings.show(Figure::GpuTemp) = settings.show(Figure::Ram) = settings.show(Figure::SysPower) =
         settings.show(Figure::Battery) = settings.show(Figure::NetDown) = settings.show(Figure::NetUp) = true;
     settings.separator = StatSeparator::pipe;
@@ -45,8 +45,8 @@ void BM_ComposeAllFigures(benchmark::State& state)
 // A whole rebuild's text work: the label and its width guide.
 void BM_ComposeAllFiguresWithGuide(benchmark::State& state)
 {
-    const MacmonOutput m = sample();
-    MenuBarSettings settings;
+    const ServerSample m = sample();
+    LabelSettings settings;
     settings.show(Figure::Gpu) = settings.show(Figure::CpuTemp) = settings.show(Figure::GpuTemp) = settings.show(Figure::Ram) = settings.show(Figure::SysPower) =
         settings.show(Figure::Battery) = settings.show(Figure::NetDown) = settings.show(Figure::NetUp) = true;
     const StatusInputs inputs{&m, 87, true, false, 1572864, 12288};

@@ -4,8 +4,8 @@
 //   engine_soak <bundle> <seconds> [port]
 // It uses the event dispatcher the application gets (GLib where available).
 
-#include "monitor/SystemMonitor.h"
-#include "platform/UserDefaults.h"
+#include "engine/SystemMonitor.h"
+#include "platform/files/SettingsStore.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("brimlo.conf")));
+    SettingsStore defaults(dir.filePath(QStringLiteral("brimlo.conf")));
     MonitorConfig config;
     config.bundlePath = QString::fromLocal8Bit(argv[1]);
     config.homePath = dir.path();
@@ -105,7 +105,7 @@ int main(int argc, char* argv[])
     qint64 msAtFirst = 0;
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(&monitor, &SystemMonitor::macmonChanged, [&] {
+    QObject::connect(&monitor, &SystemMonitor::sampleChanged, [&] {
         if (++samples == 1) {
             cpuAtFirst = cpuSeconds();
             msAtFirst = clock.elapsed();
@@ -119,7 +119,7 @@ int main(int argc, char* argv[])
     const double cpu = cpuSeconds();
     const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
     std::printf("wall %.1f s, samples %d, error %s\n", wall, samples,
-                monitor.macmonError() ? qPrintable(*monitor.macmonError()) : "none");
+                monitor.serverError() ? qPrintable(*monitor.serverError()) : "none");
     std::printf("engine CPU %.4f s over %.1f s: %.4f %% of one core (start-up included)\n", cpu, wall,
                 100.0 * cpu / wall);
     if (samples > 1) {

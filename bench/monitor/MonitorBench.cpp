@@ -1,7 +1,7 @@
 #include "LoopbackServer.h"
 
-#include "monitor/MacmonDecoder.h"
-#include "monitor/MacmonFetch.h"
+#include "engine/SampleDecoder.h"
+#include "engine/SampleFetch.h"
 
 #ifdef BRIMLO_REFERENCE_DECODER
 #include "ReferenceDecoder.h"
@@ -36,7 +36,7 @@ void decodeRepeatedly(benchmark::State& state, const QByteArray& json, Decode de
 
 void BM_DecodeSample(benchmark::State& state)
 {
-    decodeRepeatedly(state, typicalSample(), decodeMacmonOutput);
+    decodeRepeatedly(state, typicalSample(), decodeSample);
 }
 BENCHMARK(BM_DecodeSample)->Unit(benchmark::kMicrosecond);
 
@@ -44,7 +44,7 @@ BENCHMARK(BM_DecodeSample)->Unit(benchmark::kMicrosecond);
 void BM_DecodeCompactSample(benchmark::State& state)
 {
     decodeRepeatedly(state, QJsonDocument::fromJson(typicalSample()).toJson(QJsonDocument::Compact),
-                     decodeMacmonOutput);
+                     decodeSample);
 }
 BENCHMARK(BM_DecodeCompactSample)->Unit(benchmark::kMicrosecond);
 
@@ -52,7 +52,7 @@ BENCHMARK(BM_DecodeCompactSample)->Unit(benchmark::kMicrosecond);
 // The same sample through QJsonDocument, as the decoder worked before.
 void BM_DecodeSampleWithQJsonDocument(benchmark::State& state)
 {
-    decodeRepeatedly(state, typicalSample(), referenceDecodeMacmonOutput);
+    decodeRepeatedly(state, typicalSample(), referenceDecodeSample);
 }
 BENCHMARK(BM_DecodeSampleWithQJsonDocument)->Unit(benchmark::kMicrosecond);
 #endif
@@ -64,7 +64,7 @@ void BM_PollOnLoopback(benchmark::State& state)
     server.setReply("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + typicalSample());
     for (auto _ : state) {
         const auto body = fetchViaSocket(server.port());
-        auto sample = body ? decodeMacmonOutput(*body) : std::nullopt;
+        auto sample = body ? decodeSample(*body) : std::nullopt;
         if (!sample)
             state.SkipWithError("poll failed");
         benchmark::DoNotOptimize(sample);

@@ -10,7 +10,7 @@ if [ -z "$server" ]; then
   if [ -x "$build/Brimlo.app/Contents/MacOS/macmon" ]; then
     server="$build/Brimlo.app/Contents/MacOS/macmon"
   else
-    server="$build/tests/monitor/fake_macmon"
+    server="$build/tests/engine/fake_macmon"
   fi
 fi
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,7 +19,7 @@ bundle="$(mktemp -d)/Brimlo.app"
 trap 'rm -rf "$(dirname "$bundle")"' EXIT
 mkdir -p "$bundle/Contents/MacOS"
 cp "$server" "$bundle/Contents/MacOS/macmon"
-cp "$here/../../tests/monitor/fixtures/sample.json" "$bundle/Contents/MacOS/sample.json"
+cp "$here/../../tests/engine/fixtures/sample.json" "$bundle/Contents/MacOS/sample.json"
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 
 echo "server: $server, port $port, ${seconds} s at 1 s"

@@ -2,6 +2,8 @@
 
 #include "server/Exposition.h"
 #include "server/http/HttpRequest.h"
+#include "server/readers/Network.h"
+#include "server/readers/VolumeSpace.h"
 #include "server/Sampler.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +29,23 @@ void DiscoverAndSampleLive(benchmark::State& state)
         benchmark::DoNotOptimize(sampler.take(now += 1.0));
 }
 BENCHMARK(DiscoverAndSampleLive);
+
+// The network's part of every sample: /proc/net/dev, kept open, read and parsed.
+void ReadNetDevLive(benchmark::State& state)
+{
+    server::OpenFiles files;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(server::readNetDev(files, "/proc/net/dev"));
+}
+BENCHMARK(ReadNetDevLive);
+
+// The home volume's part, every fifth sample.
+void HomeVolumeLive(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(server::volumeSpace("/"));
+}
+BENCHMARK(HomeVolumeLive);
 
 // A recorded laptop with its hwmon sensors, RAPL counters and clock policies: the
 // files this machine (a VM) has none of.

@@ -82,7 +82,7 @@ def start_macmon():
 macmon, macmon_port = start_macmon()
 scraped, scraped_port = start_macmon()
 exporter_port = free_port()
-collectors = ["cpu", "meminfo", "netdev", "hwmon", "powersupplyclass", "thermal_zone"]
+collectors = ["cpu", "meminfo", "netdev", "diskstats", "hwmon", "powersupplyclass", "thermal_zone"]
 exporter = subprocess.Popen([exporter_path, f"--web.listen-address=127.0.0.1:{exporter_port}",
                              "--collector.disable-defaults"] + [f"--collector.{c}" for c in collectors],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

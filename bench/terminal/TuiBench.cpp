@@ -3,13 +3,13 @@
 // ncursesw (whose refresh does its own diff) writing to a file. Bytes a frame are
 // counted too: what the terminal has to parse.
 
-#include "dashboard/DashboardModel.h"
+#include "views/cards/CardsModel.h"
 #include "support/FigureInputs.h"
-#include "monitor/MacmonDecoder.h"
-#include "monitor/MacmonOutput.h"
-#include "tui/ColorDepth.h"
-#include "tui/DashboardText.h"
-#include "tui/ScreenDiff.h"
+#include "engine/SampleDecoder.h"
+#include "engine/ServerSample.h"
+#include "views/tui/ColorDepth.h"
+#include "views/tui/DashboardText.h"
+#include "views/tui/ScreenDiff.h"
 
 #include <QFile>
 
@@ -30,17 +30,17 @@ constexpr int kRows = 40;
 
 // Sixty samples of history, then one more a frame: every card's chart moves by a column.
 struct Frames {
-    std::optional<MacmonOutput> sample;
-    DashboardFixture in;
+    std::optional<ServerSample> sample;
+    CardsFixture in;
     int step = 0;
 
     Frames()
     {
-        QFile f(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/monitor/fixtures/sample.json"));
+        QFile f(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/engine/fixtures/sample.json"));
         if (f.open(QIODevice::ReadOnly))
-            sample = decodeMacmonOutput(f.readAll());
+            sample = decodeSample(f.readAll());
         in.sample = sample ? &*sample : nullptr;
-        in.macmonRunning = true;
+        in.serverRunning = true;
         in.diskTotalGB = 500;
         in.diskFreeGB = 120;
         for (int i = 0; i < 60; ++i)
@@ -65,7 +65,7 @@ struct Frames {
     CellGrid next()
     {
         advance();
-        return drawDashboard(dashboardModel(in), DashboardChrome{}, kColumns, kRows);
+        return drawDashboard(cardsModel(in), DashboardChrome{}, kColumns, kRows);
     }
 };
 

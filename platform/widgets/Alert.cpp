@@ -1,6 +1,6 @@
 #include "platform/widgets/Alert.h"
 
-#include "platform/statusitem/AppIcon.h"
+#include "panel/AppIcon.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

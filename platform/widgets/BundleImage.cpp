@@ -1,6 +1,6 @@
 #include "platform/widgets/BundleImage.h"
 
-#include "platform/BundleInfo.h"
+#include "platform/process/BundleInfo.h"
 
 QImage bundleImage(const QString& name, const QString& bundlePath)
 {

@@ -1,6 +1,6 @@
 #include "platform/widgets/FrameAutosave.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/files/SettingsStore.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -18,7 +18,7 @@ constexpr int kLargestSide = 100000;
 
 class FrameKeeper : public QObject {
 public:
-    FrameKeeper(QWidget* window, QString key, UserDefaults& defaults)
+    FrameKeeper(QWidget* window, QString key, SettingsStore& defaults)
         : QObject(window), window_(window), key_(std::move(key)), defaults_(defaults)
     {
         window->installEventFilter(this);
@@ -38,7 +38,7 @@ public:
 private:
     QWidget* window_;
     QString key_;
-    UserDefaults& defaults_;
+    SettingsStore& defaults_;
 };
 
 int distanceToArea(const QRect& area, const QPoint& p)
@@ -110,12 +110,12 @@ QRect ontoScreens(const QRect& frame, const QList<QRect>& areas)
     return QRect(QPoint(x, y), size);
 }
 
-bool hasFrame(const QString& name, const UserDefaults& defaults)
+bool hasFrame(const QString& name, const SettingsStore& defaults)
 {
     return defaults.text(key(name)).has_value();
 }
 
-void attach(QWidget* window, const QString& name, UserDefaults& defaults, const FirstPlacement& first)
+void attach(QWidget* window, const QString& name, SettingsStore& defaults, const FirstPlacement& first)
 {
     const std::optional<QString> text = defaults.text(key(name));
     if (const std::optional<QRect> stored = text ? decode(*text) : std::nullopt) {
@@ -134,7 +134,7 @@ void attach(QWidget* window, const QString& name, UserDefaults& defaults, const 
 
 void attach(QWidget* window, const QString& name)
 {
-    attach(window, name, UserDefaults::standard());
+    attach(window, name, SettingsStore::standard());
 }
 
 } // namespace FrameAutosave

@@ -8,7 +8,7 @@
 #include <optional>
 
 class QWidget;
-class UserDefaults;
+class SettingsStore;
 
 // A window's place kept across runs, under "NSWindow Frame <name>" in the shared store
 // as the text "x y width height": the window's position with its frame, and its
@@ -29,14 +29,14 @@ QRect ontoScreens(const QRect& frame, const QList<QRect>& areas);
 // The height of the frame's top strip that must be on screen: the title bar.
 inline constexpr int reachableEdge = 40;
 
-bool hasFrame(const QString& name, const UserDefaults& defaults);
+bool hasFrame(const QString& name, const SettingsStore& defaults);
 
 // Places a window that has nothing (usable) stored; none leaves it where it is.
 using FirstPlacement = std::function<void(QWidget*)>;
 
 // A fixed-size window keeps its size; a resizable one takes the stored size within
 // its limits.
-void attach(QWidget* window, const QString& name, UserDefaults& defaults, const FirstPlacement& first = {});
+void attach(QWidget* window, const QString& name, SettingsStore& defaults, const FirstPlacement& first = {});
 void attach(QWidget* window, const QString& name);
 
 } // namespace FrameAutosave

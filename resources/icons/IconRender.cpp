@@ -1,6 +1,6 @@
 // Writes Brimlo's mark as hicolor theme icons: IconRender <dir> <size>...
 // gives <dir>/<size>x<size>/apps/com.brimlo.app.png for each size.
-#include "platform/statusitem/AppIcon.h"
+#include "panel/AppIcon.h"
 
 #include <QDir>
 #include <QImage>

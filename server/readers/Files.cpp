@@ -150,7 +150,6 @@ std::optional<std::string_view> OpenFiles::read(const std::string& path)
         it = fds_.emplace(path, fd).first;
     }
     constexpr std::size_t chunk = 64 * 1024;
-    constexpr std::size_t limit = 4 << 20;
     std::size_t size = 0;
     while (true) {
         if (buffer_.size() < size + chunk) buffer_.resize(size + chunk);
@@ -163,7 +162,7 @@ std::optional<std::string_view> OpenFiles::read(const std::string& path)
         }
         size += static_cast<std::size_t>(n);
         // procfs and sysfs fill the whole buffer unless the end came first.
-        if (static_cast<std::size_t>(n) < chunk || size >= limit) break;
+        if (static_cast<std::size_t>(n) < chunk || size >= kMaxBytes) break;
     }
     return std::string_view(buffer_.data(), size);
 }

@@ -34,6 +34,9 @@ std::optional<std::string> linkBaseName(const std::string& path);
 // (sysfs attributes are opened afresh: their devices come and go.)
 class OpenFiles {
 public:
+    // The longest file read; the rest is left out.
+    static constexpr std::size_t kMaxBytes = 4 << 20;
+
     OpenFiles() = default;
     ~OpenFiles();
     OpenFiles(const OpenFiles&) = delete;

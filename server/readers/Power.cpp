@@ -67,33 +67,4 @@ double energyWatts(std::uint64_t before, std::uint64_t after, std::uint64_t maxR
     return std::isfinite(w) ? w : 0.0;
 }
 
-std::optional<Battery> discoverBattery(const Roots& roots)
-{
-    const std::string base = roots.sys + "/class/power_supply/";
-    for (const std::string& entry : listDir(base)) {
-        const std::string dir = base + entry + "/";
-        if (readTrimmed(dir + "type").value_or("") != "Battery") continue;
-        if (readI64(dir + "present").value_or(1) == 0) continue;
-        if (readTrimmed(dir + "scope").value_or("") == "Device") continue;
-        return Battery{dir};
-    }
-    return std::nullopt;
-}
-
-bool batteryDrawMeasured(const BatteryReading& r)
-{
-    return r.status == "Discharging" && (r.powerNow || (r.currentNow && r.voltageNow));
-}
-
-double batteryDrawWatts(const BatteryReading& r)
-{
-    if (r.status != "Discharging") return 0.0;
-    double w = 0.0;
-    if (r.powerNow)
-        w = std::fabs(static_cast<double>(*r.powerNow)) / 1e6;
-    else if (r.currentNow && r.voltageNow)
-        w = std::fabs(static_cast<double>(*r.currentNow) * static_cast<double>(*r.voltageNow)) / 1e12;
-    return std::isfinite(w) ? w : 0.0;
-}
-
 } // namespace server

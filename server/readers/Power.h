@@ -37,25 +37,4 @@ std::vector<HwmonEnergy> discoverHwmonEnergy(const Roots& roots);
 // range starts again at 0. Anything implausible gives 0.
 double energyWatts(std::uint64_t before, std::uint64_t after, std::uint64_t maxRange, double dt);
 
-struct Battery {
-    std::string dir; // power_supply entry
-};
-
-// The first supply (by name) that is a present system battery; HID peripherals
-// (scope "Device") are not.
-std::optional<Battery> discoverBattery(const Roots& roots);
-
-struct BatteryReading {
-    std::string status;
-    std::optional<std::int64_t> powerNow;   // µW
-    std::optional<std::int64_t> currentNow; // µA
-    std::optional<std::int64_t> voltageNow; // µV
-};
-
-// The system's draw while it runs on the battery, else 0. Drivers disagree on
-// the sign, so the magnitude is taken.
-double batteryDrawWatts(const BatteryReading& r);
-// Whether the reading tells the draw: on battery, with a power or current and voltage figure.
-bool batteryDrawMeasured(const BatteryReading& r);
-
 } // namespace server

@@ -9,6 +9,10 @@ namespace server {
 struct Roots {
     std::string proc = "/proc";
     std::string sys = "/sys";
+    // The folder whose volume is measured: the user's home.
+    std::string home = "/";
+    // Where the device links that mounts name as their source are followed.
+    std::string dev = "/dev";
 };
 
 } // namespace server

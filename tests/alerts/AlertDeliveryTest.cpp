@@ -8,7 +8,7 @@
 #include "alerts/AlertDelivery.h"
 #include "alerts/AlertMessage.h"
 #include "alerts/AlertSettings.h"
-#include "monitor/SystemMonitor.h"
+#include "engine/SystemMonitor.h"
 #include "platform/session/DesktopNotifier.h"
 
 #include <QDBusArgument>
@@ -106,7 +106,7 @@ TEST(AlertDelivery, AHotMachineServedPastTheDurationNotifiesOnce)
     NotificationRecorder server({QStringLiteral("body"), QStringLiteral("actions")});
     ASSERT_TRUE(server.start());
     MonitorPlace place;
-    place.installFakeMacmon();
+    place.installFakeServer();
     QByteArray hot = readFixture(QStringLiteral("sample.json"));
     hot.replace("\"cpu_temp_avg\": 47.3125", "\"cpu_temp_avg\": 96");
     {
@@ -124,7 +124,7 @@ TEST(AlertDelivery, AHotMachineServedPastTheDurationNotifiesOnce)
     AlertCenter center(&monitor, &preferences);
     AlertDelivery delivery(&center, &preferences, nullptr);
     QSignalSpy alerted(&center, &AlertCenter::alerted);
-    QSignalSpy sampled(&monitor, &SystemMonitor::macmonChanged);
+    QSignalSpy sampled(&monitor, &SystemMonitor::sampleChanged);
     ASSERT_TRUE(stepUntil(clock, monitor, [&] { return sampled.count() > 0; }, kClockUnbounded));
     const qint64 firstSampleMs = clock.nowMs();
     ASSERT_TRUE(stepUntil(clock, monitor, [&] { return server.received.size() == 1; }, kClockUnbounded));

@@ -3,7 +3,7 @@
 #include "support/FigureInputs.h"
 #include "alerts/AlertMessage.h"
 #include "alerts/AlertSettings.h"
-#include "monitor/MacmonOutput.h"
+#include "engine/ServerSample.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +180,7 @@ TEST(AlertMessage, TitlesFitTheirRuleAtEveryThreshold)
 
 TEST(AlertEngine, InputsMarkUnmeasurableFiguresInsteadOfZeros)
 {
-    MacmonOutput sample;
+    ServerSample sample;
     sample.measured.gpu = false;
     sample.measured.gpuTemp = false;
     sample.measured.power = false;
@@ -244,7 +244,7 @@ TEST(AlertEngine, SystemPowerIsMeasuredByTheLabelsRule)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MacmonOutput sample;
+        ServerSample sample;
         sample.measured.power = c.power;
         sample.measured.sysPower = c.sysPower;
         sample.sysPower = c.sysPower ? 23.5 : 0;

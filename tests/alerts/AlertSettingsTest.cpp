@@ -1,6 +1,6 @@
 #include "alerts/AlertSettings.h"
-#include "menubar/MenuBarSettings.h"
-#include "platform/UserDefaults.h"
+#include "panel/LabelSettings.h"
+#include "platform/files/SettingsStore.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,15 +31,15 @@ TEST(AlertSettings, StoredBesideTheOtherSettingsAndOldFilesReadAsBefore)
     const QString path = dir.filePath(QStringLiteral("brimlo.conf"));
     {
         // What a Brimlo from before alerts left behind.
-        UserDefaults old(path);
+        SettingsStore old(path);
         old.setInteger(QStringLiteral("brimlo.intervalMs"), 2000);
-        MenuBarSettings menuBar;
+        LabelSettings menuBar;
         menuBar.show(Figure::Gpu) = true;
         menuBar.separator = StatSeparator::pipe;
         menuBar.save(old);
     }
     {
-        UserDefaults store(path);
+        SettingsStore store(path);
         EXPECT_EQ(AlertSettings::load(store), AlertSettings{});
         AlertPreferences preferences(store);
         QSignalSpy changed(&preferences, &AlertPreferences::settingsChanged);
@@ -50,14 +50,14 @@ TEST(AlertSettings, StoredBesideTheOtherSettingsAndOldFilesReadAsBefore)
         preferences.setSettings(edited);
         EXPECT_EQ(changed.count(), 1);
     }
-    UserDefaults reread(path);
+    SettingsStore reread(path);
     AlertSettings expected;
     expected.rule(AlertKind::SwapUsed) = {true, 4, 120};
     expected.rule(AlertKind::CpuTemp).on = false;
     expected.bell = false;
     EXPECT_EQ(AlertSettings::load(reread), expected);
     EXPECT_EQ(reread.integer(QStringLiteral("brimlo.intervalMs")), 2000);
-    const MenuBarSettings menuBar = MenuBarSettings::load(reread);
+    const LabelSettings menuBar = LabelSettings::load(reread);
     EXPECT_TRUE(menuBar.show(Figure::Gpu));
     EXPECT_EQ(menuBar.separator, StatSeparator::pipe);
 }

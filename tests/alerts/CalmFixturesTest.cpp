@@ -2,7 +2,7 @@
 #include "alerts/AlertInputs.h"
 #include "support/FigureInputs.h"
 #include "alerts/AlertSettings.h"
-#include "monitor/MacmonDecoder.h"
+#include "engine/SampleDecoder.h"
 
 #include "MonitorFixture.h"
 
@@ -20,7 +20,7 @@ QByteArray readAll(const QString& path)
 }
 
 // Every rule on at its default threshold and duration; returns when each fired.
-std::vector<std::pair<double, AlertKind>> tenMinutesOf(const MacmonOutput& sample, bool onBattery, double battery)
+std::vector<std::pair<double, AlertKind>> tenMinutesOf(const ServerSample& sample, bool onBattery, double battery)
 {
     AlertSettings settings;
     for (AlertRule& rule : settings.rules)
@@ -54,14 +54,14 @@ TEST(CalmFixtures, NothingFiresOnCalmMachinesAndAHotOneFiresOnce)
     ASSERT_GE(files.size(), 5);
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
-        const auto sample = decodeMacmonOutput(readAll(file));
+        const auto sample = decodeSample(readAll(file));
         ASSERT_TRUE(sample.has_value());
         EXPECT_TRUE(tenMinutesOf(*sample, true, 57).empty());
     }
 
     QByteArray hot = readFixture(QStringLiteral("sample.json"));
     hot.replace("\"cpu_temp_avg\": 47.3125", "\"cpu_temp_avg\": 96");
-    const auto sample = decodeMacmonOutput(hot);
+    const auto sample = decodeSample(hot);
     ASSERT_TRUE(sample.has_value());
     const auto fired = tenMinutesOf(*sample, false, 100);
     ASSERT_EQ(fired.size(), 1u);

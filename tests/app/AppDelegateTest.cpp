@@ -1,10 +1,11 @@
 #include "AppTestSupport.h"
 #include "LoopbackServer.h"
 
-#include "app/AppDelegate.h"
+#include "app/AppLaunch.h"
+#include "app/WindowCoordinator.h"
 #include "app/ApplicationMenu.h"
-#include "menubar/MenuBarManager.h"
-#include "monitor/SystemMonitor.h"
+#include "panel/PanelManager.h"
+#include "engine/SystemMonitor.h"
 #include "platform/widgets/Alert.h"
 #include "support/SteppedClock.h"
 #include "support/TestPaths.h"
@@ -70,18 +71,18 @@ struct DelegateHarness {
     QTemporaryDir dir;
     LoopbackChecker feed{"v1.2"};
     double uptime = 600;
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<AppLaunch> delegate;
     std::unique_ptr<QSignalSpy> opened;
 
     explicit DelegateHarness(bool windowless = false, bool loginLaunch = false)
     {
-        AppDelegate::Options options;
+        AppLaunch::Options options;
         options.updateChecker = &feed.checker;
         options.systemUptime = [this] { return uptime; };
         options.windowless = windowless;
         options.loginLaunch = loginLaunch;
-        delegate = std::make_unique<AppDelegate>(testCore(dir), options);
-        opened = std::make_unique<QSignalSpy>(&delegate->core().menuBar(), &MenuBarManager::mainWindowRequested);
+        delegate = std::make_unique<AppLaunch>(testCore(dir), options);
+        opened = std::make_unique<QSignalSpy>(&delegate->core().windows(), &WindowCoordinator::dashboardRequested);
     }
 };
 
@@ -90,7 +91,7 @@ struct DelegateHarness {
 // A launch marked as the login's stays in the panel; so does an unmarked one within
 // 25 s of the system starting; any other launch opens the dashboard. The launch
 // delivers its own request.
-TEST(AppDelegate, LaunchOpensTheDashboardUnlessStartedAtLogin)
+TEST(AppLaunch, LaunchOpensTheDashboardUnlessStartedAtLogin)
 {
     const std::pair<double, bool> unmarked[] = {{0, false}, {20, false}, {24.99, false}, {25, true}, {600, true}};
     for (const bool marked : {false, true}) {
@@ -98,7 +99,7 @@ TEST(AppDelegate, LaunchOpensTheDashboardUnlessStartedAtLogin)
         for (const auto& [uptime, opensUnmarked] : unmarked) {
             h.opened->clear();
             h.uptime = uptime;
-            h.delegate->handleOpenApplication();
+            h.delegate->openAtLaunch();
             EXPECT_EQ(h.opened->size(), opensUnmarked && !marked ? 1 : 0) << "uptime " << uptime << " marked " << marked;
         }
     }
@@ -106,21 +107,21 @@ TEST(AppDelegate, LaunchOpensTheDashboardUnlessStartedAtLogin)
     for (const auto& [uptime, opens] : {std::pair{20.0, false}, std::pair{600.0, true}}) {
         DelegateHarness launch;
         launch.uptime = uptime;
-        launch.delegate->applicationWillFinishLaunching();
+        launch.delegate->prepareLaunch();
         EXPECT_EQ(launch.opened->size(), 0) << "answered on the running event loop";
         QTest::qWait(0);
         EXPECT_EQ(launch.opened->size(), opens ? 1 : 0) << "uptime " << uptime;
     }
 
     DelegateHarness terminal(/*windowless=*/true);
-    terminal.delegate->applicationWillFinishLaunching();
+    terminal.delegate->prepareLaunch();
     QTest::qWait(0);
     EXPECT_EQ(terminal.opened->size(), 0) << "a terminal has no dashboard to open";
 }
 
 // Opening Brimlo again: nothing before launching finished; the dashboard when no
 // window is visible; the visible windows brought forward otherwise.
-TEST(AppDelegate, ReopenOpensTheDashboardOnlyWhenNothingIsVisible)
+TEST(AppLaunch, ReopenOpensTheDashboardOnlyWhenNothingIsVisible)
 {
     DelegateHarness h;
     struct Case {
@@ -138,42 +139,42 @@ TEST(AppDelegate, ReopenOpensTheDashboardOnlyWhenNothingIsVisible)
     };
     for (const Case& c : cases) {
         if (c.launched && !h.delegate->launchCompleted())
-            h.delegate->applicationDidFinishLaunching();
+            h.delegate->finishLaunch();
         h.opened->clear();
-        EXPECT_EQ(h.delegate->applicationShouldHandleReopen(c.visible), c.handleByDefault) << c.what;
+        EXPECT_EQ(h.delegate->shouldOpenOnReactivation(c.visible), c.handleByDefault) << c.what;
         EXPECT_EQ(h.opened->size(), c.opens ? 1 : 0) << c.what;
     }
 
     // The same through a real request, with real windows; the table above opened the
     // dashboard, so it goes first, once its bring-forward has run.
     QTest::qWait(300);
-    if (QWidget* dashboard = h.delegate->core().menuBar().mainWindow())
+    if (QWidget* dashboard = h.delegate->core().windows().dashboard())
         dashboard->hide();
     QWidget window;
     window.setWindowTitle(QStringLiteral("Brimlo"));
     QWidget tooltip(nullptr, Qt::ToolTip);
     tooltip.show();
     h.opened->clear();
-    h.delegate->handleReopenRequest();
+    h.delegate->reactivate();
     EXPECT_EQ(h.opened->size(), 1) << "a hidden window and a tooltip: nothing a person can come back to";
 
     window.showMinimized();
     h.opened->clear();
-    h.delegate->handleReopenRequest();
+    h.delegate->reactivate();
     EXPECT_EQ(h.opened->size(), 0);
     EXPECT_FALSE(window.isMinimized()) << "the default handling brings the window back";
     EXPECT_TRUE(window.isVisible());
 
     DelegateHarness terminal(/*windowless=*/true);
-    terminal.delegate->applicationDidFinishLaunching();
+    terminal.delegate->finishLaunch();
     window.hide();
-    terminal.delegate->handleReopenRequest();
+    terminal.delegate->reactivate();
     EXPECT_EQ(terminal.opened->size(), 0) << "a terminal instance ignores reopen requests";
 }
 
 // 3 s after launching finished, one silent check runs: it stays quiet when Brimlo is
 // current and speaks up for a newer release. A terminal instance checks nothing.
-TEST(AppDelegate, ChecksForUpdatesSilentlyThreeSecondsAfterLaunch)
+TEST(AppLaunch, ChecksForUpdatesSilentlyThreeSecondsAfterLaunch)
 {
     SteppedClock clock;
     DelegateHarness current;
@@ -181,12 +182,12 @@ TEST(AppDelegate, ChecksForUpdatesSilentlyThreeSecondsAfterLaunch)
     newer.feed.server.setReply(releaseReply("v1.3"));
     DelegateHarness terminal(/*windowless=*/true);
     for (DelegateHarness* h : {&current, &newer, &terminal}) {
-        h->delegate->applicationDidFinishLaunching();
+        h->delegate->finishLaunch();
         EXPECT_TRUE(h->delegate->launchCompleted()) << "at once, not after the check";
     }
     QSignalSpy currentDone(&current.feed.checker, &UpdateChecker::checkFinished);
     QSignalSpy newerDone(&newer.feed.checker, &UpdateChecker::checkFinished);
-    clock.advance(AppDelegate::launchUpdateCheckDelayMs - 1);
+    clock.advance(AppLaunch::launchUpdateCheckDelayMs - 1);
     QTest::qWait(200);
     EXPECT_EQ(current.feed.server.connections(), 0) << "not before 3 s";
     clock.advance(1);

@@ -1,13 +1,13 @@
-#include "menubar/DBusTestSupport.h"
+#include "panel/DBusTestSupport.h"
 
 #include "AppTestSupport.h"
 
-#include "app/AppDelegate.h"
+#include "app/AppLaunch.h"
 #include "app/Application.h"
-#include "menubar/MenuBarManager.h"
-#include "monitor/SystemMonitor.h"
-#include "platform/statusitem/DBusMenuTypes.h"
-#include "platform/statusitem/SniStatusItem.h"
+#include "panel/PanelManager.h"
+#include "engine/SystemMonitor.h"
+#include "panel/sni/DBusMenuTypes.h"
+#include "panel/sni/SniStatusItem.h"
 
 #include <QDBusArgument>
 #include <QMenu>
@@ -34,11 +34,11 @@ TEST(AppStartup, LaunchesIntoThePanelAndQuitsFromTheMenu)
     QTemporaryDir dir;
 
     // Started at login: the launch itself opens no window.
-    AppDelegate::Options loginLaunch;
+    AppLaunch::Options loginLaunch;
     loginLaunch.systemUptime = [] { return 12.0; };
-    AppDelegate delegate(testCore(dir), loginLaunch);
+    AppLaunch delegate(testCore(dir), loginLaunch);
     // The status item exists and carries its label before launching finishes.
-    MenuBarManager& menuBar = delegate.core().menuBar();
+    PanelManager& menuBar = delegate.core().menuBar();
     ASSERT_NE(menuBar.statusItem(), nullptr);
     EXPECT_EQ(menuBar.statusItem()->title(), QStringLiteral("Brimlo"));
     EXPECT_EQ(menuBar.monitor(), &delegate.core().monitor());
@@ -50,8 +50,6 @@ TEST(AppStartup, LaunchesIntoThePanelAndQuitsFromTheMenu)
     bool stillRunningAfterWindowClosed = false;
     bool quitRequested = false;
     QTimer::singleShot(0, [&] {
-        EXPECT_EQ(app->activationPolicy(), Application::Prohibited);
-        EXPECT_EQ(int(app->activationPolicy()), 2);
         // The quick-stats menu exists from the start for the panel to read; nothing is shown.
         const QWidgetList topLevels = QApplication::topLevelWidgets();
         EXPECT_TRUE(std::none_of(topLevels.cbegin(), topLevels.cend(), [](QWidget* w) { return w->isVisible(); }));

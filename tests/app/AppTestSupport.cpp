@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "monitor/SystemMonitor.h"
+#include "engine/SystemMonitor.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/BundleInfo.h"
+#include "platform/process/BundleInfo.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,9 +1,9 @@
-#include "menubar/DBusTestSupport.h"
+#include "panel/DBusTestSupport.h"
 
 #include "AppTestSupport.h"
 
-#include "platform/statusitem/DBusMenuTypes.h"
-#include "platform/statusitem/SniStatusItem.h"
+#include "panel/sni/DBusMenuTypes.h"
+#include "panel/sni/SniStatusItem.h"
 #include "support/TestPaths.h"
 
 #include <QDBusArgument>

@@ -1,12 +1,12 @@
-#include "menubar/DBusTestSupport.h"
+#include "panel/DBusTestSupport.h"
 
 #include "AppTestSupport.h"
 
-#include "dashboard/MainWindowFrame.h"
-#include "platform/session/LoginLaunch.h"
-#include "platform/statusitem/SniStatusItem.h"
+#include "views/dashboard/MainWindowFrame.h"
+#include "login/LoginLaunch.h"
+#include "panel/sni/SniStatusItem.h"
 #include "platform/system/SystemUptime.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/SettingsStore.h"
 #include "support/TestFiles.h"
 #include "support/TestPaths.h"
 
@@ -128,7 +128,7 @@ TEST(LoginLaunchApp, OnlyAnUnmarkedLateLaunchOpensTheDashboard)
         brimlo.terminate();
         ASSERT_TRUE(brimlo.state() == QProcess::NotRunning || brimlo.waitForFinished(kWaitMs));
         EXPECT_EQ(brimlo.exitCode(), 0);
-        UserDefaults stored(settingsFile);
+        SettingsStore stored(settingsFile);
         EXPECT_EQ(stored.text(MainWindowFrame::key).has_value(), c.opensDashboard);
     }
 }

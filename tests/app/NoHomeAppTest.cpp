@@ -1,4 +1,4 @@
-#include "menubar/DBusTestSupport.h"
+#include "panel/DBusTestSupport.h"
 
 #include "AppTestSupport.h"
 

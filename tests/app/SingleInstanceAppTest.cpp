@@ -1,11 +1,12 @@
-#include "menubar/DBusTestSupport.h"
+#include "panel/DBusTestSupport.h"
 
 #include "AppTestSupport.h"
 
-#include "app/AppDelegate.h"
+#include "app/AppLaunch.h"
+#include "app/WindowCoordinator.h"
 #include "app/LaunchGate.h"
-#include "menubar/MenuBarManager.h"
-#include "monitor/SystemMonitor.h"
+#include "panel/PanelManager.h"
+#include "engine/SystemMonitor.h"
 #include "platform/session/SingleInstance.h"
 #include "support/TestPaths.h"
 
@@ -199,14 +200,14 @@ TEST(SecondLaunch, OpensTheDashboardOfTheFirst)
     ASSERT_FALSE(passLaunchGate(instance, false).has_value()) << "another Brimlo owns the name";
     QTemporaryDir dir;
     // Started at login, so its own launch opened nothing.
-    AppDelegate::Options options;
+    AppLaunch::Options options;
     options.systemUptime = [] { return 12.0; };
     options.loginLaunch = true;
-    AppDelegate delegate(testCore(dir), options);
-    QObject::connect(&instance, &SingleInstance::activateRequested, &delegate, &AppDelegate::handleReopenRequest);
-    delegate.applicationWillFinishLaunching();
-    delegate.applicationDidFinishLaunching();
-    QSignalSpy opened(&delegate.core().menuBar(), &MenuBarManager::mainWindowRequested);
+    AppLaunch delegate(testCore(dir), options);
+    QObject::connect(&instance, &SingleInstance::activateRequested, &delegate, &AppLaunch::reactivate);
+    delegate.prepareLaunch();
+    delegate.finishLaunch();
+    QSignalSpy opened(&delegate.core().windows(), &WindowCoordinator::dashboardRequested);
 
     Launcher launcher(Session::Desktop);
     const auto launchAgain = [&] {

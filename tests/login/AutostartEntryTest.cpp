@@ -1,4 +1,4 @@
-#include "platform/session/AutostartEntry.h"
+#include "login/AutostartEntry.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "menubar/LaunchAgentHelper.h"
+#include "login/LaunchAgentHelper.h"
 #include "support/TestFiles.h"
-#include "menubar/LoginItemManager.h"
-#include "platform/session/AutostartEntry.h"
+#include "login/LoginItemManager.h"
+#include "login/AutostartEntry.h"
 
 #include <QDir>
 #include <QFile>

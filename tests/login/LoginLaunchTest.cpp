@@ -1,4 +1,4 @@
-#include "platform/session/LoginLaunch.h"
+#include "login/LoginLaunch.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "platform/BackgroundPool.h"
+#include "platform/events/BackgroundPool.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "dashboard/CardStyle.h"
+#include "views/dashboard/CardStyle.h"
 #include "platform/session/ColorScheme.h"
 #include "platform/widgets/DesktopPalette.h"
 #include "platform/widgets/FocusRing.h"

@@ -1,6 +1,6 @@
 // Starts the way Brimlo's main does and prints which event dispatcher the main
 // thread got and what is left of its choices in the environment.
-#include "platform/QtStartChoices.h"
+#include "platform/process/QtStartChoices.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

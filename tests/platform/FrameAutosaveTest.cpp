@@ -1,5 +1,5 @@
 #include "platform/widgets/FrameAutosave.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/SettingsStore.h"
 #include "support/QtPrinters.h"
 
 #include <QGuiApplication>
@@ -84,7 +84,7 @@ namespace {
 
 struct FrameStore {
     QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("brimlo.conf"))};
+    SettingsStore defaults{dir.filePath(QStringLiteral("brimlo.conf"))};
     const QString key = FrameAutosave::key(QStringLiteral("TestWindow"));
 };
 

@@ -1,11 +1,10 @@
 #include "support/TestPaths.h"
 
-#include "platform/BundleInfo.h"
-#include "platform/MainQueue.h"
-#include "platform/UserFiles.h"
-#include "platform/statusitem/AppIcon.h"
-#include "platform/statusitem/PanelAdvice.h"
-#include "platform/system/VolumeSpace.h"
+#include "platform/process/BundleInfo.h"
+#include "platform/events/MainQueue.h"
+#include "platform/files/UserFiles.h"
+#include "panel/AppIcon.h"
+#include "panel/PanelAdvice.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,11 +71,6 @@ TEST(UserFiles, ExecutableFileTestAndHome)
     EXPECT_FALSE(isExecutableFile(QString()));
 
     EXPECT_EQ(homeDirectory(), qEnvironmentVariable("HOME"));
-    const auto home = volumeSpace(homeDirectory());
-    ASSERT_TRUE(home);
-    EXPECT_GT(home->totalBytes, 0U);
-    EXPECT_LE(home->freeBytes, home->totalBytes);
-    EXPECT_FALSE(volumeSpace(dir.filePath(QStringLiteral("missing"))));
 }
 
 TEST(MainQueue, ActionsAreDroppedOnceTheirObjectIsGone)

@@ -1,4 +1,4 @@
-#include "platform/ResidentPages.h"
+#include "platform/process/ResidentPages.h"
 
 #include <QColor>
 #include <QDBusConnection>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using server::Options;
 using server::parseArgs;
 
@@ -49,6 +51,39 @@ TEST(Args, AcceptedCommandLines)
     EXPECT_EQ(rooted.options.roots.sys, "/host/sys");
 }
 
+// The volume measured is the one holding $HOME, else /, unless --home names a folder.
+TEST(Args, HomeFolderOfTheVolume)
+{
+    const char* saved = std::getenv("HOME");
+    const std::string home = saved ? saved : "";
+    struct Case {
+        const char* env; // none: unset
+        std::vector<std::string> args;
+        std::string home;
+    };
+    const Case cases[] = {
+        {"/home/ada", {"serve"}, "/home/ada"},
+        {"", {"serve"}, "/"},
+        {nullptr, {"serve"}, "/"},
+        {"/home/ada", {"serve", "--home", "/srv/data"}, "/srv/data"},
+        {nullptr, {"serve", "--home=/srv/data"}, "/srv/data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + " HOME=" + (c.env ? c.env : "(unset)"));
+        if (c.env)
+            ::setenv("HOME", c.env, 1);
+        else
+            ::unsetenv("HOME");
+        const auto r = parseArgs(c.args);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.options.roots.home, c.home);
+    }
+    if (saved)
+        ::setenv("HOME", home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
 TEST(Args, RejectedCommandLinesSayWhy)
 {
     struct Case {
@@ -70,6 +105,8 @@ TEST(Args, RejectedCommandLinesSayWhy)
         {{"serve", "--verbose"}, "unknown option '--verbose'"},
         {{"serve", "--procfs"}, "--procfs needs a directory"},
         {{"serve", "--sysfs="}, "--sysfs needs a directory"},
+        {{"serve", "--home"}, "--home needs a directory"},
+        {{"serve", "--home="}, "--home needs a directory"},
         {{"serve", "serve"}, "unexpected argument 'serve'"},
         {{"pipe"}, "unexpected argument 'pipe'"},
     };

@@ -16,7 +16,7 @@ extern char** environ;
 
 using Clock = std::chrono::steady_clock;
 
-std::string macmonPath()
+std::string serverPath()
 {
     return std::string(BRIMLO_BUNDLE_DIR) + "/Contents/MacOS/macmon";
 }

@@ -39,7 +39,7 @@ private:
 };
 
 // The built server program.
-std::string macmonPath();
+std::string serverPath();
 
 // How many descriptors a process has open (0 when it cannot be seen).
 std::size_t openDescriptors(pid_t pid);

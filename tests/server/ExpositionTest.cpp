@@ -88,6 +88,7 @@ TEST_P(ExpositionOnMachine, AgreesWithTheSampleOfTheSameReadings)
     const RecordedMachine m = GetParam();
     TempTree tree;
     tree.overlay(fixtureDir(m.name) / "root");
+    std::filesystem::create_directory(tree.path() / "home");
     server::Sampler sampler(rootsOf(tree));
     server::Exposition exposition;
     sampler.prime(100.0);
@@ -175,6 +176,41 @@ TEST_P(ExpositionOnMachine, AgreesWithTheSampleOfTheSameReadings)
     if (value(after, "brimlo_battery_power_watts") >= 0) {
         EXPECT_EQ(value(after, "brimlo_battery_power_watts"), s.sysPower);
     }
+
+    // The network counters' rates are the sample's; the battery and the home volume
+    // come from the same reading as the sample's.
+    ASSERT_TRUE(s.network);
+    EXPECT_EQ(value(after, "brimlo_network_receive_bytes_total"), static_cast<double>(s.network->rxBytes));
+    EXPECT_EQ(value(after, "brimlo_network_transmit_bytes_total"), static_cast<double>(s.network->txBytes));
+    EXPECT_EQ(value(before, "brimlo_network_receive_bytes_total"), 0.0);
+    EXPECT_EQ(value(after, "brimlo_network_receive_bytes_total") / m.seconds, s.network->downBps);
+    EXPECT_EQ(value(after, "brimlo_network_transmit_bytes_total") / m.seconds, s.network->upBps);
+    EXPECT_EQ(hasFamily(after, "brimlo_battery_level_percent"), s.battery.has_value());
+    EXPECT_EQ(hasFamily(after, "brimlo_on_battery"), s.battery.has_value());
+    if (s.battery) {
+        EXPECT_EQ(value(after, "brimlo_battery_level_percent"), s.battery->level.value_or(-1));
+        EXPECT_EQ(value(after, "brimlo_battery_charging"), s.battery->charging ? 1 : 0);
+        EXPECT_EQ(value(after, "brimlo_on_battery"), s.battery->onBattery ? 1 : 0);
+    }
+    ASSERT_TRUE(s.disk);
+    EXPECT_EQ(value(after, "brimlo_home_free_bytes"), static_cast<double>(s.disk->freeBytes));
+    EXPECT_EQ(value(after, "brimlo_home_size_bytes"), static_cast<double>(s.disk->totalBytes));
+    const auto [rpmSum, fans] = sumOf(after, "brimlo_fan_speed_rpm");
+    EXPECT_EQ(fans, static_cast<int>(s.fans.fans.size()));
+    double sampleRpm = 0;
+    for (const server::FanSpeed& f : s.fans.fans)
+        sampleRpm += static_cast<double>(f.rpm);
+    EXPECT_EQ(rpmSum, sampleRpm);
+    // The disks' counters rise by the sample's bytes; its rates are theirs.
+    const auto [read0, disks] = sumOf(before, "brimlo_disk_read_bytes_total");
+    const auto [written0, disksWritten] = sumOf(before, "brimlo_disk_written_bytes_total");
+    EXPECT_EQ(disks == 0, s.unmeasured.diskIo);
+    EXPECT_EQ(disksWritten, disks);
+    EXPECT_EQ(sumOf(after, "brimlo_disk_read_bytes_total").second, disks);
+    EXPECT_DOUBLE_EQ((sumOf(after, "brimlo_disk_read_bytes_total").first - read0) / m.seconds, s.diskIo.readBps);
+    EXPECT_DOUBLE_EQ((sumOf(after, "brimlo_disk_written_bytes_total").first - written0) / m.seconds,
+                     s.diskIo.writeBps);
+
     if (s.unmeasured.power) {
         EXPECT_FALSE(hasFamily(after, "brimlo_energy_joules_total"));
         EXPECT_FALSE(hasFamily(after, "brimlo_gpu_power_watts"));

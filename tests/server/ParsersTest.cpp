@@ -1,8 +1,10 @@
 // The byte-level parsers and the pure arithmetic behind each figure.
 
+#include "server/readers/Battery.h"
 #include "server/readers/CpuFreq.h"
 #include "server/readers/CpuInfo.h"
 #include "server/readers/CpuTopology.h"
+#include "server/readers/DiskIo.h"
 #include "server/readers/Gpu.h"
 #include "server/readers/MemInfo.h"
 #include "server/readers/Power.h"
@@ -488,5 +490,6 @@ TEST(Parsers, SurviveArbitraryBytes)
         stepsFromKHz(parseNumberList(text));
         lastDeviceTreeString(text);
         jsonString(text);
+        parseDiskStats(text, {"cpu0", "MemTotal", "sda"});
     }
 }

@@ -36,7 +36,7 @@ class MachineServer : public ChildProcess {
 public:
     explicit MachineServer(const std::string& machine) : MachineServer(fixtureDir(machine) / "root") {}
     explicit MachineServer(const std::filesystem::path& root)
-        : ChildProcess(macmonPath(), {"serve", "--port", "0", "-i", "1000", "--procfs",
+        : ChildProcess(serverPath(), {"serve", "--port", "0", "-i", "1000", "--procfs",
                                       (root / "proc").string(), "--sysfs", (root / "sys").string()}),
           port(waitForPort())
     {}
@@ -273,6 +273,7 @@ TEST(PrometheusEngine, ScrapesTwoRecordedMachinesAndSeesOneGo)
         auto maybe = [](bool measured, double v) {
             return measured ? std::optional<double>(v) : std::nullopt;
         };
+        const bool fans = !unmeasured.count("fans");
         struct Case {
             std::string promql;             // the machine's selector goes first between the braces
             std::optional<double> expected; // none: no series at all
@@ -297,6 +298,7 @@ TEST(PrometheusEngine, ScrapesTwoRecordedMachinesAndSeesOneGo)
              maybe(soc["ecpu_cores"].number > 0, json["ecpu_usage"].items[0].number)},
             {"brimlo_gpu_busy_ratio{}", maybe(!unmeasured.count("gpu"), json["gpu_usage"].items[1].number)},
             {"brimlo_gpu_frequency_hertz{} / 1e6", json["gpu_usage"].items[0].number},
+            {"max(brimlo_fan_speed_rpm{})", maybe(fans, fans ? json["fans"]["max_rpm"].number : 0)},
         };
         const std::string selector = "machine=\"" + names[i] + "\"";
         for (const Case& c : cases) {

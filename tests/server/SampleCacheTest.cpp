@@ -34,7 +34,7 @@ protected:
     }
 
     TempTree tree;
-    server::Sampler sampler{server::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()}};
+    server::Sampler sampler{rootsOf(tree)};
     server::SampleCache cache{sampler, 0.5};
 };
 
@@ -80,8 +80,7 @@ TEST_F(SampleCacheTest, ScrapesBetweenPollsChangeNoSample)
 {
     TempTree quietTree;
     quietTree.overlay(fixtureDir("intel-hybrid") / "root");
-    server::Sampler quietSampler{
-        server::Roots{(quietTree.path() / "proc").string(), (quietTree.path() / "sys").string()}};
+    server::Sampler quietSampler{rootsOf(quietTree)};
     quietSampler.prime(100.0);
     quietTree.overlay(fixtureDir("intel-hybrid") / "later");
     server::SampleCache quiet{quietSampler, 0.5};

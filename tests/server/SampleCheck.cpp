@@ -132,6 +132,7 @@ struct Parser {
         }
         if (c == 't' || c == 'f') {
             v.kind = Value::Kind::Bool;
+            v.number = c == 't' ? 1 : 0;
             return literal(c == 't' ? "true" : "false");
         }
         if (c == 'n') return literal("null");
@@ -163,6 +164,54 @@ std::string needArray(const Value& obj, const std::string& key, double intMax)
         if (item.kind != Value::Kind::Number) return "\"" + key + "\" holds a non-number";
         if (intMax > 0 && (!item.integer || item.number < 0 || item.number > intMax))
             return "\"" + key + "\" holds a value outside its width";
+    }
+    return {};
+}
+
+bool named(const Value& list, const std::string& name)
+{
+    for (const Value& item : list.items)
+        if (item.kind == Value::Kind::String && item.text == name) return true;
+    return false;
+}
+
+// The network, battery and home volume: each either served whole or named unmeasured.
+std::string checkReadings(const Value& root)
+{
+    using K = Value::Kind;
+    constexpr double u64 = 18446744073709551615.0;
+    if (auto e = need(root, "unmeasured", K::Array); !e.empty()) return e;
+    const Value& unmeasured = root["unmeasured"];
+    for (const char* key : {"network", "battery", "disk"}) {
+        const bool present = root.members.count(key) > 0;
+        if (present == named(unmeasured, key))
+            return std::string("\"") + key + "\" is " + (present ? "both served and unmeasured" : "missing");
+        if (present && root[key].kind != K::Object) return std::string("\"") + key + "\" is not an object";
+    }
+    if (root.members.count("network")) {
+        const Value& n = root["network"];
+        for (const char* key : {"down_bps", "up_bps"}) {
+            if (auto e = need(n, key, K::Number); !e.empty()) return e;
+            if (n[key].number < 0) return std::string("\"") + key + "\" is negative";
+        }
+        for (const char* key : {"rx_bytes", "tx_bytes"})
+            if (auto e = needInt(n, key, u64); !e.empty()) return e;
+    }
+    if (root.members.count("battery")) {
+        const Value& b = root["battery"];
+        if (auto e = need(b, "level", K::Number); !e.empty()) return e;
+        if (b["level"].number < 0 || b["level"].number > 100) return "\"level\" is not a percentage";
+        for (const char* key : {"on_battery", "charging"})
+            if (auto e = need(b, key, K::Bool); !e.empty()) return e;
+    }
+    if (root.members.count("disk")) {
+        const Value& d = root["disk"];
+        for (const char* key : {"free_bytes", "total_bytes"})
+            if (auto e = needInt(d, key, u64); !e.empty()) return e;
+        if (d["free_bytes"].number > d["total_bytes"].number) return "more free than the volume holds";
+        if (auto e = need(d, "medium", K::String); !e.empty()) return e;
+        const std::string& medium = d["medium"].text;
+        if (medium != "ssd" && medium != "hdd" && medium != "unknown") return "unknown medium " + medium;
     }
     return {};
 }
@@ -200,6 +249,27 @@ std::string check(std::string_view json, Value* parsed)
             if (auto e = needInt(soc, key, 255); !e.empty()) return e;
         for (const char* key : {"ecpu_freqs", "pcpu_freqs", "gpu_freqs"})
             if (auto e = needArray(soc, key, 4294967295.0); !e.empty()) return e;
+    }
+    if (auto e = checkReadings(root); !e.empty()) return e;
+    // Present only where the machine measures them.
+    if (root.members.count("fans")) {
+        const Value& fans = root["fans"];
+        if (fans.kind != K::Object) return "\"fans\" is not an object";
+        if (auto e = needInt(fans, "max_rpm", 18446744073709551615.0); !e.empty()) return e;
+        if (auto e = need(fans, "fans", K::Array); !e.empty()) return e;
+        for (const Value& fan : fans["fans"].items) {
+            if (fan.kind != K::Object) return "a fan is not an object";
+            if (auto e = need(fan, "name", K::String); !e.empty()) return e;
+            if (auto e = needInt(fan, "rpm", 18446744073709551615.0); !e.empty()) return e;
+        }
+    }
+    if (root.members.count("disk_io")) {
+        const Value& io = root["disk_io"];
+        if (io.kind != K::Object) return "\"disk_io\" is not an object";
+        for (const char* key : {"read_bps", "write_bps"})
+            if (auto e = need(io, key, K::Number); !e.empty()) return e;
+        for (const char* key : {"read_bytes", "write_bytes"})
+            if (auto e = needInt(io, key, 18446744073709551615.0); !e.empty()) return e;
     }
     if (parsed) *parsed = std::move(root);
     return {};

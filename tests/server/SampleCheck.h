@@ -14,7 +14,7 @@ namespace samplecheck {
 struct Value {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
-    double number = 0;
+    double number = 0; // also 1 for true, 0 for false
     bool integer = false; // written without fraction or exponent
     std::string text;
     std::vector<Value> items;

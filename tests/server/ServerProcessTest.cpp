@@ -34,7 +34,7 @@ namespace {
 // The server program with these arguments.
 class Child : public ChildProcess {
 public:
-    explicit Child(std::vector<std::string> args) : ChildProcess(macmonPath(), std::move(args)) {}
+    explicit Child(std::vector<std::string> args) : ChildProcess(serverPath(), std::move(args)) {}
 };
 
 // The first request is answered at once; a retry only covers a slow machine's start.
@@ -306,6 +306,7 @@ TEST(ServerProgram, SpecialFilesInTheTreeNeitherStallNorOutliveIt)
 {
     using Make = void (*)(const std::filesystem::path& at);
     const auto fifo = [](const std::filesystem::path& at) {
+        std::filesystem::create_directories(at.parent_path());
         std::filesystem::remove(at);
         ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << std::strerror(errno);
     };
@@ -324,6 +325,10 @@ TEST(ServerProgram, SpecialFilesInTheTreeNeitherStallNorOutliveIt)
         {"sys/class/hwmon/hwmon4/name", endless},
         {"proc/meminfo", endless},
         {"proc/cpuinfo", huge},
+        {"proc/net/dev", fifo},
+        {"proc/net/dev", huge},
+        {"sys/class/power_supply/BAT0/capacity", endless},
+        {"proc/self/mountinfo", fifo}, // where the home folder's device is looked up
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -132,7 +132,7 @@ TEST(ServerProgram, PeersThatNeverReadDoNotLockOutNewClients)
                             crowd.descriptorLimit
                                 ? "ulimit -n " + std::to_string(crowd.descriptorLimit) + " && " + serve
                                 : serve,
-                            macmonPath(), (tree.path() / "proc").string(), (tree.path() / "sys").string()});
+                            serverPath(), (tree.path() / "proc").string(), (tree.path() / "sys").string()});
         const int port = child.waitForPort();
         ASSERT_GT(port, 0);
         const testclient::Reply page = testclient::fetch(port, "GET /metrics HTTP/1.0\r\n\r\n");

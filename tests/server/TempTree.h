@@ -3,6 +3,7 @@
 #include "server/readers/Roots.h"
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,26 +25,37 @@ public:
     TempTree& operator=(const TempTree&) = delete;
 
     const std::filesystem::path& path() const { return root_; }
-    // Copies a directory's contents over the tree, replacing files of the same name.
+    // Copies a directory's contents over the tree, replacing files of the same name;
+    // links stay links, as sysfs's do.
     void overlay(const std::filesystem::path& from) const
     {
         std::filesystem::copy(from, root_,
                               std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+                                  std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::copy_symlinks);
     }
 
 private:
     std::filesystem::path root_;
 };
 
+// Writes a file of the tree, and the directories it sits in.
+inline void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::trunc) << text;
+}
+
 inline std::filesystem::path fixtureDir(const std::string& machine)
 {
     return std::filesystem::path(BRIMLO_SOURCE_DIR) / "tests/server/fixtures" / machine;
 }
 
+// The tree's /proc, /sys and /dev; its home/ (absent unless a test makes it) as the home folder.
 inline server::Roots rootsOf(const TempTree& tree)
 {
-    return server::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string()};
+    return server::Roots{(tree.path() / "proc").string(), (tree.path() / "sys").string(),
+                         (tree.path() / "home").string(), (tree.path() / "dev").string()};
 }
 
 // A recorded machine: root/ holds its /proc and /sys, later/ the counters some seconds on.

@@ -3,9 +3,9 @@
 // The engine's readings as the view tests write them, one member per reading, turned
 // into the snapshot the views read.
 
-#include "dashboard/DashboardModel.h"
-#include "monitor/MacmonOutput.h"
-#include "monitor/Snapshot.h"
+#include "views/cards/CardsModel.h"
+#include "engine/ServerSample.h"
+#include "engine/Snapshot.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +13,7 @@
 #include <optional>
 
 struct StatusInputs {
-    const MacmonOutput* sample = nullptr; // none before the first sample
+    const ServerSample* sample = nullptr; // none before the first sample
     double batteryLevel = 0;              // percent
     bool isOnBattery = false;
     bool isCharging = false;
@@ -25,15 +25,15 @@ struct StatusInputs {
 
     MachineReadings machine() const
     {
-        return {hasBattery, batteryLevel, isOnBattery, isCharging, diskFreeGB, diskTotalGB, networkDownBps, networkUpBps};
+        return {true, hasBattery, batteryLevel, isOnBattery, isCharging, diskFreeGB, diskTotalGB, networkDownBps, networkUpBps};
     }
     Snapshot snapshot() const { return makeSnapshot(sample ? std::optional(*sample) : std::nullopt, machine()); }
     operator Snapshot() const { return snapshot(); }
 };
 
-struct DashboardFixture : StatusInputs {
-    bool macmonRunning = false;
-    std::optional<QString> macmonError;
+struct CardsFixture : StatusInputs {
+    bool serverRunning = false;
+    std::optional<QString> serverError;
     QList<double> cpuHistory, ecpuHistory, pcpuHistory, gpuHistory;
     QList<double> cpuTempHistory, gpuTempHistory;
     QList<double> cpuPowerHistory, gpuPowerHistory, anePowerHistory, sysPowerHistory;
@@ -42,17 +42,17 @@ struct DashboardFixture : StatusInputs {
     std::array<std::optional<FigureValue>, kFigureCount> figures{};
 };
 
-inline DashboardModel dashboardModel(const DashboardFixture& f)
+inline CardsModel cardsModel(const CardsFixture& f)
 {
     Snapshot snap = f.snapshot();
     for (std::size_t i = 0; i < kFigureCount; ++i) {
         if (f.figures[i])
             snap.figures[i] = *f.figures[i];
     }
-    DashboardInputs in;
+    CardsInputs in;
     in.snapshot = &snap;
-    in.macmonRunning = f.macmonRunning;
-    in.macmonError = f.macmonError;
+    in.serverRunning = f.serverRunning;
+    in.serverError = f.serverError;
     const std::pair<Figure, const QList<double>*> series[] = {
         {Figure::Cpu, &f.cpuHistory},           {Figure::Ecpu, &f.ecpuHistory},
         {Figure::Pcpu, &f.pcpuHistory},         {Figure::Gpu, &f.gpuHistory},
@@ -63,5 +63,5 @@ inline DashboardModel dashboardModel(const DashboardFixture& f)
     };
     for (const auto& [figure, list] : series)
         in.history[figureIndex(figure)] = *list;
-    return dashboardModel(in);
+    return cardsModel(in);
 }

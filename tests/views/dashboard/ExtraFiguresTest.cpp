@@ -1,0 +1,60 @@
+#include "support/FigureInputs.h"
+
+#include "views/cards/CardsModel.h"
+#include "panel/StatusLabel.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+// The fourth row's figures (fans, disks) come from their catalogue rows alone: each
+// reaches the label, the menu and its card where the machine measures it, and is
+// left out everywhere it does not.
+TEST(ExtraFigures, ShownWhereMeasuredAndLeftOutElsewhere)
+{
+    ServerSample bare;
+    bare.cpuUsagePct = 0.25;
+    ServerSample busy = bare;
+    busy.fanMaxRpm = 2400;
+    busy.diskIo = DiskThroughput{3.5 * 1048576, 512};
+
+    LabelSettings label;
+    label.show(Figure::FanSpeed) = label.show(Figure::DiskRead) = label.show(Figure::DiskWrite) = true;
+
+    struct Case {
+        const char* what;
+        const ServerSample* sample;
+        const char* label;
+        QStringList menu;     // the lines after the power line
+        QStringList cards;    // value of each shown card of the fourth row
+    };
+    const Case cases[] = {
+        {"a machine with fans and disks", &busy, "CPU 25% - 2400rpm - R3.5M - W512B",
+         {QStringLiteral("Fan  2400 rpm"), QStringLiteral("Disk read  3.5 MB/s"), QStringLiteral("Disk write  512 B/s")},
+         {QStringLiteral("2400 rpm"), QStringLiteral("3.5 MB/s"), QStringLiteral("512 B/s")}},
+        // Not measurable here: the dash in the label, as for a missing GPU; no menu line, no card.
+        {"a VM without either", &bare, "CPU 25% - \u2014rpm - R0B - W0B", {}, {}},
+        // Before the first sample nothing is known yet.
+        {"no sample yet", nullptr, "Brimlo", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CardsFixture in;
+        in.sample = c.sample;
+        EXPECT_EQ(StatusLabel::compose(label, in.snapshot()), QString::fromUtf8(c.label));
+
+        const QStringList lines = StatusLabel::quickStatsLines(in.snapshot());
+        const auto power = std::find_if(lines.begin(), lines.end(),
+                                        [](const QString& l) { return l.startsWith(QStringLiteral("Power")); });
+        EXPECT_EQ(power == lines.end() ? QStringList() : lines.mid(power - lines.begin() + 1, c.menu.size()), c.menu);
+
+        const CardsModel model = cardsModel(in);
+        ASSERT_EQ(model.cards.size(), 18u);
+        QStringList shown;
+        for (size_t i = CardsModel::fixedCards; i < model.cards.size(); ++i) {
+            if (model.cards[i].visible)
+                shown << model.cards[i].value;
+        }
+        EXPECT_EQ(shown, c.cards);
+    }
+}
