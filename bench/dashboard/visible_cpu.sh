@@ -9,9 +9,9 @@
 # core over the window; RSS is resident memory at its end (X servers left out).
 # Usage: bench/dashboard/visible_cpu.sh [build-dir] [seconds] [screenshot.png]
 #        (defaults: build/dev, 60, none; the screenshots show what each side showed)
-# GNOME System Monitor's cost grows with what its graphs hold (one line a CPU over 60
-# points: an hour's fresh start draws a few points, a full graph each of them), the
-# CPUs it sees and its window's size; the bench pins and prints all of them:
+# GNOME System Monitor's cost grows with what its graphs hold (a line a CPU over 60
+# points: just started it draws a few, after ten minutes all), the CPUs it sees, its
+# window's size and the machine's load; the bench pins and prints them:
 #   GSM_GRAPHS=full|fresh  full (the default): its graphs filled before the window, as
 #                          after ten minutes open; fresh: started 6 s before the window
 #   GSM_WINDOW=WxH         its window's size (default 700x500, its own first size)
