@@ -48,8 +48,6 @@ public:
 
     void prepareLaunch();
     void finishLaunch();
-    // Closing the last window never ends Brimlo.
-    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
 
     // The launch's own open request: opens the dashboard unless this is a login
     // launch, marked as one or started less than 25 s after the system (unmarked

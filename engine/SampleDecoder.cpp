@@ -1,6 +1,7 @@
 #include "engine/SampleDecoder.h"
 
 #include "engine/SampleJson.h"
+#include "figures/Wire.h"
 
 #include <QVarLengthArray>
 
@@ -36,6 +37,49 @@ constexpr std::array<std::string_view, NameCount> kNameTexts{
     "medium", "fans", "maxRpm", "diskIo", "readBps", "writeBps",
 };
 static_assert(NameCount <= 64, "names are tracked in one 64-bit mask");
+
+// The same names as the server writes them (figures/Wire.h), in the table's order.
+constexpr std::array<std::string_view, NameCount> kWireNames{
+    wire::key::temp, wire::key::memory, wire::key::ecpuUsage, wire::key::pcpuUsage, wire::key::cpuUsagePct,
+    wire::key::gpuUsage, wire::key::cpuPower, wire::key::gpuPower, wire::key::anePower, wire::key::allPower,
+    wire::key::sysPower, wire::key::ramPower, wire::key::gpuRamPower, wire::key::soc, wire::key::unmeasured,
+    wire::key::cpuTempAvg, wire::key::gpuTempAvg,
+    wire::key::ramTotal, wire::key::ramUsage, wire::key::swapTotal, wire::key::swapUsage,
+    wire::key::chipName, wire::key::macModel, wire::key::memoryGb, wire::key::ecpuCores, wire::key::pcpuCores,
+    wire::key::gpuCores, wire::key::ecpuLabel, wire::key::pcpuLabel, wire::key::ecpuFreqs, wire::key::pcpuFreqs,
+    wire::key::gpuFreqs,
+    wire::key::network, wire::key::downBps, wire::key::upBps, wire::key::battery, wire::key::level,
+    wire::key::onBattery, wire::key::charging, wire::key::disk, wire::key::freeBytes, wire::key::totalBytes,
+    wire::key::medium, wire::key::fans, wire::key::maxRpm, wire::key::diskIo, wire::key::readBps, wire::key::writeBps,
+};
+
+// "cpuUsagePct" is "cpu_usage_pct" on the wire.
+constexpr bool camelIsSnake(std::string_view camel, std::string_view snake)
+{
+    std::size_t j = 0;
+    for (const char c : camel) {
+        if (c >= 'A' && c <= 'Z') {
+            if (j + 1 >= snake.size() || snake[j] != '_' || snake[j + 1] != c + 32)
+                return false;
+            j += 2;
+        } else {
+            if (j >= snake.size() || snake[j] != c)
+                return false;
+            ++j;
+        }
+    }
+    return j == snake.size();
+}
+
+constexpr bool namesAreTheWires()
+{
+    for (std::size_t i = 0; i < kNameTexts.size(); ++i) {
+        if (!camelIsSnake(kNameTexts[i], kWireNames[i]))
+            return false;
+    }
+    return true;
+}
+static_assert(namesAreTheWires(), "every member is read by the name the server writes it under");
 
 constexpr KeyNames kNames(kNameTexts);
 
@@ -234,20 +278,17 @@ public:
         const qsizetype end = doc_.next(v);
         for (qsizetype e = v + 1; e < end; e = doc_.next(e)) {
             const Node& figure = doc_[e];
-            if (doc_.textEquals(figure, "cpu_temp"))
-                measured.cpuTemp = false;
-            else if (doc_.textEquals(figure, "gpu_temp"))
-                measured.gpuTemp = false;
-            else if (doc_.textEquals(figure, "power"))
-                measured.power = false;
-            else if (doc_.textEquals(figure, "sys_power"))
-                measured.sysPower = false;
-            else if (doc_.textEquals(figure, "gpu"))
-                measured.gpu = false;
-            else if (doc_.textEquals(figure, "ane"))
-                measured.ane = false;
-            else if (doc_.textEquals(figure, "memory_kind"))
-                measured.memoryKind = false;
+            using wire::Missing;
+            const std::pair<Missing, bool MeasuredFigures::*> flags[] = {
+                {Missing::CpuTemp, &MeasuredFigures::cpuTemp}, {Missing::GpuTemp, &MeasuredFigures::gpuTemp},
+                {Missing::Power, &MeasuredFigures::power},     {Missing::SysPower, &MeasuredFigures::sysPower},
+                {Missing::Gpu, &MeasuredFigures::gpu},         {Missing::Ane, &MeasuredFigures::ane},
+                {Missing::MemoryKind, &MeasuredFigures::memoryKind},
+            };
+            for (const auto& [missing, flag] : flags) {
+                if (doc_.textEquals(figure, wire::missingName(missing)))
+                    measured.*flag = false;
+            }
         }
     }
 
@@ -276,10 +317,13 @@ public:
             HomeVolume h;
             QString medium;
             if (unsignedField(*disk, FreeBytes, h.freeBytes) && unsignedField(*disk, TotalBytes, h.totalBytes)) {
+                const auto is = [&medium](std::string_view name) {
+                    return medium == QLatin1String(name.data(), static_cast<qsizetype>(name.size()));
+                };
                 if (textField(*disk, Medium, medium))
-                    h.medium = medium == QLatin1String("ssd")   ? StorageMedium::SolidState
-                               : medium == QLatin1String("hdd") ? StorageMedium::Rotational
-                                                                : StorageMedium::Unknown;
+                    h.medium = is(wire::kSolidState)   ? StorageMedium::SolidState
+                               : is(wire::kRotational) ? StorageMedium::Rotational
+                                                       : StorageMedium::Unknown;
                 out.disk = h;
             }
         }

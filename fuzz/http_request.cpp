@@ -1,6 +1,7 @@
 // The server's request head: where it ends and how it is answered.
 
 #include "server/http/HttpRequest.h"
+#include "server/http/ProcessesEndpoint.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     const std::string_view request = head ? buffer.substr(0, *head) : buffer;
     for (const bool haveSample : {false, true}) {
-        const int status = server::routeRequest(request, haveSample);
+        std::string_view query;
+        const int status = server::routeRequest(request, haveSample, nullptr, &query);
+        // The query is a piece of the request line, and no limit it gives is 0.
+        if (!query.empty() &&
+            (query.data() < request.data() || query.data() + query.size() > request.data() + request.size()))
+            std::abort();
+        if (const auto q = server::parseProcessQuery(query); q && q->limit == 0)
+            std::abort();
         if (status != 200 && status != 503 && status != 404 && status != 405 && status != 400)
             std::abort();
         if (status == 200 && !haveSample)

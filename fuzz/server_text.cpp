@@ -7,6 +7,8 @@
 #include "server/readers/MemInfo.h"
 #include "server/readers/Network.h"
 #include "server/readers/ProcStat.h"
+#include "server/readers/ProcessTable.h"
+#include "server/readers/UserNames.h"
 #include "server/Sample.h"
 #include "server/readers/SocInfo.h"
 #include "server/readers/StorageMedium.h"
@@ -40,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         || (!cpus.empty() && (cpus.front() < 0 || static_cast<std::uint64_t>(cpus.back()) > kMaxCpu)))
         std::abort();
     parseDiskStats(text, {"sda", "nvme0n1"});
+    if (const auto stat = parsePidStat(text)) {
+        // comm is a piece of the line, and the name made from it never starts elsewhere.
+        if (stat->comm.data() < text.data() || stat->comm.data() + stat->comm.size() > text.data() + text.size())
+            std::abort();
+        if (fullName(stat->comm, text).rfind(stat->comm, 0) != 0)
+            std::abort();
+    }
+    passwdName(text, 0);
     parseDpmLevels(text);
     stepsFromKHz(parseNumberList(text));
     lastDeviceTreeString(text);

@@ -1,66 +1,23 @@
 #include "login/LoginItemManager.h"
 
-#include "login/LaunchAgentHelper.h"
 #include "login/AutostartEntry.h"
-#include "login/MainAppService.h"
 
+// Linux: the desktop's autostart entry, always.
 namespace LoginItemManager {
-
-Mechanism mechanismFor(const QOperatingSystemVersion& system)
-{
-    if (system.type() != QOperatingSystemVersion::MacOS)
-        return Mechanism::AutostartEntry;
-    if (system >= QOperatingSystemVersion::MacOSVentura)
-        return Mechanism::MainAppService;
-    return Mechanism::LaunchAgent;
-}
-
-namespace {
-
-Mechanism current()
-{
-    return mechanismFor(QOperatingSystemVersion::current());
-}
-
-} // namespace
 
 bool isEnabled()
 {
-    switch (current()) {
-    case Mechanism::AutostartEntry:
-        return AutostartEntry::forCurrentUser().isEnabled();
-    case Mechanism::MainAppService:
-        return MainAppService::isEnabled();
-    case Mechanism::LaunchAgent:
-        return LaunchAgentHelper::isInstalled();
-    }
-    return false;
+    return AutostartEntry::forCurrentUser().isEnabled();
 }
 
 std::optional<SystemError> enable()
 {
-    switch (current()) {
-    case Mechanism::AutostartEntry:
-        return AutostartEntry::forCurrentUser().enable();
-    case Mechanism::MainAppService:
-        return MainAppService::registerService();
-    case Mechanism::LaunchAgent:
-        return LaunchAgentHelper::install();
-    }
-    return std::nullopt;
+    return AutostartEntry::forCurrentUser().enable();
 }
 
 std::optional<SystemError> disable()
 {
-    switch (current()) {
-    case Mechanism::AutostartEntry:
-        return AutostartEntry::forCurrentUser().disable();
-    case Mechanism::MainAppService:
-        return MainAppService::unregisterService();
-    case Mechanism::LaunchAgent:
-        return LaunchAgentHelper::uninstall();
-    }
-    return std::nullopt;
+    return AutostartEntry::forCurrentUser().disable();
 }
 
 } // namespace LoginItemManager

@@ -2,18 +2,17 @@
 
 #include "platform/files/SystemError.h"
 
-#include <QOperatingSystemVersion>
-
 #include <optional>
 
-// The one entry point of launch at login. The mechanism follows the system: the
-// desktop's autostart entry here; on a Mac, the system's login item from 13 on and a
-// launch agent before. The mechanism is chosen afresh on every call and never mixed.
+// The one entry point of launch at login: the desktop's autostart entry here
+// (LoginItemManager.cpp); on a Mac, the system's login item from 13 on and a launch
+// agent before (LoginItemManagerMac.cpp, the build's choice).
 namespace LoginItemManager {
 
+#ifdef __APPLE__
 enum class Mechanism { AutostartEntry, MainAppService, LaunchAgent };
-
-Mechanism mechanismFor(const QOperatingSystemVersion& system);
+Mechanism mechanismFor(const class QOperatingSystemVersion& system);
+#endif
 
 // A query without side effects.
 bool isEnabled();

@@ -20,7 +20,7 @@ cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}")
 seeds_for() {
   case "$1" in
     sample_decoder) echo tests/engine/fixtures/sample.json tests/server/fixtures/*/expected.json ;;
-    server_text) echo tests/server/fixtures tests/server/storage-fixtures ;;
+    server_text) echo tests/server/fixtures tests/server/storage-fixtures tests/server/process-fixtures ;;
     sys_tree) echo fuzz/seeds/sys_tree ;;
     http_request) echo fuzz/seeds/http ;;
     connection_table | exposition) ;; # they build their input from the fuzzer's bytes alone

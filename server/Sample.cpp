@@ -1,5 +1,7 @@
 #include "server/Sample.h"
 
+#include "figures/Wire.h"
+
 #include "server/readers/Text.h"
 
 #include <algorithm>
@@ -44,34 +46,51 @@ void appendBool(std::string& out, bool v)
 }
 
 // The network, battery and home volume members, each only when measured.
+// ,"name": (without the comma first in an object)
+void appendKey(std::string& o, std::string_view name, bool first = false)
+{
+    if (!first)
+        o += ',';
+    o += '"';
+    o += name;
+    o += "\":";
+}
+
 void appendReadings(std::string& o, const Sample& s)
 {
+    namespace key = wire::key;
     if (const auto& n = s.network) {
-        o += ",\"network\":{\"down_bps\":";
+        appendKey(o, key::network);
+        o += '{';
+        appendKey(o, key::downBps, true);
         appendJsonNumber(o, n->downBps);
-        o += ",\"up_bps\":";
+        appendKey(o, key::upBps);
         appendJsonNumber(o, n->upBps);
-        o += ",\"rx_bytes\":";
+        appendKey(o, key::rxBytes);
         appendNumber(o, n->rxBytes);
-        o += ",\"tx_bytes\":";
+        appendKey(o, key::txBytes);
         appendNumber(o, n->txBytes);
         o += '}';
     }
     if (const auto& b = s.battery) {
-        o += ",\"battery\":{\"level\":";
+        appendKey(o, key::battery);
+        o += '{';
+        appendKey(o, key::level, true);
         appendJsonNumber(o, b->level.value_or(0.0));
-        o += ",\"on_battery\":";
+        appendKey(o, key::onBattery);
         appendBool(o, b->onBattery);
-        o += ",\"charging\":";
+        appendKey(o, key::charging);
         appendBool(o, b->charging);
         o += '}';
     }
     if (const auto& d = s.disk) {
-        o += ",\"disk\":{\"free_bytes\":";
+        appendKey(o, key::disk);
+        o += '{';
+        appendKey(o, key::freeBytes, true);
         appendNumber(o, d->freeBytes);
-        o += ",\"total_bytes\":";
+        appendKey(o, key::totalBytes);
         appendNumber(o, d->totalBytes);
-        o += ",\"medium\":";
+        appendKey(o, key::medium);
         o += jsonString(d->medium);
         o += '}';
     }
@@ -226,9 +245,12 @@ std::string toJson(const Sample& s, SocJson& socJson)
         appendJsonNumber(o, value);
     }
     if (!s.unmeasured.fans) {
-        o += ",\"fans\":{\"max_rpm\":";
+        appendKey(o, wire::key::fans);
+        o += '{';
+        appendKey(o, wire::key::maxRpm, true);
         appendNumber(o, s.fans.maxRpm);
-        o += ",\"fans\":[";
+        appendKey(o, wire::key::fans);
+        o += '[';
         for (const FanSpeed& f : s.fans.fans) {
             o += o.back() == '[' ? "{\"name\":" : ",{\"name\":";
             o += jsonString(f.name);
@@ -239,9 +261,11 @@ std::string toJson(const Sample& s, SocJson& socJson)
         o += "]}";
     }
     if (!s.unmeasured.diskIo) {
-        o += ",\"disk_io\":{\"read_bps\":";
+        appendKey(o, wire::key::diskIo);
+        o += '{';
+        appendKey(o, wire::key::readBps, true);
         appendJsonNumber(o, s.diskIo.readBps);
-        o += ",\"write_bps\":";
+        appendKey(o, wire::key::writeBps);
         appendJsonNumber(o, s.diskIo.writeBps);
         o += ",\"read_bytes\":";
         appendNumber(o, s.diskIo.readBytes);
@@ -252,29 +276,32 @@ std::string toJson(const Sample& s, SocJson& socJson)
     o += ",\"soc\":";
     o += socJson.of(s.soc);
     appendReadings(o, s);
-    o += ",\"unmeasured\":[";
-    const std::pair<const char*, bool> unmeasured[] = {
-        {"cpu_temp", s.unmeasured.cpuTemp},
-        {"gpu_temp", s.unmeasured.gpuTemp},
-        {"power", s.unmeasured.power},
-        {"sys_power", s.unmeasured.sysPower},
-        {"gpu", s.unmeasured.gpu},
-        {"ane", s.unmeasured.ane},
-        {"memory_kind", s.unmeasured.memoryKind},
-        {"network", !s.network},
-        {"battery", !s.battery},
-        {"battery_level", s.battery && !s.battery->level},
-        {"disk", !s.disk},
-        {"fans", s.unmeasured.fans},
-        {"disk_io", s.unmeasured.diskIo},
-    };
+    o += ",\"";
+    o += wire::key::unmeasured;
+    o += "\":[";
+    using wire::Missing;
+    std::array<bool, wire::kMissingCount> missing{};
+    const auto set = [&missing](Missing m, bool is) { missing[static_cast<std::size_t>(m)] = is; };
+    set(Missing::CpuTemp, s.unmeasured.cpuTemp);
+    set(Missing::GpuTemp, s.unmeasured.gpuTemp);
+    set(Missing::Power, s.unmeasured.power);
+    set(Missing::SysPower, s.unmeasured.sysPower);
+    set(Missing::Gpu, s.unmeasured.gpu);
+    set(Missing::Ane, s.unmeasured.ane);
+    set(Missing::MemoryKind, s.unmeasured.memoryKind);
+    set(Missing::Network, !s.network);
+    set(Missing::Battery, !s.battery);
+    set(Missing::BatteryLevel, s.battery && !s.battery->level);
+    set(Missing::Disk, !s.disk);
+    set(Missing::Fans, s.unmeasured.fans);
+    set(Missing::DiskIo, s.unmeasured.diskIo);
     bool first = true;
-    for (const auto& [name, missing] : unmeasured) {
-        if (!missing) continue;
+    for (std::size_t i = 0; i < wire::kMissingCount; ++i) {
+        if (!missing[i]) continue;
         if (!first) o += ',';
         first = false;
         o += '"';
-        o += name;
+        o += wire::kMissingNames[i];
         o += '"';
     }
     o += "]}";

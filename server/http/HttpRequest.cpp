@@ -68,9 +68,10 @@ std::optional<std::size_t> requestHeadLength(std::string_view buffer)
     return std::nullopt;
 }
 
-int routeRequest(std::string_view head, bool haveSample, Resource* resource)
+int routeRequest(std::string_view head, bool haveSample, Resource* resource, std::string_view* query)
 {
     if (resource) *resource = Resource::None;
+    if (query) *query = {};
     std::size_t eol = head.find('\n');
     if (eol == std::string_view::npos) return 400;
     const std::string_view requestLine = chompCr(head.substr(0, eol));
@@ -106,13 +107,18 @@ int routeRequest(std::string_view head, bool haveSample, Resource* resource)
     }
     if (target.front() != '/') return 400;
     const std::string_view path = target.substr(0, target.find_first_of("?#"));
-    const Resource wanted = path == "/json"      ? Resource::Json
-                            : path == "/metrics" ? Resource::Metrics
-                                                 : Resource::None;
+    const Resource wanted = path == "/json"        ? Resource::Json
+                            : path == "/metrics"   ? Resource::Metrics
+                            : path == "/processes" ? Resource::Processes
+                                                   : Resource::None;
     if (wanted == Resource::None) return 404;
     if (method != "GET") return 405;
     if (!haveSample) return 503;
     if (resource) *resource = wanted;
+    if (query && path.size() < target.size() && target[path.size()] == '?') {
+        const std::string_view rest = target.substr(path.size() + 1);
+        *query = rest.substr(0, rest.find('#'));
+    }
     return 200;
 }
 

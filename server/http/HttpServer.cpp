@@ -107,6 +107,11 @@ void HttpServer::setSampleSource(SampleSource source)
     sampleSource_ = std::move(source);
 }
 
+void HttpServer::setProcessSource(ProcessSource source)
+{
+    processSource_ = std::move(source);
+}
+
 void HttpServer::setNotice(Notice notice)
 {
     notice_ = std::move(notice);
@@ -278,9 +283,13 @@ void HttpServer::onReadable(Conn& c, std::int64_t now)
         }
         if (const auto len = requestHeadLength(data); len && *len <= limits_.maxRequestBytes) {
             Resource resource = Resource::None;
-            int status = routeRequest(data.substr(0, *len), true, &resource);
+            std::string_view query;
+            int status = routeRequest(data.substr(0, *len), true, &resource, &query);
             std::shared_ptr<const std::string> bytes;
-            if (status == 200) {
+            if (status == 200 && resource == Resource::Processes) {
+                if (processSource_) bytes = processSource_(query);
+                if (!bytes) status = 503;
+            } else if (status == 200) {
                 bytes = sampleSource_ ? sampleSource_(resource)
                                       : (resource == Resource::Json ? sampleReply_ : nullptr);
                 if (!bytes) status = 503;

@@ -50,6 +50,10 @@ public:
     // metrics; wins over setSample. No reply is a 503.
     using SampleSource = std::function<std::shared_ptr<const std::string>(Resource)>;
     void setSampleSource(SampleSource source);
+    // Asked for the complete reply to GET /processes, with the request's query
+    // (after '?'). None set or no reply: 503.
+    using ProcessSource = std::function<std::shared_ptr<const std::string>(std::string_view query)>;
+    void setProcessSource(ProcessSource source);
     // Told, at most once a minute, how many connections were let go to make room
     // (one line, without a program name).
     using Notice = std::function<void(const std::string&)>;
@@ -85,6 +89,7 @@ private:
     ConnectionTable table_;
     std::shared_ptr<const std::string> sampleReply_;
     SampleSource sampleSource_;
+    ProcessSource processSource_;
     bool accepting_ = true;
     std::int64_t acceptResumeAt_ = 0;
     Notice notice_;

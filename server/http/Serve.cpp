@@ -2,7 +2,9 @@
 
 #include "server/SampleCache.h"
 #include "server/Sampler.h"
+#include "server/http/ProcessesEndpoint.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -59,6 +61,22 @@ bool toSockaddr(const std::string& host, int port, sockaddr_storage& addr, sockl
     }
     errno = EINVAL;
     return false;
+}
+
+// The table of processes is let go after this long without a request for it, or
+// three polls' time for a client that polls more slowly.
+constexpr double kProcessesIdleSeconds = 10.0;
+
+// The wait for the next event: a connection's deadline or the moment the
+// process table is let go, whichever comes first.
+int waitMs(const HttpServer& server, const ProcessesEndpoint& processes)
+{
+    const int connections = server.timeoutMs();
+    const auto idleAt = processes.idleAt();
+    if (!idleAt) return connections;
+    const double left = std::max(0.0, *idleAt - monotonicSeconds());
+    const int idle = static_cast<int>(std::min(left * 1000.0 + 1.0, 2147483647.0));
+    return connections < 0 ? idle : std::min(connections, idle);
 }
 
 } // namespace
@@ -128,6 +146,13 @@ int serve(const Options& options, const ServerLimits& limits)
         return resource == Resource::Metrics ? cache.metricsReply(monotonicSeconds())
                                              : cache.reply(monotonicSeconds());
     });
+    ProcessesEndpoint::Config processConfig;
+    processConfig.roots = options.roots;
+    processConfig.windowSeconds = options.intervalMs / 2000.0;
+    processConfig.idleSeconds = std::max(kProcessesIdleSeconds, 3.0 * options.intervalMs / 1000.0);
+    ProcessesEndpoint processes(processConfig);
+    server.setProcessSource(
+        [&processes](std::string_view query) { return processes.reply(query, monotonicSeconds()); });
 
     std::printf("brimlo-server: listening on %s\n", describe(bound).c_str());
     std::fflush(stdout);
@@ -135,8 +160,8 @@ int serve(const Options& options, const ServerLimits& limits)
     // One wait for everything: connections, their deadlines and the signals.
     server.watchStop(sigFd);
     HttpServer::Outcome outcome;
-    while ((outcome = server.dispatch(server.timeoutMs())) == HttpServer::Outcome::Served) {
-    }
+    while ((outcome = server.dispatch(waitMs(server, processes))) == HttpServer::Outcome::Served)
+        processes.expire(monotonicSeconds());
     if (outcome == HttpServer::Outcome::Failed)
         std::fprintf(stderr, "brimlo-server: waiting for requests failed: %s\n", std::strerror(errno));
     ::close(sigFd);

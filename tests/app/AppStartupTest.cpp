@@ -43,7 +43,7 @@ TEST(AppStartup, LaunchesIntoThePanelAndQuitsFromTheMenu)
     EXPECT_EQ(menuBar.statusItem()->title(), QStringLiteral("Brimlo"));
     EXPECT_EQ(menuBar.monitor(), &delegate.core().monitor());
     EXPECT_FALSE(delegate.launchCompleted());
-    EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed()) << "closing the last window never ends Brimlo";
 
     auto* item = qobject_cast<SniStatusItem*>(menuBar.statusItem());
     ASSERT_NE(item, nullptr);

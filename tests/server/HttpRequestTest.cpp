@@ -31,6 +31,9 @@ TEST(HttpRequest, Routes)
         {"GET /metrics HTTP/1.1\r\nAccept: text/plain;version=0.0.4\r\n\r\n", 200, 503, Resource::Metrics},
         {"GET /metrics?name[]=x HTTP/1.0\r\n\r\n", 200, 503, Resource::Metrics},
         {"GET /metric HTTP/1.0\r\n\r\n", 404, 404},
+        {"GET /processes?limit=5 HTTP/1.1\r\n\r\n", 200, 503, Resource::Processes},
+        {"GET /processes/ HTTP/1.1\r\n\r\n", 404, 404},
+        {"POST /processes HTTP/1.1\r\n\r\n", 405, 405},
         {"POST /metrics HTTP/1.1\r\n\r\n", 405, 405},
         {"POST /json HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405, 405},
         {"HEAD /json HTTP/1.1\r\n\r\n", 405, 405},
@@ -53,6 +56,28 @@ TEST(HttpRequest, Routes)
         EXPECT_EQ(resource, c.resource) << testing::PrintToString(std::string(c.head));
         EXPECT_EQ(routeRequest(c.head, false), c.withoutSample)
             << testing::PrintToString(std::string(c.head));
+    }
+}
+
+TEST(HttpRequest, QueryIsHandedOver)
+{
+    struct Case {
+        const char* head;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"GET /processes?limit=5&sort=memory HTTP/1.1\r\n\r\n", "limit=5&sort=memory"},
+        {"GET /processes HTTP/1.1\r\n\r\n", ""},
+        {"GET /processes? HTTP/1.1\r\n\r\n", ""},
+        {"GET /processes?limit=2#top HTTP/1.1\r\n\r\n", "limit=2"},
+        {"GET /processes#top?limit=2 HTTP/1.1\r\n\r\n", ""},
+        {"GET http://127.0.0.1:19191/processes?sort=cpu HTTP/1.1\r\n\r\n", "sort=cpu"},
+        {"GET /nothing?limit=2 HTTP/1.1\r\n\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::string_view query = "unset";
+        routeRequest(c.head, true, nullptr, &query);
+        EXPECT_EQ(query, c.query) << c.head;
     }
 }
 

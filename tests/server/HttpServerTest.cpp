@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
@@ -30,7 +31,8 @@ const std::string kSample = R"({"temp":{"cpu_temp_avg":0}})";
 
 class RunningServer {
 public:
-    RunningServer(std::optional<std::string> sample, server::ServerLimits limits)
+    RunningServer(std::optional<std::string> sample, server::ServerLimits limits,
+                  const std::function<void(server::HttpServer&)>& setUp = {})
     {
         const int fd = server::listenOn("127.0.0.1", 0);
         sockaddr_in addr{};
@@ -39,6 +41,7 @@ public:
         port_ = ntohs(addr.sin_port);
         server_ = std::make_unique<server::HttpServer>(fd, limits);
         if (sample) server_->setSample(*sample);
+        if (setUp) setUp(*server_);
         stopFd_ = ::eventfd(0, EFD_CLOEXEC);
         thread_ = std::thread([this] {
             pollfd fds[2] = {{server_->fd(), POLLIN, 0}, {stopFd_, POLLIN, 0}};
@@ -114,6 +117,34 @@ TEST(HttpServer, ErrorsAreSmallJson)
         EXPECT_EQ(r.body.rfind("{\"error\":", 0), 0u) << r.body;
         EXPECT_LT(r.body.size(), 100u);
     }
+}
+
+// Only GET /processes reaches the process source, with its query; /json and
+// /metrics never do, so a panel and the scrapers never pay for the table.
+TEST(HttpServer, OnlyProcessRequestsAskTheProcessSource)
+{
+    std::atomic<int> samples{0};
+    std::vector<std::string> queries; // written by the server's thread, read after it answered
+    RunningServer server(std::nullopt, shortLimits(), [&](server::HttpServer& s) {
+        s.setSampleSource([&samples](server::Resource) {
+            ++samples;
+            return std::make_shared<const std::string>(server::jsonResponse(200, kSample));
+        });
+        s.setProcessSource([&queries](std::string_view query) {
+            queries.emplace_back(query);
+            return query == "none" ? nullptr
+                                   : std::make_shared<const std::string>(server::jsonResponse(200, "{}"));
+        });
+    });
+    EXPECT_EQ(fetch(server.port()).status, 200);
+    EXPECT_EQ(fetch(server.port(), "GET /metrics HTTP/1.0\r\n\r\n").status, 200);
+    EXPECT_TRUE(queries.empty());
+    const Reply r = fetch(server.port(), "GET /processes?limit=3 HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{}");
+    EXPECT_EQ(fetch(server.port(), "GET /processes?none HTTP/1.0\r\n\r\n").status, 503);
+    EXPECT_EQ(queries, (std::vector<std::string>{"limit=3", "none"}));
+    EXPECT_EQ(samples.load(), 2);
 }
 
 // A peer that sends part of a request and then stops sending, or sends nothing,

@@ -218,14 +218,21 @@ std::string checkReadings(const Value& root)
 
 } // namespace
 
-std::string check(std::string_view json, Value* parsed)
+std::string parse(std::string_view json, Value& out)
 {
     Parser p;
     p.s = json;
-    Value root;
-    if (!p.value(root, 0)) return p.error;
+    out = Value();
+    if (!p.value(out, 0)) return p.error;
     p.ws();
     if (p.i != json.size()) return "trailing bytes";
+    return {};
+}
+
+std::string check(std::string_view json, Value* parsed)
+{
+    Value root;
+    if (auto e = parse(json, root); !e.empty()) return e;
     if (root.kind != Value::Kind::Object) return "not an object";
     using K = Value::Kind;
     for (const char* key : {"temp", "memory"})

@@ -23,6 +23,9 @@ struct Value {
     const Value& operator[](const std::string& key) const { return members.at(key); }
 };
 
+// Empty when json is one well-formed JSON value (read into out), else the fault.
+std::string parse(std::string_view json, Value& out);
+
 // Empty when the document is an acceptable sample, else the first fault found.
 std::string check(std::string_view json, Value* parsed = nullptr);
 
