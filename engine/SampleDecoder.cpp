@@ -1,6 +1,7 @@
 #include "engine/SampleDecoder.h"
 
 #include "engine/SampleJson.h"
+#include "figures/Catalogue.h"
 #include "figures/Wire.h"
 
 #include <QVarLengthArray>
@@ -327,15 +328,18 @@ public:
                 out.disk = h;
             }
         }
-        if (const auto fans = object(Fans)) {
-            double rpm = 0;
-            if (doubleField(*fans, MaxRpm, rpm))
-                out.fanMaxRpm = rpm;
-        }
-        if (const auto io = object(DiskIo)) {
-            DiskThroughput t;
-            if (doubleField(*io, ReadBps, t.readBps) && doubleField(*io, WriteBps, t.writeBps))
-                out.diskIo = t;
+        // The catalogue's own figures, each by its object's and its member's names.
+        for (const FigureSpec& row : Catalogue::all()) {
+            if (row.wireObject.empty())
+                continue;
+            const int objectName = kNames.match(row.wireObject, false);
+            const int memberName = kNames.match(row.wireMember, false);
+            if (objectName < 0 || memberName < 0)
+                continue; // a name the table lacks: WireContract fails
+            double value = 0;
+            if (const auto figures = object(static_cast<Name>(objectName));
+                figures && doubleField(*figures, static_cast<Name>(memberName), value))
+                out.byName[figureIndex(row.id)] = value;
         }
     }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "figures/Figure.h"
+
 #include <QString>
+
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -100,14 +104,6 @@ struct HomeVolume {
     bool operator==(const HomeVolume&) const = default;
 };
 
-// Bytes per second the machine's disks read and wrote over the sample's window.
-struct DiskThroughput {
-    double readBps = 0;
-    double writeBps = 0;
-
-    bool operator==(const DiskThroughput&) const = default;
-};
-
 struct ServerSample {
     TempMetrics temp;
     MemMetrics memory;
@@ -128,8 +124,9 @@ struct ServerSample {
     std::optional<NetworkRates> network;
     std::optional<BatteryState> battery;
     std::optional<HomeVolume> disk;
-    std::optional<double> fanMaxRpm; // the fastest fan
-    std::optional<DiskThroughput> diskIo;
+    // The figures the catalogue reads by their wire names (fans, disks): none where
+    // the sample does not carry them.
+    std::array<std::optional<double>, kFigureCount> byName{};
 
     double cpuPct() const;
     double ecpuPct() const;

@@ -1,5 +1,7 @@
 #include "engine/Snapshot.h"
 
+#include "figures/Catalogue.h"
+
 namespace {
 
 FigureValue measured(double value)
@@ -46,9 +48,12 @@ void sampleFigures(const ServerSample& s, std::array<FigureValue, kFigureCount>&
     at(Ram) = measured(s.ramUsedGB());
     at(Swap) = measuredIf(s.memory.swapTotal > 0, s.swapUsedGB(), "No swap space on this machine");
     // Only some machines have them; a sample says so by carrying them.
-    at(FanSpeed) = s.fanMaxRpm ? measured(*s.fanMaxRpm) : notMeasurable();
-    at(DiskRead) = s.diskIo ? measured(s.diskIo->readBps) : notMeasurable();
-    at(DiskWrite) = s.diskIo ? measured(s.diskIo->writeBps) : notMeasurable();
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (!row.wireObject.empty()) {
+            const auto& value = s.byName[figureIndex(row.id)];
+            at(row.id) = value ? measured(*value) : notMeasurable();
+        }
+    }
 }
 
 } // namespace

@@ -40,6 +40,41 @@ void appendPair(std::string& out, double freq, double usage)
     out += ']';
 }
 
+void appendGpu(std::string& out, const GpuFigures& g)
+{
+    out += "{\"name\":";
+    out += jsonString(g.name);
+    out += ",\"vendor\":";
+    out += jsonString(g.vendor);
+    out += ",\"driver\":";
+    out += jsonString(g.driver);
+    out += ",\"bus\":";
+    out += jsonString(g.bus);
+    out += g.integrated ? ",\"kind\":\"integrated\"" : ",\"kind\":\"discrete\"";
+    out += g.asleep ? ",\"state\":\"asleep\"" : ",\"state\":\"active\"";
+    const std::pair<const char*, const std::optional<double>&> figures[] = {
+        {"usage", g.usage}, {"freq_mhz", g.freqMHz}, {"max_freq_mhz", g.maxFreqMHz},
+        {"temp_c", g.tempC}, {"power_w", g.powerW},
+    };
+    for (const auto& [key, value] : figures) {
+        if (!value) continue;
+        out += ",\"";
+        out += key;
+        out += "\":";
+        appendJsonNumber(out, *value);
+    }
+    const std::pair<const char*, const std::optional<std::uint64_t>&> bytes[] = {
+        {"vram_used_bytes", g.vramUsed}, {"vram_total_bytes", g.vramTotal}};
+    for (const auto& [key, value] : bytes) {
+        if (!value) continue;
+        out += ",\"";
+        out += key;
+        out += "\":";
+        appendNumber(out, *value);
+    }
+    out += g.partial ? ",\"partial\":true}" : ",\"partial\":false}";
+}
+
 void appendBool(std::string& out, bool v)
 {
     out += v ? "true" : "false";
@@ -275,6 +310,23 @@ std::string toJson(const Sample& s, SocJson& socJson)
     }
     o += ",\"soc\":";
     o += socJson.of(s.soc);
+    o += ",\"gpus\":[";
+    for (std::size_t i = 0; i < s.gpus.size(); ++i) {
+        if (i) o += ',';
+        appendGpu(o, s.gpus[i]);
+    }
+    o += ']';
+    if (s.gpuShown >= 0 && static_cast<std::size_t>(s.gpuShown) < s.gpus.size()) {
+        o += ",\"gpu_shown\":";
+        appendNumber(o, static_cast<std::uint64_t>(s.gpuShown));
+    }
+    if (s.npu) {
+        o += ",\"npu\":{\"usage\":";
+        appendJsonNumber(o, s.npu->usage);
+        o += ",\"name\":";
+        o += jsonString(s.npu->name);
+        o += '}';
+    }
     appendReadings(o, s);
     o += ",\"";
     o += wire::key::unmeasured;

@@ -161,6 +161,11 @@ void systemRow(const CardsInputs& in, CardModel* card)
     const double used = total > 0 ? (total - free) / total : 0;
     card[4] = {QStringLiteral("DISK FREE"), cformat("%.0f GB", free), cformat("of %.0f GB  -  %.0f%% used", total, used * 100),
                used, usageColor(used * 100, NamedColor::Gray), std::nullopt};
+    // No reading of the volume (none yet, or none the server could make): a dash, not 0.
+    if (!snap.shown(Figure::DiskFree)) {
+        card[4].value = kMissingFigure + gb;
+        card[4].detail.reset();
+    }
 }
 
 // A card of the fourth row, drawn from the figure's catalogue row alone.

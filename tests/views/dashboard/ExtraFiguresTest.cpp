@@ -15,8 +15,9 @@ TEST(ExtraFigures, ShownWhereMeasuredAndLeftOutElsewhere)
     ServerSample bare;
     bare.cpuUsagePct = 0.25;
     ServerSample busy = bare;
-    busy.fanMaxRpm = 2400;
-    busy.diskIo = DiskThroughput{3.5 * 1048576, 512};
+    busy.byName[figureIndex(Figure::FanSpeed)] = 2400;
+    busy.byName[figureIndex(Figure::DiskRead)] = 3.5 * 1048576;
+    busy.byName[figureIndex(Figure::DiskWrite)] = 512;
 
     LabelSettings label;
     label.show(Figure::FanSpeed) = label.show(Figure::DiskRead) = label.show(Figure::DiskWrite) = true;
