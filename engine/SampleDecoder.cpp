@@ -24,6 +24,7 @@ enum Name : int {
     GpuFreqs,
     Network, DownBps, UpBps, Battery, Level, OnBattery, Charging, Disk, FreeBytes, TotalBytes, Medium,
     Fans, MaxRpm, DiskIo, ReadBps, WriteBps,
+    Gpus, GpuShown, GpuName, Kind, State,
     NameCount
 };
 
@@ -36,6 +37,7 @@ constexpr std::array<std::string_view, NameCount> kNameTexts{
     "ecpuFreqs", "pcpuFreqs", "gpuFreqs",
     "network", "downBps", "upBps", "battery", "level", "onBattery", "charging", "disk", "freeBytes", "totalBytes",
     "medium", "fans", "maxRpm", "diskIo", "readBps", "writeBps",
+    "gpus", "gpuShown", "name", "kind", "state",
 };
 static_assert(NameCount <= 64, "names are tracked in one 64-bit mask");
 
@@ -52,6 +54,7 @@ constexpr std::array<std::string_view, NameCount> kWireNames{
     wire::key::network, wire::key::downBps, wire::key::upBps, wire::key::battery, wire::key::level,
     wire::key::onBattery, wire::key::charging, wire::key::disk, wire::key::freeBytes, wire::key::totalBytes,
     wire::key::medium, wire::key::fans, wire::key::maxRpm, wire::key::diskIo, wire::key::readBps, wire::key::writeBps,
+    wire::key::gpus, wire::key::gpuShown, wire::key::name, wire::key::kind, wire::key::state,
 };
 
 // "cpuUsagePct" is "cpu_usage_pct" on the wire.
@@ -328,6 +331,26 @@ public:
                 out.disk = h;
             }
         }
+        if (const qsizetype list = m.find(Gpus); list >= 0 && doc_[list].kind == NodeKind::Array) {
+            const qsizetype end = doc_.next(list);
+            for (qsizetype e = list + 1; e < end; e = doc_.next(e)) {
+                if (doc_[e].kind != NodeKind::Object)
+                    continue;
+                const Members gpu(doc_, e);
+                GpuInfo info;
+                QString kind;
+                QString state;
+                textField(gpu, GpuName, info.name);
+                if (textField(gpu, Kind, kind))
+                    info.discrete = kind == QLatin1String(wire::kDiscrete.data(), qsizetype(wire::kDiscrete.size()));
+                if (textField(gpu, State, state))
+                    info.asleep = state == QLatin1String(wire::kAsleep.data(), qsizetype(wire::kAsleep.size()));
+                out.gpus.push_back(std::move(info));
+            }
+        }
+        std::size_t shown = 0;
+        if (const qsizetype v = m.find(GpuShown); v >= 0 && toUnsigned(v, shown))
+            out.gpuShown = shown;
         // The catalogue's own figures, each by its object's and its member's names.
         for (const FigureSpec& row : Catalogue::all()) {
             if (row.wireObject.empty())

@@ -104,6 +104,15 @@ struct HomeVolume {
     bool operator==(const HomeVolume&) const = default;
 };
 
+// One GPU as the server lists it.
+struct GpuInfo {
+    QString name;
+    bool discrete = false;
+    bool asleep = false; // runtime-suspended: no figures, and not woken for them
+
+    bool operator==(const GpuInfo&) const = default;
+};
+
 struct ServerSample {
     TempMetrics temp;
     MemMetrics memory;
@@ -127,6 +136,12 @@ struct ServerSample {
     // The figures the catalogue reads by their wire names (fans, disks): none where
     // the sample does not carry them.
     std::array<std::optional<double>, kFigureCount> byName{};
+    // Every GPU, and the one the GPU figures describe (the discrete one while awake,
+    // else the integrated one).
+    std::vector<GpuInfo> gpus;
+    std::optional<std::size_t> gpuShown;
+
+    const GpuInfo* shownGpu() const { return gpuShown && *gpuShown < gpus.size() ? &gpus[*gpuShown] : nullptr; }
 
     double cpuPct() const;
     double ecpuPct() const;

@@ -32,6 +32,9 @@ void sampleFigures(const ServerSample& s, std::array<FigureValue, kFigureCount>&
     at(Pcpu) = measured(s.pcpuPct());
     at(PcpuFreq) = measured(s.pcpuFreqMHz());
     at(Gpu) = measuredIf(m.gpu, s.gpuPct(), "No GPU found");
+    // A GPU left asleep is not woken for its figures: none now, and no rule greyed for it.
+    if (const GpuInfo* shown = s.shownGpu(); shown && shown->asleep)
+        at(Gpu) = at(GpuFreq) = notMeasurable();
     // A known clock range tells the clock even where the load cannot be read.
     at(GpuFreq) = measuredIf(m.gpu || (s.soc && s.soc->gpuMaxMHz()), s.gpuFreqMHz());
     at(CpuTemp) = measuredIf(m.cpuTemp, s.temp.cpuTempAvg, "No CPU temperature sensor found");

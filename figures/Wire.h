@@ -63,7 +63,16 @@ inline constexpr std::string_view maxRpm = "max_rpm";
 inline constexpr std::string_view diskIo = "disk_io";
 inline constexpr std::string_view readBps = "read_bps";
 inline constexpr std::string_view writeBps = "write_bps";
+inline constexpr std::string_view gpus = "gpus";
+inline constexpr std::string_view gpuShown = "gpu_shown";
+inline constexpr std::string_view name = "name";
+inline constexpr std::string_view kind = "kind";
+inline constexpr std::string_view state = "state";
 } // namespace key
+
+// A GPU's "kind" and "state" in "gpus".
+inline constexpr std::string_view kDiscrete = "discrete";
+inline constexpr std::string_view kAsleep = "asleep";
 
 // What a sample can name as not measured on this machine.
 enum class Missing : std::uint8_t {

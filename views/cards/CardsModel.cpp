@@ -103,9 +103,17 @@ void gpuRow(const CardsInputs& in, CardModel* card)
     card[0] = {QStringLiteral("GPU"), figureNumber(gpu, "%.1f") + kPercent, std::nullopt,
                fractionOf(freq, soc ? soc->gpuMaxMHz() : std::nullopt), usageColor(gpu.value_or(0), NamedColor::Purple),
                historyOf(in, Gpu)};
-    if (snap.sample)
+    if (snap.sample) {
+        // Which GPU, where the server lists them and counts no cores: the one at work.
+        const GpuInfo* shown = snap.sample->shownGpu();
+        const bool named = shown && !shown->name.isEmpty() && !(soc && soc->knownGpuCores());
         card[0].detail = figureNumber(freq, "%.0f") + kMHz + QStringLiteral(" - ") +
-                         cores(soc ? soc->knownGpuCores() : std::nullopt);
+                         (named ? shown->name : cores(soc ? soc->knownGpuCores() : std::nullopt));
+        if (shown && shown->asleep) {
+            card[0].value = QStringLiteral("Asleep");
+            card[0].detail = shown->name;
+        }
+    }
 
     card[1] = temperatureCard(in, GpuTemp);
     card[2] = powerCard(in, GpuPower, "%.1f");

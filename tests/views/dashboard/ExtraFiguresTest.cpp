@@ -2,6 +2,7 @@
 
 #include "views/cards/CardsModel.h"
 #include "panel/StatusLabel.h"
+#include "views/info/InfoRows.h"
 
 #include <algorithm>
 
@@ -58,4 +59,37 @@ TEST(ExtraFigures, ShownWhereMeasuredAndLeftOutElsewhere)
         }
         EXPECT_EQ(shown, c.cards);
     }
+}
+
+// Several GPUs: the card names the one the figures describe; one left asleep reads as
+// asleep, not as an idle 0 %, and is not woken; the hardware window lists them all.
+TEST(ExtraFigures, TheGpuAtWorkByNameAndOneAsleepAsAsleep)
+{
+    ServerSample s;
+    s.gpuUsage = {1200, 0.3};
+    s.soc = ChipInfo{};
+    s.gpus = {{QStringLiteral("Iris Xe"), false, false}, {QStringLiteral("GeForce RTX 3050"), true, false}};
+    s.gpuShown = 1;
+    CardsFixture in;
+    in.sample = &s;
+    EXPECT_EQ(cardsModel(in).cards[5].value, QStringLiteral("30.0%"));
+    EXPECT_EQ(cardsModel(in).cards[5].detail, QStringLiteral("1200 MHz - GeForce RTX 3050"));
+
+    s.gpus[1].asleep = true;
+    s.gpuUsage = {0, 0};
+    const CardModel asleep = cardsModel(in).cards[5];
+    EXPECT_EQ(asleep.value, QStringLiteral("Asleep"));
+    EXPECT_EQ(asleep.detail, QStringLiteral("GeForce RTX 3050"));
+    LabelSettings gpu;
+    gpu.show(Figure::Gpu) = true;
+    EXPECT_EQ(StatusLabel::compose(gpu, in.snapshot()), QStringLiteral("CPU 0% - GPU \u2014%"));
+
+    InfoFigures figures;
+    figures.gpus = s.gpus;
+    QStringList gpuRows;
+    for (const InfoRow& row : infoRows(figures, s.soc))
+        if (row.name.startsWith(QStringLiteral("GPU ")))
+            gpuRows << row.name + QStringLiteral(": ") + row.value;
+    EXPECT_EQ(gpuRows, (QStringList{QStringLiteral("GPU 1: Iris Xe  (integrated)"),
+                                    QStringLiteral("GPU 2: GeForce RTX 3050  (discrete, asleep)")}));
 }
