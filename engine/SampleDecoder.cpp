@@ -24,7 +24,7 @@ enum Name : int {
     GpuFreqs,
     Network, DownBps, UpBps, Battery, Level, OnBattery, Charging, Disk, FreeBytes, TotalBytes, Medium,
     Fans, MaxRpm, DiskIo, ReadBps, WriteBps,
-    Gpus, GpuShown, GpuName, Kind, State,
+    Gpus, GpuShown, GpuName, Kind, State, Npu, Usage,
     NameCount
 };
 
@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, NameCount> kNameTexts{
     "ecpuFreqs", "pcpuFreqs", "gpuFreqs",
     "network", "downBps", "upBps", "battery", "level", "onBattery", "charging", "disk", "freeBytes", "totalBytes",
     "medium", "fans", "maxRpm", "diskIo", "readBps", "writeBps",
-    "gpus", "gpuShown", "name", "kind", "state",
+    "gpus", "gpuShown", "name", "kind", "state", "npu", "usage",
 };
 static_assert(NameCount <= 64, "names are tracked in one 64-bit mask");
 
@@ -54,7 +54,8 @@ constexpr std::array<std::string_view, NameCount> kWireNames{
     wire::key::network, wire::key::downBps, wire::key::upBps, wire::key::battery, wire::key::level,
     wire::key::onBattery, wire::key::charging, wire::key::disk, wire::key::freeBytes, wire::key::totalBytes,
     wire::key::medium, wire::key::fans, wire::key::maxRpm, wire::key::diskIo, wire::key::readBps, wire::key::writeBps,
-    wire::key::gpus, wire::key::gpuShown, wire::key::name, wire::key::kind, wire::key::state,
+    wire::key::gpus, wire::key::gpuShown, wire::key::name, wire::key::kind, wire::key::state, wire::key::npu,
+    wire::key::usage,
 };
 
 // "cpuUsagePct" is "cpu_usage_pct" on the wire.
@@ -348,6 +349,8 @@ public:
                 out.gpus.push_back(std::move(info));
             }
         }
+        if (const auto npu = object(Npu))
+            textField(*npu, GpuName, out.npuName);
         std::size_t shown = 0;
         if (const qsizetype v = m.find(GpuShown); v >= 0 && toUnsigned(v, shown))
             out.gpuShown = shown;

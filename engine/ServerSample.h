@@ -140,6 +140,7 @@ struct ServerSample {
     // else the integrated one).
     std::vector<GpuInfo> gpus;
     std::optional<std::size_t> gpuShown;
+    QString npuName; // where the machine has an NPU the server reads
 
     const GpuInfo* shownGpu() const { return gpuShown && *gpuShown < gpus.size() ? &gpus[*gpuShown] : nullptr; }
 

@@ -67,6 +67,9 @@ constexpr std::array<FigureSpec, kFigureCount> kRows = {{
     {DiskWrite, "disk_write", "DISK WRITE", " B/s", 200.0 * 1048576, Hue::Orange, TintRule::Fixed,
      LabelForm{"showDiskWrite", "Disk Write", LabelStyle::Rate, "W", "", "", "W888.8M", "W888K"},
      MenuLine{"Disk write  ", "", "", LabelStyle::Rate}, ExtraCard{"DISK WRITE", "", "", LabelStyle::Rate}, "", "", wire::key::diskIo, wire::key::writeBps},
+    // The NPU's busy share (0 to 1 on the wire) as a percentage.
+    {Npu, "npu", "NPU", "%", 100, Hue::Yellow, TintRule::Usage, std::nullopt, std::nullopt, std::nullopt, "", "",
+     wire::key::npu, wire::key::usage},
 }};
 
 constexpr bool rowsInOrder()

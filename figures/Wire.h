@@ -68,6 +68,8 @@ inline constexpr std::string_view gpuShown = "gpu_shown";
 inline constexpr std::string_view name = "name";
 inline constexpr std::string_view kind = "kind";
 inline constexpr std::string_view state = "state";
+inline constexpr std::string_view npu = "npu";
+inline constexpr std::string_view usage = "usage";
 } // namespace key
 
 // A GPU's "kind" and "state" in "gpus".

@@ -121,6 +121,12 @@ void gpuRow(const CardsInputs& in, CardModel* card)
     // A machine that reports no neural engine gets no caption claiming one.
     if (!snap.sample || snap.sample->measured.ane)
         card[3].detail = QStringLiteral("Neural Engine");
+    // A PC's NPU: the neural engine's card shows its load.
+    if (const auto npu = snap.shown(Npu)) {
+        card[3] = {catalogueText(Catalogue::spec(Npu).caption), figureNumber(npu, "%.1f") + kPercent,
+                   snap.sample->npuName.isEmpty() ? std::nullopt : std::optional<QString>(snap.sample->npuName),
+                   *npu / 100, usageColor(*npu, NamedColor::Yellow), std::nullopt};
+    }
     card[4] = powerCard(in, SysPower, "%.1f");
     if (snap.sample)
         card[4].detail = QStringLiteral("chip ") + figureNumber(snap.shown(ChipPower), "%.1f") + kWatts;

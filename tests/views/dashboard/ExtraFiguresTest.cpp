@@ -93,3 +93,18 @@ TEST(ExtraFigures, TheGpuAtWorkByNameAndOneAsleepAsAsleep)
     EXPECT_EQ(gpuRows, (QStringList{QStringLiteral("GPU 1: Iris Xe  (integrated)"),
                                     QStringLiteral("GPU 2: GeForce RTX 3050  (discrete, asleep)")}));
 }
+
+// A PC with an NPU: the neural engine's card shows the NPU's load and name.
+TEST(ExtraFigures, TheNeuralEnginesCardShowsAnNpusLoad)
+{
+    ServerSample s;
+    CardsFixture in;
+    in.sample = &s;
+    EXPECT_EQ(cardsModel(in).cards[8].label, QStringLiteral("ANE POWER"));
+    s.byName[figureIndex(Figure::Npu)] = 0.25;
+    s.npuName = QStringLiteral("Meteor Lake NPU");
+    const CardModel npu = cardsModel(in).cards[8];
+    EXPECT_EQ(npu.label, QStringLiteral("NPU"));
+    EXPECT_EQ(npu.value, QStringLiteral("25.0%"));
+    EXPECT_EQ(npu.detail, QStringLiteral("Meteor Lake NPU"));
+}
