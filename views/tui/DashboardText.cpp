@@ -94,13 +94,18 @@ void drawHelp(CellGrid& grid, int top)
 CellGrid drawDashboard(const CardsModel& model, const DashboardChrome& chrome, int columns, int rows)
 {
     CellGrid grid(columns, rows);
-    // The fourth row's cards only where the machine has their figures.
+    // The fourth row's cards only where the machine has their figures, and only where
+    // the terminal has room for them beside the fifteen.
     std::vector<const CardModel*> cards;
     for (const CardModel& card : model.cards) {
         if (card.visible)
             cards.push_back(&card);
     }
-    const CardLayout layout = layoutCards(columns, rows, static_cast<int>(cards.size()));
+    CardLayout layout = layoutCards(columns, rows, static_cast<int>(cards.size()));
+    if (!layout.fits && cards.size() > static_cast<std::size_t>(CardsModel::fixedCards)) {
+        cards.resize(CardsModel::fixedCards);
+        layout = layoutCards(columns, rows, CardsModel::fixedCards);
+    }
     if (!layout.fits) {
         const QString message = QStringLiteral("Terminal too small (%1×%2): the dashboard needs %3")
                                     .arg(columns)
