@@ -6,6 +6,7 @@
 #include "views/info/InfoWindow.h"
 #include "views/dashboard/LiveDot.h"
 #include "views/dashboard/MetricCard.h"
+#include "views/dashboard/ProcessPanel.h"
 #include "engine/SystemMonitor.h"
 #include "platform/session/DesktopApps.h"
 #include "platform/widgets/SegmentedControl.h"
@@ -30,6 +31,8 @@ namespace {
 
 // How early a step of the live dot's pulse may come to share a sample's repaint.
 constexpr int kDotStepEarlyMs = 150;
+// The processes section: about ten rows.
+constexpr int kProcessPanelHeight = 260;
 
 // The desktops' own system monitors, most common first.
 const QStringList kSystemMonitors = {
@@ -89,6 +92,10 @@ DashboardView::DashboardView(SystemMonitor* monitor, QWidget* parent) : QWidget(
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->widget()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
+    processPanel_ = new ProcessPanel(monitor, this);
+    processPanel_->setFixedHeight(kProcessPanelHeight);
+    processPanel_->hide();
+    column->addWidget(processPanel_);
 
     auto* hairline = new QWidget(this);
     hairline->setFixedHeight(1);
@@ -279,6 +286,11 @@ QWidget* DashboardView::buildControlBar()
     row->addLayout(refreshRow);
     row->addStretch();
 
+    processesToggle_ = ProcessPanel::makeToggle(bar);
+    dimmed(processesToggle_, 11);
+    connect(processesToggle_, &QPushButton::toggled, this, &DashboardView::showProcesses);
+    row->addWidget(processesToggle_);
+
     auto* info = plainButton(QStringLiteral("Hardware Info"), bar);
     info->setObjectName(QStringLiteral("hardwareInfoButton"));
     connect(info, &QPushButton::clicked, this, [this] {
@@ -305,6 +317,17 @@ void DashboardView::setAlwaysOnTop(bool on)
 {
     alwaysOnTop_ = on;
     Q_EMIT alwaysOnTopChanged(on);
+}
+
+void DashboardView::showProcesses(bool shown)
+{
+    if (shown == processPanel_->isVisibleTo(this))
+        return;
+    processPanel_->setVisible(shown);
+    QWidget* w = window();
+    if (w != this && w->isVisible() && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        w->resize(w->width(), w->height() + (shown ? kProcessPanelHeight : -kProcessPanelHeight));
+    visibilityChanged();
 }
 
 void DashboardView::findSystemMonitor()
@@ -396,6 +419,7 @@ void DashboardView::visibilityChanged()
 {
     const bool seen = isOnScreen();
     liveDot_->setPulsing(seen);
+    processPanel_->setWanted(seen && processesToggle_->isChecked());
     if (seen && stale_)
         refresh();
 }
