@@ -50,6 +50,7 @@ QList<ProcessRow> topProcesses(const ProcessList& list, ProcessOrder order, int 
             return a.cpu > b.cpu;
         if (order == ProcessOrder::Memory && a.rssBytes != b.rssBytes)
             return a.rssBytes > b.rssBytes;
+        // By PID: only the tie-break.
         return a.pid < b.pid;
     };
     const qsizetype n = std::clamp<qsizetype>(count, 0, rows.size());

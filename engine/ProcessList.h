@@ -30,12 +30,13 @@ struct ProcessList {
     bool operator==(const ProcessList&) const = default;
 };
 
-enum class ProcessOrder { Cpu, Memory };
+// Busiest first by CPU or memory; by PID, lowest first.
+enum class ProcessOrder { Cpu, Memory, Pid };
 
 // The body of GET /processes; none for anything else.
 std::optional<ProcessList> decodeProcessList(const QByteArray& json);
 
-// The first `count` rows in this order, busiest first; ties by PID, so the order stays put.
+// The first `count` rows in this order; ties by PID, so the order stays put.
 QList<ProcessRow> topProcesses(const ProcessList& list, ProcessOrder order, int count);
 
 // "23%", "0.4%": CPU in percent of one core, as top shows it.
