@@ -140,8 +140,9 @@ CellGrid drawDashboard(const CardsModel& model, const DashboardChrome& chrome, i
         for (size_t i = 0; i < cards.size(); ++i)
             drawCard(grid, *cards[i], layout.cards[i]);
     }
-    if (tableRows > 0)
-        ProcessText::draw(grid, QRect(0, layout.footerRow, columns, tableRows), processes, chrome.processOrder);
+    // Nothing stands there until a list is known: no empty table.
+    if (tableRows > 0 && processes)
+        ProcessText::draw(grid, QRect(0, layout.footerRow, columns, tableRows), *processes, chrome.processOrder);
     drawFooter(grid, rows - 1, chrome.intervalMs);
     return grid;
 }

@@ -18,7 +18,7 @@ struct DashboardChrome {
 // The dashboard as text: the header (title, subtitle, live state), the fifteen cards
 // with their captions, values, details and a chart or bar each in its tint, and the
 // footer with the refresh choice; below the cards the processes, where there is room
-// (see processRows()). A terminal too small for any layout gets a one-line message with
+// (see processRows()) once a list is known. A terminal too small for any layout gets a one-line message with
 // the sizes that fit.
 CellGrid drawDashboard(const CardsModel& model, const DashboardChrome& chrome, int columns, int rows,
                        const ProcessList* processes = nullptr);

@@ -43,9 +43,9 @@ int rowsFor(int columns, int rows, int cardCount)
     return 0;
 }
 
-void draw(CellGrid& grid, const QRect& area, const ProcessList* list, ProcessOrder order)
+void draw(CellGrid& grid, const QRect& area, const ProcessList& list, ProcessOrder order)
 {
-    const bool gpu = list && list->gpuMeasured;
+    const bool gpu = list.gpuMeasured;
     const Column columns[] = {
         {u"PID", 7, true, ProcessOrder::Pid}, {u"USER", 10, false, {}},          {u"CPU", 7, true, ProcessOrder::Cpu},
         {u"MEMORY", 9, true, ProcessOrder::Memory}, {u"GPU", 6, true, {}},      {u"NAME", 0, false, {}},
@@ -62,9 +62,7 @@ void draw(CellGrid& grid, const QRect& area, const ProcessList* list, ProcessOrd
         grid.put(x, area.y(), text, c.order == order ? kTableSortedHead : kTableHead, std::min(width, right - x));
         x += width + 1;
     }
-    if (!list)
-        return;
-    const QList<ProcessRow> rows = topProcesses(*list, order, area.height() - 1);
+    const QList<ProcessRow> rows = topProcesses(list, order, area.height() - 1);
     for (int i = 0; i < rows.size(); ++i) {
         const ProcessRow& row = rows[i];
         const int y = area.y() + 1 + i;

@@ -18,8 +18,7 @@ inline constexpr int minRows = 3;
 // minRows.
 int rowsFor(int columns, int rows, int cardCount);
 
-// Draws into `area` (full width of the grid, `area.height()` rows). No list yet: the
-// column names alone.
-void draw(CellGrid& grid, const QRect& area, const ProcessList* list, ProcessOrder order);
+// Draws into `area` (full width of the grid, `area.height()` rows).
+void draw(CellGrid& grid, const QRect& area, const ProcessList& list, ProcessOrder order);
 
 } // namespace ProcessText

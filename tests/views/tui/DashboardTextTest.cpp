@@ -169,8 +169,8 @@ TEST(DashboardText, TheProcessesTakeTheRoomUnderTheCardsInTheirOrder)
         chrome.processOrder = order;
         EXPECT_EQ(tablePids(drawDashboard(model, chrome, 120, 40, &*processes), namesRow), pids);
     }
-    // The names line alone while no list is known; nothing once the table is hidden.
-    EXPECT_TRUE(tablePids(drawDashboard(model, DashboardChrome{}, 120, 40), namesRow).isEmpty());
+    // Nothing while no list is known, nor once the table is hidden.
+    EXPECT_EQ(rowText(drawDashboard(model, DashboardChrome{}, 120, 40), namesRow).trimmed(), QString());
     DashboardChrome hidden;
     hidden.processes = false;
     EXPECT_EQ(processRows(model, hidden, 120, 40), 0);
