@@ -8,6 +8,7 @@
 #include "views/dashboard/MetricCard.h"
 #include "views/dashboard/ProcessPanel.h"
 #include "engine/SystemMonitor.h"
+#include "platform/files/SettingsStore.h"
 #include "platform/session/DesktopApps.h"
 #include "platform/widgets/SegmentedControl.h"
 #include "platform/widgets/WrapRow.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr int kDotStepEarlyMs = 150;
 // The processes section: about ten rows.
 constexpr int kProcessPanelHeight = 260;
+constexpr char kProcessesShownKey[] = "brimlo.processesShown";
 
 // The desktops' own system monitors, most common first.
 const QStringList kSystemMonitors = {
@@ -103,6 +105,7 @@ DashboardView::DashboardView(SystemMonitor* monitor, QWidget* parent) : QWidget(
     hairline->setProperty("brimloHairline", true);
     column->addWidget(hairline);
     column->addWidget(buildControlBar());
+    processPanel_->setVisible(processesToggle_->isChecked());
 
     // Every published change of the monitor ends in one coalesced redraw.
     if (monitor)
@@ -288,7 +291,12 @@ QWidget* DashboardView::buildControlBar()
 
     processesToggle_ = ProcessPanel::makeToggle(bar);
     dimmed(processesToggle_, 11);
-    connect(processesToggle_, &QPushButton::toggled, this, &DashboardView::showProcesses);
+    // Remembered: the table comes back with the window.
+    processesToggle_->setChecked(SettingsStore::standard().boolean(QLatin1String(kProcessesShownKey)));
+    connect(processesToggle_, &QPushButton::toggled, this, [this](bool shown) {
+        SettingsStore::standard().setBoolean(QLatin1String(kProcessesShownKey), shown);
+        showProcesses(shown);
+    });
     row->addWidget(processesToggle_);
 
     auto* info = plainButton(QStringLiteral("Hardware Info"), bar);

@@ -2,6 +2,7 @@
 #include "support/ThreadUser.h"
 
 #include "engine/ProcessWatch.h"
+#include "platform/files/SettingsStore.h"
 #include "platform/process/EndProcess.h"
 #include "views/dashboard/DashboardView.h"
 #include "views/dashboard/ProcessPanel.h"
@@ -159,7 +160,10 @@ TEST_F(ProcessTable, FollowsTheListWhileShownSortsByEachColumnAndReadsOut)
     EXPECT_FALSE(table()->isColumnHidden(ProcessTableModel::Gpu));
     EXPECT_EQ(cells->cellAt(0, ProcessTableModel::Gpu)->text(QAccessible::Name), QStringLiteral("GPU 12%"));
 
+    // The choice is kept for the next window.
+    EXPECT_TRUE(SettingsStore::standard().boolean(QStringLiteral("brimlo.processesShown")));
     toggle->setChecked(false);
+    EXPECT_FALSE(SettingsStore::standard().boolean(QStringLiteral("brimlo.processesShown")));
     EXPECT_EQ(watch().wanted(), 0);
     EXPECT_FALSE(watch().isPolling());
     toggle->setChecked(true);
