@@ -1,6 +1,8 @@
 #include "engine/SampleDecoder.h"
 
 #include "engine/SampleJson.h"
+#include "figures/Catalogue.h"
+#include "figures/Wire.h"
 
 #include <QVarLengthArray>
 
@@ -22,6 +24,7 @@ enum Name : int {
     GpuFreqs,
     Network, DownBps, UpBps, Battery, Level, OnBattery, Charging, Disk, FreeBytes, TotalBytes, Medium,
     Fans, MaxRpm, DiskIo, ReadBps, WriteBps,
+    Gpus, GpuShown, GpuName, Kind, State, Npu, Usage,
     NameCount
 };
 
@@ -34,8 +37,54 @@ constexpr std::array<std::string_view, NameCount> kNameTexts{
     "ecpuFreqs", "pcpuFreqs", "gpuFreqs",
     "network", "downBps", "upBps", "battery", "level", "onBattery", "charging", "disk", "freeBytes", "totalBytes",
     "medium", "fans", "maxRpm", "diskIo", "readBps", "writeBps",
+    "gpus", "gpuShown", "name", "kind", "state", "npu", "usage",
 };
 static_assert(NameCount <= 64, "names are tracked in one 64-bit mask");
+
+// The same names as the server writes them (figures/Wire.h), in the table's order.
+constexpr std::array<std::string_view, NameCount> kWireNames{
+    wire::key::temp, wire::key::memory, wire::key::ecpuUsage, wire::key::pcpuUsage, wire::key::cpuUsagePct,
+    wire::key::gpuUsage, wire::key::cpuPower, wire::key::gpuPower, wire::key::anePower, wire::key::allPower,
+    wire::key::sysPower, wire::key::ramPower, wire::key::gpuRamPower, wire::key::soc, wire::key::unmeasured,
+    wire::key::cpuTempAvg, wire::key::gpuTempAvg,
+    wire::key::ramTotal, wire::key::ramUsage, wire::key::swapTotal, wire::key::swapUsage,
+    wire::key::chipName, wire::key::macModel, wire::key::memoryGb, wire::key::ecpuCores, wire::key::pcpuCores,
+    wire::key::gpuCores, wire::key::ecpuLabel, wire::key::pcpuLabel, wire::key::ecpuFreqs, wire::key::pcpuFreqs,
+    wire::key::gpuFreqs,
+    wire::key::network, wire::key::downBps, wire::key::upBps, wire::key::battery, wire::key::level,
+    wire::key::onBattery, wire::key::charging, wire::key::disk, wire::key::freeBytes, wire::key::totalBytes,
+    wire::key::medium, wire::key::fans, wire::key::maxRpm, wire::key::diskIo, wire::key::readBps, wire::key::writeBps,
+    wire::key::gpus, wire::key::gpuShown, wire::key::name, wire::key::kind, wire::key::state, wire::key::npu,
+    wire::key::usage,
+};
+
+// "cpuUsagePct" is "cpu_usage_pct" on the wire.
+constexpr bool camelIsSnake(std::string_view camel, std::string_view snake)
+{
+    std::size_t j = 0;
+    for (const char c : camel) {
+        if (c >= 'A' && c <= 'Z') {
+            if (j + 1 >= snake.size() || snake[j] != '_' || snake[j + 1] != c + 32)
+                return false;
+            j += 2;
+        } else {
+            if (j >= snake.size() || snake[j] != c)
+                return false;
+            ++j;
+        }
+    }
+    return j == snake.size();
+}
+
+constexpr bool namesAreTheWires()
+{
+    for (std::size_t i = 0; i < kNameTexts.size(); ++i) {
+        if (!camelIsSnake(kNameTexts[i], kWireNames[i]))
+            return false;
+    }
+    return true;
+}
+static_assert(namesAreTheWires(), "every member is read by the name the server writes it under");
 
 constexpr KeyNames kNames(kNameTexts);
 
@@ -234,20 +283,17 @@ public:
         const qsizetype end = doc_.next(v);
         for (qsizetype e = v + 1; e < end; e = doc_.next(e)) {
             const Node& figure = doc_[e];
-            if (doc_.textEquals(figure, "cpu_temp"))
-                measured.cpuTemp = false;
-            else if (doc_.textEquals(figure, "gpu_temp"))
-                measured.gpuTemp = false;
-            else if (doc_.textEquals(figure, "power"))
-                measured.power = false;
-            else if (doc_.textEquals(figure, "sys_power"))
-                measured.sysPower = false;
-            else if (doc_.textEquals(figure, "gpu"))
-                measured.gpu = false;
-            else if (doc_.textEquals(figure, "ane"))
-                measured.ane = false;
-            else if (doc_.textEquals(figure, "memory_kind"))
-                measured.memoryKind = false;
+            using wire::Missing;
+            const std::pair<Missing, bool MeasuredFigures::*> flags[] = {
+                {Missing::CpuTemp, &MeasuredFigures::cpuTemp}, {Missing::GpuTemp, &MeasuredFigures::gpuTemp},
+                {Missing::Power, &MeasuredFigures::power},     {Missing::SysPower, &MeasuredFigures::sysPower},
+                {Missing::Gpu, &MeasuredFigures::gpu},         {Missing::Ane, &MeasuredFigures::ane},
+                {Missing::MemoryKind, &MeasuredFigures::memoryKind},
+            };
+            for (const auto& [missing, flag] : flags) {
+                if (doc_.textEquals(figure, wire::missingName(missing)))
+                    measured.*flag = false;
+            }
         }
     }
 
@@ -276,22 +322,50 @@ public:
             HomeVolume h;
             QString medium;
             if (unsignedField(*disk, FreeBytes, h.freeBytes) && unsignedField(*disk, TotalBytes, h.totalBytes)) {
+                const auto is = [&medium](std::string_view name) {
+                    return medium == QLatin1String(name.data(), static_cast<qsizetype>(name.size()));
+                };
                 if (textField(*disk, Medium, medium))
-                    h.medium = medium == QLatin1String("ssd")   ? StorageMedium::SolidState
-                               : medium == QLatin1String("hdd") ? StorageMedium::Rotational
-                                                                : StorageMedium::Unknown;
+                    h.medium = is(wire::kSolidState)   ? StorageMedium::SolidState
+                               : is(wire::kRotational) ? StorageMedium::Rotational
+                                                       : StorageMedium::Unknown;
                 out.disk = h;
             }
         }
-        if (const auto fans = object(Fans)) {
-            double rpm = 0;
-            if (doubleField(*fans, MaxRpm, rpm))
-                out.fanMaxRpm = rpm;
+        if (const qsizetype list = m.find(Gpus); list >= 0 && doc_[list].kind == NodeKind::Array) {
+            const qsizetype end = doc_.next(list);
+            for (qsizetype e = list + 1; e < end; e = doc_.next(e)) {
+                if (doc_[e].kind != NodeKind::Object)
+                    continue;
+                const Members gpu(doc_, e);
+                GpuInfo info;
+                QString kind;
+                QString state;
+                textField(gpu, GpuName, info.name);
+                if (textField(gpu, Kind, kind))
+                    info.discrete = kind == QLatin1String(wire::kDiscrete.data(), qsizetype(wire::kDiscrete.size()));
+                if (textField(gpu, State, state))
+                    info.asleep = state == QLatin1String(wire::kAsleep.data(), qsizetype(wire::kAsleep.size()));
+                out.gpus.push_back(std::move(info));
+            }
         }
-        if (const auto io = object(DiskIo)) {
-            DiskThroughput t;
-            if (doubleField(*io, ReadBps, t.readBps) && doubleField(*io, WriteBps, t.writeBps))
-                out.diskIo = t;
+        if (const auto npu = object(Npu))
+            textField(*npu, GpuName, out.npuName);
+        std::size_t shown = 0;
+        if (const qsizetype v = m.find(GpuShown); v >= 0 && toUnsigned(v, shown))
+            out.gpuShown = shown;
+        // The catalogue's own figures, each by its object's and its member's names.
+        for (const FigureSpec& row : Catalogue::all()) {
+            if (row.wireObject.empty())
+                continue;
+            const int objectName = kNames.match(row.wireObject, false);
+            const int memberName = kNames.match(row.wireMember, false);
+            if (objectName < 0 || memberName < 0)
+                continue; // a name the table lacks: WireContract fails
+            double value = 0;
+            if (const auto figures = object(static_cast<Name>(objectName));
+                figures && doubleField(*figures, static_cast<Name>(memberName), value))
+                out.byName[figureIndex(row.id)] = value;
         }
     }
 

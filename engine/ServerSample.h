@@ -1,6 +1,10 @@
 #pragma once
 
+#include "figures/Figure.h"
+
 #include <QString>
+
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -100,12 +104,13 @@ struct HomeVolume {
     bool operator==(const HomeVolume&) const = default;
 };
 
-// Bytes per second the machine's disks read and wrote over the sample's window.
-struct DiskThroughput {
-    double readBps = 0;
-    double writeBps = 0;
+// One GPU as the server lists it.
+struct GpuInfo {
+    QString name;
+    bool discrete = false;
+    bool asleep = false; // runtime-suspended: no figures, and not woken for them
 
-    bool operator==(const DiskThroughput&) const = default;
+    bool operator==(const GpuInfo&) const = default;
 };
 
 struct ServerSample {
@@ -128,8 +133,16 @@ struct ServerSample {
     std::optional<NetworkRates> network;
     std::optional<BatteryState> battery;
     std::optional<HomeVolume> disk;
-    std::optional<double> fanMaxRpm; // the fastest fan
-    std::optional<DiskThroughput> diskIo;
+    // The figures the catalogue reads by their wire names (fans, disks): none where
+    // the sample does not carry them.
+    std::array<std::optional<double>, kFigureCount> byName{};
+    // Every GPU, and the one the GPU figures describe (the discrete one while awake,
+    // else the integrated one).
+    std::vector<GpuInfo> gpus;
+    std::optional<std::size_t> gpuShown;
+    QString npuName; // where the machine has an NPU the server reads
+
+    const GpuInfo* shownGpu() const { return gpuShown && *gpuShown < gpus.size() ? &gpus[*gpuShown] : nullptr; }
 
     double cpuPct() const;
     double ecpuPct() const;

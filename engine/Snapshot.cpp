@@ -1,5 +1,7 @@
 #include "engine/Snapshot.h"
 
+#include "figures/Catalogue.h"
+
 namespace {
 
 FigureValue measured(double value)
@@ -30,6 +32,9 @@ void sampleFigures(const ServerSample& s, std::array<FigureValue, kFigureCount>&
     at(Pcpu) = measured(s.pcpuPct());
     at(PcpuFreq) = measured(s.pcpuFreqMHz());
     at(Gpu) = measuredIf(m.gpu, s.gpuPct(), "No GPU found");
+    // A GPU left asleep is not woken for its figures: none now, and no rule greyed for it.
+    if (const GpuInfo* shown = s.shownGpu(); shown && shown->asleep)
+        at(Gpu) = at(GpuFreq) = notMeasurable();
     // A known clock range tells the clock even where the load cannot be read.
     at(GpuFreq) = measuredIf(m.gpu || (s.soc && s.soc->gpuMaxMHz()), s.gpuFreqMHz());
     at(CpuTemp) = measuredIf(m.cpuTemp, s.temp.cpuTempAvg, "No CPU temperature sensor found");
@@ -46,9 +51,14 @@ void sampleFigures(const ServerSample& s, std::array<FigureValue, kFigureCount>&
     at(Ram) = measured(s.ramUsedGB());
     at(Swap) = measuredIf(s.memory.swapTotal > 0, s.swapUsedGB(), "No swap space on this machine");
     // Only some machines have them; a sample says so by carrying them.
-    at(FanSpeed) = s.fanMaxRpm ? measured(*s.fanMaxRpm) : notMeasurable();
-    at(DiskRead) = s.diskIo ? measured(s.diskIo->readBps) : notMeasurable();
-    at(DiskWrite) = s.diskIo ? measured(s.diskIo->writeBps) : notMeasurable();
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (!row.wireObject.empty()) {
+            const auto& value = s.byName[figureIndex(row.id)];
+            // The NPU's load comes as a share, and is shown as a percentage.
+            const double scale = row.id == Npu ? 100 : 1;
+            at(row.id) = value ? measured(*value * scale) : notMeasurable();
+        }
+    }
 }
 
 } // namespace

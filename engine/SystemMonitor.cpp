@@ -222,12 +222,12 @@ void SystemMonitor::recordHistory(const ServerSample& s)
     }
     // The figures only some machines have keep a history where they are measured.
     const Snapshot& snap = snapshot();
-    constexpr std::pair<Figure, int> kExtras[] = {
-        {Figure::FanSpeed, FanSeries}, {Figure::DiskRead, DiskReadSeries}, {Figure::DiskWrite, DiskWriteSeries}};
-    for (const auto& [figure, index] : kExtras) {
-        if (const auto value = snap.shown(figure)) {
-            d->bufs[index].push(*value / Catalogue::spec(figure).fullScale);
-            d->historyBehind.set(index);
+    for (const FigureSpec& row : Catalogue::all()) {
+        if (!row.card)
+            continue;
+        if (const auto value = snap.shown(row.id)) {
+            d->figureBufs[figureIndex(row.id)].push(*value / row.fullScale);
+            d->figureBehind.set(figureIndex(row.id));
         }
     }
 }
@@ -275,11 +275,16 @@ const QList<double>& SystemMonitor::history(Figure figure) const
     case Figure::Ram: return series(RamSeries);
     case Figure::NetUp: return series(NetUpSeries);
     case Figure::NetDown: return series(NetDownSeries);
-    case Figure::FanSpeed: return series(FanSeries);
-    case Figure::DiskRead: return series(DiskReadSeries);
-    case Figure::DiskWrite: return series(DiskWriteSeries);
-    default: return none;
+    default: break;
     }
+    if (!Catalogue::spec(figure).card)
+        return none;
+    const std::size_t i = figureIndex(figure);
+    if (d->figureBehind.test(i)) {
+        d->figureBufs[i].copyTo(d->figureHistory[i]);
+        d->figureBehind.reset(i);
+    }
+    return d->figureHistory[i];
 }
 
 void SystemMonitor::finishPoll()

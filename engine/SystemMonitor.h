@@ -21,6 +21,10 @@ struct MonitorConfig {
     QString bundlePath;             // empty: the running application's folder
     QString homePath;               // empty: the user's home directory
     SettingsStore* defaults = nullptr; // null: SettingsStore::standard()
+    // The system's metrics service, which may read the CPU's energy counters a desktop
+    // user may not: where its unit is installed, our server takes power figures from it.
+    QString powerServiceUnit = QStringLiteral("/lib/systemd/system/brimlo-server.service");
+    QString powerServiceUrl = QStringLiteral("http://127.0.0.1:9191/json");
 };
 
 // The single source of every figure Brimlo shows. Lives on the main thread;

@@ -6,6 +6,8 @@
 #include "platform/events/MainQueue.h"
 #include "engine/MetricsServer.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr int kFirstPollDelayMs = 1500;
@@ -35,10 +37,12 @@ void SystemMonitor::startServer()
         goOffline();
         return;
     }
-    const QStringList arguments = {
+    QStringList arguments = {
         QStringLiteral("serve"), QStringLiteral("--port"), QString::number(d->config.port),
         QStringLiteral("-i"),    QString::number(effectiveIntervalMs()),
     };
+    if (!d->config.powerServiceUnit.isEmpty() && QFileInfo::exists(d->config.powerServiceUnit))
+        arguments << QStringLiteral("--power-from") << d->config.powerServiceUrl;
     auto process = std::make_unique<ChildProcess>(*path, arguments);
 
     // Exit watch: relaunch 2 s later, unless this process was replaced meanwhile.

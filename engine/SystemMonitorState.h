@@ -33,9 +33,6 @@ enum Series : int {
     RamSeries,
     NetUpSeries,
     NetDownSeries,
-    FanSeries,
-    DiskReadSeries,
-    DiskWriteSeries,
     SeriesCount
 };
 
@@ -58,6 +55,10 @@ struct SystemMonitor::State {
     std::array<QList<double>, SeriesCount> history;
     std::bitset<SeriesCount> historyBehind; // history the ring has moved past
     std::array<HistoryBuf, SeriesCount> bufs;
+    // The fourth row's figures, by figure: kept only for those, where measured.
+    std::array<HistoryBuf, kFigureCount> figureBufs;
+    mutable std::array<QList<double>, kFigureCount> figureHistory;
+    mutable std::bitset<kFigureCount> figureBehind;
     NetworkScale netScale;
     qint64 intervalMs = 1000;
     // Made again on the first read after a change.

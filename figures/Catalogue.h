@@ -67,6 +67,11 @@ struct FigureSpec {
     // is per device or the figure is the app's own.
     std::string_view seriesName;
     std::string_view seriesHelp;
+    // Where the sample carries a figure of our own: that member of the object named
+    // (figures/Wire.h). Empty for the outside tool's figures and for those the engine
+    // derives itself (battery, network, volume).
+    std::string_view wireObject;
+    std::string_view wireMember;
 };
 
 namespace Catalogue {

@@ -31,9 +31,10 @@ enum class Figure : std::uint8_t {
     FanSpeed,
     DiskRead,
     DiskWrite,
+    Npu, // a PC's neural processing unit: its load, on the neural engine's card
 };
 
-inline constexpr std::size_t kFigureCount = static_cast<std::size_t>(Figure::DiskWrite) + 1;
+inline constexpr std::size_t kFigureCount = static_cast<std::size_t>(Figure::Npu) + 1;
 
 constexpr std::size_t figureIndex(Figure f)
 {

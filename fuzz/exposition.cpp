@@ -78,10 +78,13 @@ Sampler::Sources makeSources(FuzzedDataProvider& in)
                                            in.ConsumeIntegralInRange<std::uint64_t>(0, kMaxMicrojoules)});
     for (std::size_t i = in.ConsumeIntegralInRange<std::size_t>(0, 3); i > 0; --i)
         src.hwmonEnergy.push_back(HwmonEnergy{text(in) + ":hwmon" + std::to_string(i), text(in), text(in)});
-    if (in.ConsumeBool()) {
-        src.gpu.emplace();
-        src.gpu->card = text(in);
-        if (in.ConsumeBool()) src.gpu->stepsMHz = {in.ConsumeIntegral<std::uint32_t>()};
+    for (std::size_t i = in.ConsumeIntegralInRange<std::size_t>(0, 2); i > 0; --i) {
+        GpuSource& g = src.gpus.emplace_back();
+        g.card = text(in);
+        g.name = text(in);
+        g.bus = text(in) + ":" + std::to_string(i); // PCI slots are unique
+        g.driver = static_cast<GpuSource::Driver>(in.ConsumeIntegralInRange(0, 3));
+        if (in.ConsumeBool()) g.stepsMHz = {in.ConsumeIntegral<std::uint32_t>()};
     }
     return src;
 }
@@ -103,13 +106,14 @@ Reading makeReading(FuzzedDataProvider& in, const Sampler::Sources& src)
         r.cpuTemps.push_back(maybeValue(in));
     for (std::size_t i = 0; i < src.gpuTemps.size(); ++i)
         r.gpuTemps.push_back(maybeValue(in));
-    if (in.ConsumeBool()) {
-        r.gpu.emplace();
-        r.gpu->hasUsage = in.ConsumeBool();
-        r.gpu->usage = maybeValue(in).value_or(0);
-        r.gpu->hasFreq = in.ConsumeBool();
-        r.gpu->freqMHz = maybeValue(in).value_or(0);
-        r.gpu->powerW = maybeValue(in);
+    for (std::size_t i = 0; i < src.gpus.size(); ++i) {
+        GpuReading& g = r.gpus.emplace_back();
+        g.asleep = in.ConsumeBool();
+        g.usage = maybeValue(in);
+        g.freqMHz = maybeValue(in);
+        g.tempC = maybeValue(in);
+        g.powerW = maybeValue(in);
+        r.nvml.emplace_back();
     }
     for (std::size_t i = 0; i < src.energy.size(); ++i)
         r.energy.push_back(maybeCounter(in));

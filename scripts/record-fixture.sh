@@ -34,8 +34,7 @@ files() {
 
 shopt -s nullglob
 
-copy "$root"/proc/{stat,meminfo,cpuinfo,sys/kernel/arch,net/dev}
-copy "$root"/proc/{stat,meminfo,cpuinfo,diskstats,sys/kernel/arch}
+copy "$root"/proc/{stat,meminfo,cpuinfo,loadavg,diskstats,sys/kernel/arch,net/dev}
 copy "$root"/proc/device-tree/{model,compatible} "$root"/sys/firmware/devicetree/base/{model,compatible}
 
 cpu=$root/sys/devices/system/cpu
@@ -70,15 +69,27 @@ done
 for card in "$root"/sys/class/drm/card*; do
   case ${card##*/} in card*[!0-9]*) continue ;; esac # cardN-<connector> is an output
   dev=$card/device
-  copy "$card"/gt_{RPn,RP1,RP0,act,cur}_freq_mhz "$dev"/power/runtime_status "$dev"/uevent "$dev"/boot_vga
+  copy "$card"/gt_{RPn,RP1,RP0,act,cur,max}_freq_mhz "$card"/gt/gt0/rps_{act,max}_freq_mhz \
+       "$dev"/power/runtime_status "$dev"/uevent "$dev"/boot_vga "$dev"/product_name \
+       "$dev"/mem_info_vram_vendor "$dev"/board_info
   if [ -L "$dev"/driver ]; then
     mkdir -p "$dest${dev#"$root"}"
     ln -sfn "../drivers/$(basename "$(readlink "$dev"/driver)")" "$dest${dev#"$root"}/driver"
   fi
   # Reading a sleeping GPU's load or clocks would wake it.
   if [ "$(cat "$dev"/power/runtime_status 2>/dev/null)" = suspended ]; then continue; fi
-  copy "$dev"/gpu_busy_percent "$dev"/pp_dpm_sclk "$dev"/tile0/gt0/freq0/{act_freq,rpn_freq,rpe_freq,rp0_freq}
-  copy "$dev"/hwmon/hwmon*/{freq1_input,power1_average,power1_input}
+  copy "$dev"/gpu_busy_percent "$dev"/pp_dpm_sclk "$dev"/mem_info_vram_{used,total} \
+       "$dev"/tile0/gt0/freq0/{act_freq,max_freq,rpn_freq,rpe_freq,rp0_freq}
+  copy "$dev"/hwmon/hwmon*/{name,freq1_input,power1_average,power1_input} \
+       "$dev"/hwmon/hwmon*/temp*_{input,label} "$dev"/hwmon/hwmon*/energy*_{input,label}
+done
+# NVIDIA's GPUs are found on the PCI bus; their figures come from NVML, not from files.
+for pci in "$root"/sys/bus/pci/devices/*; do
+  [ "$(cat "$pci"/vendor 2>/dev/null)" = 0x10de ] || continue
+  copy "$pci"/{vendor,device,class,uevent} "$pci"/power/runtime_status
+done
+for accel in "$root"/sys/class/accel/accel*; do
+  copy "$accel"/device/uevent "$accel"/device/npu_busy_time_us
 done
 
 # Which block devices are partitions, and which have no device under them.

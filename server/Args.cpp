@@ -26,7 +26,7 @@ ParsedArgs fail(std::string error)
 std::string usageText()
 {
     return "usage: brimlo-server serve [--port PORT] [-i MS] [--host ADDR] [--procfs DIR] [--sysfs DIR]\n"
-           "                          [--home DIR]\n"
+           "                          [--home DIR] [--power-from URL]\n"
            "  serve             serve samples as JSON at http://ADDR:PORT/json and the\n"
            "                    machine's metrics for Prometheus at http://ADDR:PORT/metrics;\n"
            "                    its processes at http://ADDR:PORT/processes[?limit=N&sort=memory]\n"
@@ -38,6 +38,9 @@ std::string usageText()
            "  --sysfs DIR       read /sys from DIR (default /sys)\n"
            "  --home DIR        report the free space of the volume holding DIR\n"
            "                    (default $HOME, else /)\n"
+           "  --power-from URL  where no energy counter is readable, take the power figures\n"
+           "                    from another server's samples on this machine, such as the\n"
+           "                    brimlo-server service: http://127.0.0.1:9191/json\n"
            "  -h, --help        show this help\n"
            "  -V, --version     show the version\n";
 }
@@ -96,6 +99,11 @@ ParsedArgs parseArgs(const std::vector<std::string>& args)
         } else if (arg == "--procfs" || arg == "--sysfs") {
             if (!takeValue() || value.empty()) return fail("option " + arg + " needs a directory");
             (arg == "--procfs" ? o.roots.proc : o.roots.sys) = value;
+        } else if (arg == "--power-from") {
+            if (!takeValue()) return fail("option --power-from needs an address");
+            o.powerFrom = parsePowerFrom(value);
+            if (!o.powerFrom)
+                return fail("invalid address '" + value + "': expected http://127.0.0.1:PORT/json, on this machine");
         } else if (arg == "--home") {
             if (!takeValue() || value.empty()) return fail("option --home needs a directory");
             o.roots.home = value;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "server/readers/RemotePower.h"
 #include "server/readers/Roots.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@ struct Options {
     int port = 19191;
     int intervalMs = 1000;
     Roots roots; // where /proc and /sys are read from (a container mounts the host's elsewhere), and the home folder
+    // Power figures from another server on this machine when no energy counter is readable here.
+    std::optional<RemotePowerSource> powerFrom;
 };
 
 struct ParsedArgs {

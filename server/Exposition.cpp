@@ -98,10 +98,67 @@ void addTemps(Family& f, const std::vector<TempInput>& inputs,
         if (values[i]) f.add({{"chip", inputs[i].chip}, {"sensor", sensors[i]}}, *values[i]);
 }
 
-std::string_view baseName(std::string_view path)
+bool inHwmon(const std::string& path, const std::string& hwmon)
 {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return !hwmon.empty() && path.find("/" + hwmon + "/") != std::string::npos;
+}
+
+void addGpus(std::string& out, const GpuMeter::Result& m, const Sampler::Sources& src, const Reading& r)
+{
+    const auto& gpus = m.gpus;
+    struct Gauge {
+        const char* name;
+        const char* help;
+        std::optional<double> (*value)(const GpuFigures&);
+    };
+    const Gauge gauges[] = {
+        {"brimlo_gpu_asleep", "1 while the GPU is runtime-suspended (and nothing else of it is read).",
+         [](const GpuFigures& g) -> std::optional<double> { return g.asleep ? 1.0 : 0.0; }},
+        {"brimlo_gpu_busy_ratio", "Share of time the GPU was busy, 0 to 1.",
+         [](const GpuFigures& g) { return g.usage; }},
+        {"brimlo_gpu_frequency_hertz", "Current GPU clock; 0 while it idles.",
+         [](const GpuFigures& g) { return g.freqMHz ? std::optional(*g.freqMHz * 1e6) : std::nullopt; }},
+        {"brimlo_gpu_frequency_max_hertz", "Highest clock the GPU runs at.",
+         [](const GpuFigures& g) { return g.maxFreqMHz ? std::optional(*g.maxFreqMHz * 1e6) : std::nullopt; }},
+        {"brimlo_gpu_power_watts", "Power the GPU draws, as its driver, NVML or RAPL's uncore domain tell.",
+         [](const GpuFigures& g) { return g.powerW; }},
+        {"brimlo_gpu_memory_used_bytes", "GPU memory in use.",
+         [](const GpuFigures& g) { return g.vramUsed ? std::optional(double(*g.vramUsed)) : std::nullopt; }},
+        {"brimlo_gpu_memory_size_bytes", "GPU memory of the card (an integrated GPU's carve-out).",
+         [](const GpuFigures& g) { return g.vramTotal ? std::optional(double(*g.vramTotal)) : std::nullopt; }},
+    };
+    for (const Gauge& gauge : gauges) {
+        Family f(out, gauge.name, "gauge", gauge.help);
+        for (const GpuFigures& g : gpus)
+            if (const auto v = gauge.value(g)) f.add({{"gpu", g.bus}, {"name", g.name}}, *v);
+    }
+    {
+        // Each GPU's own sensor; the sensors of the GPU figure found elsewhere go by chip.
+        Family f(out, "brimlo_gpu_temperature_celsius", "gauge",
+                 "Temperature of each GPU, or of the sensors the GPU temperature is the mean of.");
+        bool own = false;
+        for (const GpuFigures& g : gpus)
+            if (g.tempC) {
+                f.add({{"gpu", g.bus}, {"name", g.name}}, *g.tempC);
+                own = true;
+            }
+        if (!own) {
+            std::vector<TempInput> others;
+            std::vector<std::optional<double>> values;
+            for (std::size_t i = 0; i < src.gpuTemps.size() && i < r.gpuTemps.size(); ++i) {
+                bool mine = false;
+                for (const GpuSource& g : src.gpus)
+                    mine = mine || inHwmon(src.gpuTemps[i].path, g.hwmon);
+                if (mine) continue;
+                others.push_back(src.gpuTemps[i]);
+                values.push_back(r.gpuTemps[i]);
+            }
+            addTemps(f, others, values);
+        }
+    }
+    if (m.npu)
+        Family(out, "brimlo_npu_busy_ratio", "gauge", "Share of time the NPU was busy, 0 to 1.")
+            .add({{"name", m.npu->name}}, m.npu->usage);
 }
 
 } // namespace
@@ -205,28 +262,7 @@ std::string Exposition::render(const Reading& r, const Sampler::Sources& src)
         addTemps(f, src.cpuTemps, r.cpuTemps);
     }
 
-    const std::string_view gpu = src.gpu ? baseName(src.gpu->card) : std::string_view();
-    if (src.gpu && r.gpu) {
-        const GpuReading& g = *r.gpu;
-        if (g.hasUsage)
-            Family(out, "brimlo_gpu_busy_ratio", "gauge", "Share of time the GPU was busy, 0 to 1.")
-                .add({{"gpu", gpu}}, g.usage);
-        if (g.hasFreq)
-            Family(out, "brimlo_gpu_frequency_hertz", "gauge", "Current GPU clock; 0 while it sleeps.")
-                .add({{"gpu", gpu}}, g.freqMHz * 1e6);
-    }
-    if (src.gpu && !src.gpu->stepsMHz.empty())
-        Family(out, "brimlo_gpu_frequency_max_hertz", "gauge", "Highest clock the GPU runs at.")
-            .add({{"gpu", gpu}}, src.gpu->stepsMHz.back() * 1e6);
-    {
-        Family f(out, "brimlo_gpu_temperature_celsius", "gauge",
-                 "Temperature of each sensor the GPU temperature is the mean of.");
-        addTemps(f, src.gpuTemps, r.gpuTemps);
-    }
-    if (src.gpu && r.gpu && r.gpu->powerW)
-        Family(out, "brimlo_gpu_power_watts", "gauge", "Power the GPU's driver reports it draws.")
-            .add({{"gpu", gpu}}, *r.gpu->powerW);
-
+    addGpus(out, gpuMeter_.measure(gpuLook(src, r), r.time), src, r);
     if (r.mem.ramTotal > 0) {
         const std::pair<const char*, const char*> names[] = {
             {"brimlo_memory_total_bytes", "Memory the kernel manages."},

@@ -22,6 +22,9 @@ inline constexpr std::string_view kExpositionContentType = "text/plain; version=
 class Exposition {
 public:
     std::string render(const Reading& r, const Sampler::Sources& src);
+    // Takes the readings the first scrape's rates (GPU load from fdinfo, GPU power
+    // from energy) are measured from.
+    void prime(const Reading& r, const Sampler::Sources& src) { gpuMeter_.measure(gpuLook(src, r), r.time); }
 
 private:
     struct Ticks {
@@ -36,6 +39,7 @@ private:
 
     std::vector<Ticks> ticks_; // per CPU, the highest seen
     std::map<std::string, Total> energy_;
+    GpuMeter gpuMeter_; // rates between scrapes, apart from the samples' window
     DiskTotals disks_;
 };
 

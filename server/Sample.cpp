@@ -1,5 +1,7 @@
 #include "server/Sample.h"
 
+#include "figures/Wire.h"
+
 #include "server/readers/Text.h"
 
 #include <algorithm>
@@ -38,40 +40,92 @@ void appendPair(std::string& out, double freq, double usage)
     out += ']';
 }
 
+void appendGpu(std::string& out, const GpuFigures& g)
+{
+    out += "{\"name\":";
+    out += jsonString(g.name);
+    out += ",\"vendor\":";
+    out += jsonString(g.vendor);
+    out += ",\"driver\":";
+    out += jsonString(g.driver);
+    out += ",\"bus\":";
+    out += jsonString(g.bus);
+    out += g.integrated ? ",\"kind\":\"integrated\"" : ",\"kind\":\"discrete\"";
+    out += g.asleep ? ",\"state\":\"asleep\"" : ",\"state\":\"active\"";
+    const std::pair<const char*, const std::optional<double>&> figures[] = {
+        {"usage", g.usage}, {"freq_mhz", g.freqMHz}, {"max_freq_mhz", g.maxFreqMHz},
+        {"temp_c", g.tempC}, {"power_w", g.powerW},
+    };
+    for (const auto& [key, value] : figures) {
+        if (!value) continue;
+        out += ",\"";
+        out += key;
+        out += "\":";
+        appendJsonNumber(out, *value);
+    }
+    const std::pair<const char*, const std::optional<std::uint64_t>&> bytes[] = {
+        {"vram_used_bytes", g.vramUsed}, {"vram_total_bytes", g.vramTotal}};
+    for (const auto& [key, value] : bytes) {
+        if (!value) continue;
+        out += ",\"";
+        out += key;
+        out += "\":";
+        appendNumber(out, *value);
+    }
+    out += g.partial ? ",\"partial\":true}" : ",\"partial\":false}";
+}
+
 void appendBool(std::string& out, bool v)
 {
     out += v ? "true" : "false";
 }
 
 // The network, battery and home volume members, each only when measured.
+// ,"name": (without the comma first in an object)
+void appendKey(std::string& o, std::string_view name, bool first = false)
+{
+    if (!first)
+        o += ',';
+    o += '"';
+    o += name;
+    o += "\":";
+}
+
 void appendReadings(std::string& o, const Sample& s)
 {
+    namespace key = wire::key;
     if (const auto& n = s.network) {
-        o += ",\"network\":{\"down_bps\":";
+        appendKey(o, key::network);
+        o += '{';
+        appendKey(o, key::downBps, true);
         appendJsonNumber(o, n->downBps);
-        o += ",\"up_bps\":";
+        appendKey(o, key::upBps);
         appendJsonNumber(o, n->upBps);
-        o += ",\"rx_bytes\":";
+        appendKey(o, key::rxBytes);
         appendNumber(o, n->rxBytes);
-        o += ",\"tx_bytes\":";
+        appendKey(o, key::txBytes);
         appendNumber(o, n->txBytes);
         o += '}';
     }
     if (const auto& b = s.battery) {
-        o += ",\"battery\":{\"level\":";
+        appendKey(o, key::battery);
+        o += '{';
+        appendKey(o, key::level, true);
         appendJsonNumber(o, b->level.value_or(0.0));
-        o += ",\"on_battery\":";
+        appendKey(o, key::onBattery);
         appendBool(o, b->onBattery);
-        o += ",\"charging\":";
+        appendKey(o, key::charging);
         appendBool(o, b->charging);
         o += '}';
     }
     if (const auto& d = s.disk) {
-        o += ",\"disk\":{\"free_bytes\":";
+        appendKey(o, key::disk);
+        o += '{';
+        appendKey(o, key::freeBytes, true);
         appendNumber(o, d->freeBytes);
-        o += ",\"total_bytes\":";
+        appendKey(o, key::totalBytes);
         appendNumber(o, d->totalBytes);
-        o += ",\"medium\":";
+        appendKey(o, key::medium);
         o += jsonString(d->medium);
         o += '}';
     }
@@ -226,9 +280,12 @@ std::string toJson(const Sample& s, SocJson& socJson)
         appendJsonNumber(o, value);
     }
     if (!s.unmeasured.fans) {
-        o += ",\"fans\":{\"max_rpm\":";
+        appendKey(o, wire::key::fans);
+        o += '{';
+        appendKey(o, wire::key::maxRpm, true);
         appendNumber(o, s.fans.maxRpm);
-        o += ",\"fans\":[";
+        appendKey(o, wire::key::fans);
+        o += '[';
         for (const FanSpeed& f : s.fans.fans) {
             o += o.back() == '[' ? "{\"name\":" : ",{\"name\":";
             o += jsonString(f.name);
@@ -239,9 +296,11 @@ std::string toJson(const Sample& s, SocJson& socJson)
         o += "]}";
     }
     if (!s.unmeasured.diskIo) {
-        o += ",\"disk_io\":{\"read_bps\":";
+        appendKey(o, wire::key::diskIo);
+        o += '{';
+        appendKey(o, wire::key::readBps, true);
         appendJsonNumber(o, s.diskIo.readBps);
-        o += ",\"write_bps\":";
+        appendKey(o, wire::key::writeBps);
         appendJsonNumber(o, s.diskIo.writeBps);
         o += ",\"read_bytes\":";
         appendNumber(o, s.diskIo.readBytes);
@@ -251,30 +310,50 @@ std::string toJson(const Sample& s, SocJson& socJson)
     }
     o += ",\"soc\":";
     o += socJson.of(s.soc);
+    o += ",\"gpus\":[";
+    for (std::size_t i = 0; i < s.gpus.size(); ++i) {
+        if (i) o += ',';
+        appendGpu(o, s.gpus[i]);
+    }
+    o += ']';
+    if (s.gpuShown >= 0 && static_cast<std::size_t>(s.gpuShown) < s.gpus.size()) {
+        o += ",\"gpu_shown\":";
+        appendNumber(o, static_cast<std::uint64_t>(s.gpuShown));
+    }
+    if (s.npu) {
+        o += ",\"npu\":{\"usage\":";
+        appendJsonNumber(o, s.npu->usage);
+        o += ",\"name\":";
+        o += jsonString(s.npu->name);
+        o += '}';
+    }
     appendReadings(o, s);
-    o += ",\"unmeasured\":[";
-    const std::pair<const char*, bool> unmeasured[] = {
-        {"cpu_temp", s.unmeasured.cpuTemp},
-        {"gpu_temp", s.unmeasured.gpuTemp},
-        {"power", s.unmeasured.power},
-        {"sys_power", s.unmeasured.sysPower},
-        {"gpu", s.unmeasured.gpu},
-        {"ane", s.unmeasured.ane},
-        {"memory_kind", s.unmeasured.memoryKind},
-        {"network", !s.network},
-        {"battery", !s.battery},
-        {"battery_level", s.battery && !s.battery->level},
-        {"disk", !s.disk},
-        {"fans", s.unmeasured.fans},
-        {"disk_io", s.unmeasured.diskIo},
-    };
+    o += ",\"";
+    o += wire::key::unmeasured;
+    o += "\":[";
+    using wire::Missing;
+    std::array<bool, wire::kMissingCount> missing{};
+    const auto set = [&missing](Missing m, bool is) { missing[static_cast<std::size_t>(m)] = is; };
+    set(Missing::CpuTemp, s.unmeasured.cpuTemp);
+    set(Missing::GpuTemp, s.unmeasured.gpuTemp);
+    set(Missing::Power, s.unmeasured.power);
+    set(Missing::SysPower, s.unmeasured.sysPower);
+    set(Missing::Gpu, s.unmeasured.gpu);
+    set(Missing::Ane, s.unmeasured.ane);
+    set(Missing::MemoryKind, s.unmeasured.memoryKind);
+    set(Missing::Network, !s.network);
+    set(Missing::Battery, !s.battery);
+    set(Missing::BatteryLevel, s.battery && !s.battery->level);
+    set(Missing::Disk, !s.disk);
+    set(Missing::Fans, s.unmeasured.fans);
+    set(Missing::DiskIo, s.unmeasured.diskIo);
     bool first = true;
-    for (const auto& [name, missing] : unmeasured) {
-        if (!missing) continue;
+    for (std::size_t i = 0; i < wire::kMissingCount; ++i) {
+        if (!missing[i]) continue;
         if (!first) o += ',';
         first = false;
         o += '"';
-        o += name;
+        o += wire::kMissingNames[i];
         o += '"';
     }
     o += "]}";

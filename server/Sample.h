@@ -67,6 +67,31 @@ struct DiskFigures {
     const char* medium = "unknown"; // "ssd", "hdd" or "unknown"
 };
 
+// One GPU of the machine as the sample's "gpus" list gives it; a figure not known is absent.
+struct GpuFigures {
+    std::string name;
+    std::string vendor; // "intel", "amd", "nvidia"
+    std::string driver;
+    std::string bus; // PCI slot
+    bool integrated = false;
+    bool asleep = false; // runtime-suspended: no figures, and none read
+    std::optional<double> usage; // 0..1
+    std::optional<double> freqMHz;
+    std::optional<double> maxFreqMHz;
+    std::optional<double> tempC;
+    std::optional<double> powerW;
+    std::optional<std::uint64_t> vramUsed;
+    std::optional<std::uint64_t> vramTotal;
+    // The load counts only the clients this server could look at (fdinfo of other
+    // users' processes is closed to it).
+    bool partial = false;
+};
+
+struct NpuFigures {
+    std::string name;
+    double usage = 0; // 0..1
+};
+
 // One served sample. Usage figures are ratios 0-1, powers watts, temperatures °C.
 struct Sample {
     double cpuTempAvg = 0;
@@ -93,6 +118,9 @@ struct Sample {
     FanSpeeds fans;
     DiskIo diskIo;
     Unmeasured unmeasured;
+    std::vector<GpuFigures> gpus;
+    int gpuShown = -1; // the GPU the top-level GPU figures describe, an index in gpus
+    std::optional<NpuFigures> npu;
     // Each named in "unmeasured" when absent: no readable counters or no earlier
     // reading to measure from, no system battery, no volume to ask.
     std::optional<NetworkFigures> network;

@@ -27,6 +27,8 @@ public:
     std::shared_ptr<const std::string> reply(double now);
     // The same for the metrics.
     std::shared_ptr<const std::string> metricsReply(double now);
+    // Reads the machine for the first scrape's rates to be measured from.
+    void primeMetrics(double now) { exposition_.prime(sampler_.read(now), sampler_.sources()); }
     std::uint64_t samplesTaken() const { return taken_; }
 
 private:

@@ -14,6 +14,8 @@ namespace server {
 namespace {
 
 constexpr double kRetryAfterFailureSeconds = 1.0;
+// The other server answers on loopback at once; a stalled one must not hold every sample.
+constexpr int kRemotePowerTimeoutMs = 200;
 // The CPUs' own files are looked at again this many rediscoveries apart.
 constexpr double kCpuRediscoverFactor = 10.0;
 
@@ -69,6 +71,8 @@ Sampler::Sampler(Roots roots, double rediscoverSeconds)
       cpuinfoPath_(roots_.proc + "/cpuinfo"),
       diskstatsPath_(roots_.proc + "/diskstats"),
       rediscoverSeconds_(rediscoverSeconds),
+      drmClients_(roots_.proc),
+      nvml_(roots_.nvmlLibrary),
       netDevPath_(roots_.proc + "/net/dev")
 {}
 
@@ -106,7 +110,9 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
         slow_.due = true;
         slow_.charge.reset(); // another battery's level says nothing of this one
     }
-    s.gpu = discoverGpu(roots_);
+    s.gpus = discoverGpus(roots_, &src_.gpus);
+    s.npu = discoverNpu(roots_);
+    nvml_.retry();
     s.homeMedium = homeMedium();
     s.fans = discoverFans(roots_);
     s.disks = discoverDisks(roots_, files_.read(diskstatsPath_).value_or(""));
@@ -124,7 +130,6 @@ void Sampler::discover(double now, const ProcStat& stat, const MemInfo& mem)
     s.soc.pcpuCores = clampU8(s.topology.performance.cores);
     s.soc.ecpuFreqs = s.topology.efficiency.stepsMHz;
     s.soc.pcpuFreqs = s.topology.performance.stepsMHz;
-    if (s.gpu) s.soc.gpuFreqs = s.gpu->stepsMHz;
 
     src_ = std::move(s);
     discoveredAt_ = now;
@@ -169,6 +174,12 @@ void Sampler::prime(double now)
     prevEnergy_.clear();
     for (const EnergyCounter& c : src_.energy)
         if (auto v = readU64(c.path)) prevEnergy_[c.path] = *v;
+    Reading r;
+    r.time = now;
+    for (const EnergyCounter& c : src_.energy)
+        r.energy.push_back(prevEnergy_.count(c.path) ? std::optional(prevEnergy_[c.path]) : std::nullopt);
+    readGpus(r);
+    gpuMeter_.measure(gpuLook(src_, r), now);
     diskTotals_.add(src_.disks, parseDiskStats(files_.read(diskstatsPath_).value_or(""), src_.disks));
     prevTime_ = now;
     prevNet_ = readNetDev(files_, netDevPath_);
@@ -234,6 +245,7 @@ std::optional<std::uint64_t> Sampler::readCounter(const std::string& path)
 Reading Sampler::read(double now)
 {
     Reading r;
+    r.time = now;
     r.stat = readStat();
     r.mem = parseMemInfo(files_.read(meminfoPath_).value_or(""));
     const double age = now - discoveredAt_;
@@ -243,10 +255,7 @@ Reading Sampler::read(double now)
     readClocks(r);
     r.cpuTemps = readTemps(src_.cpuTemps);
     r.gpuTemps = readTemps(src_.gpuTemps);
-    if (src_.gpu) {
-        r.gpu = readGpu(*src_.gpu);
-        stale_ = stale_ || r.gpu->failed;
-    }
+    readGpus(r);
     bool psys = false;
     for (const EnergyCounter& c : src_.energy) {
         r.energy.push_back(readCounter(c.path));
@@ -283,14 +292,13 @@ Reading Sampler::read(double now)
     return r;
 }
 
-void Sampler::measurePower(const Reading& r, double now, Sample& s)
+void Sampler::measurePower(const Reading& r, double now, Sample& s, std::optional<double> shownGpuPower)
 {
     const double dt = now - prevTime_;
     double watts[5] = {};
     bool present[5] = {};
     bool read[5] = {};
-    const std::optional<double> amdGpuPower = r.gpu ? r.gpu->powerW : std::nullopt;
-    bool measured = amdGpuPower.has_value();
+    bool measured = shownGpuPower.has_value();
     std::map<std::string, std::uint64_t> energy;
     for (std::size_t i = 0; i < src_.energy.size(); ++i) {
         const EnergyCounter& c = src_.energy[i];
@@ -311,7 +319,7 @@ void Sampler::measurePower(const Reading& r, double now, Sample& s)
     auto has = [&](K k) { return present[static_cast<std::size_t>(k)]; };
 
     s.cpuPower = has(K::Core) ? w(K::Core) : w(K::Package);
-    s.gpuPower = has(K::Uncore) ? w(K::Uncore) : amdGpuPower.value_or(0.0);
+    s.gpuPower = shownGpuPower ? *shownGpuPower : w(K::Uncore);
     s.ramPower = w(K::Dram);
     bool systemMeasured = false;
     if (has(K::Psys)) {
@@ -323,6 +331,19 @@ void Sampler::measurePower(const Reading& r, double now, Sample& s)
         // On mains the battery says nothing about the system's draw.
         if (batteryDrawMeasured(b)) measured = systemMeasured = true;
     }
+    // Without a counter of its own (RAPL is root-only), the system service's figures:
+    // averaged over its own samples, at least a second apart.
+    if (src_.energy.empty() && powerFrom_)
+        if (const auto remote = fetchRemotePower(*powerFrom_, kRemotePowerTimeoutMs); remote && remote->measured) {
+            s.cpuPower = remote->cpu;
+            s.ramPower = remote->ram;
+            if (!shownGpuPower) s.gpuPower = remote->gpu;
+            if (!systemMeasured && remote->sysMeasured) {
+                s.sysPower = remote->sys;
+                systemMeasured = true;
+            }
+            measured = true;
+        }
     s.unmeasured.power = !measured;
     s.unmeasured.sysPower = !systemMeasured;
     s.anePower = 0; // no neural-engine or GPU-memory rail on Linux
@@ -367,18 +388,13 @@ Sample Sampler::take(double now)
     s.unmeasured.cpuTemp = !cpuTemp;
     s.unmeasured.gpuTemp = !gpuTemp;
 
-    if (r.gpu) {
-        s.gpuUsage = r.gpu->usage;
-        s.gpuFreqMHz = r.gpu->freqMHz;
-        s.unmeasured.gpu = !r.gpu->hasUsage;
-    } else {
-        s.unmeasured.gpu = true;
-    }
-    measurePower(r, now, s);
+    s.soc = src_.soc;
+    measureGpus(r, now, s);
+    const GpuFigures* shown = s.gpuShown >= 0 ? &s.gpus[static_cast<std::size_t>(s.gpuShown)] : nullptr;
+    measurePower(r, now, s, shown ? shown->powerW : std::nullopt);
     measureNetwork(r, now, s);
     if (r.charge) s.battery = BatteryFigures{r.charge->level, r.charge->onBattery, r.charge->charging};
     if (r.home) s.disk = DiskFigures{r.home->freeBytes, r.home->totalBytes, mediumName(src_.homeMedium)};
-    s.soc = src_.soc;
     s.fans = fanSpeeds(src_.fans, r.fans);
     s.unmeasured.fans = s.fans.fans.empty();
     s.diskIo = diskIo(diskTotals_.add(src_.disks, r.disks), diskTotals_.all(), now - prevTime_);

@@ -3,13 +3,18 @@
 #include "server/readers/Battery.h"
 #include "server/readers/CpuInfo.h"
 #include "server/readers/CpuTopology.h"
+#include "server/readers/DrmClients.h"
 #include "server/readers/DiskIo.h"
 #include "server/readers/Fans.h"
 #include "server/readers/Files.h"
 #include "server/readers/Gpu.h"
+#include "server/GpuMeter.h"
 #include "server/readers/MemInfo.h"
+#include "server/readers/Npu.h"
+#include "server/readers/Nvml.h"
 #include "server/readers/Network.h"
 #include "server/readers/Power.h"
+#include "server/readers/RemotePower.h"
 #include "server/readers/ProcStat.h"
 #include "server/readers/Roots.h"
 #include "server/Sample.h"
@@ -27,6 +32,7 @@ namespace server {
 // One look at the machine: the counters as the kernel keeps them and the
 // readings as they are now. The lists run parallel to the sampler's sources.
 struct Reading {
+    double time = 0; // when it was taken, on the sampler's clock
     ProcStat stat;
     MemInfo mem;
     // The mean clock of the cluster's CPUs; none when none of them has a readable one.
@@ -34,7 +40,10 @@ struct Reading {
     std::optional<double> pcpuMHz;
     std::vector<std::optional<double>> cpuTemps; // °C; none: unreadable or a sensor fault
     std::vector<std::optional<double>> gpuTemps;
-    std::optional<GpuReading> gpu;
+    std::vector<GpuReading> gpus;                 // parallel to the sources' GPUs
+    std::vector<std::optional<NvmlFigures>> nvml; // the same, for NVIDIA's
+    DrmClients::Pass drm;                         // the DRM clients' fdinfo
+    std::optional<std::uint64_t> npuBusyUs;
     std::vector<std::optional<std::uint64_t>> energy;      // µJ
     std::vector<std::optional<std::uint64_t>> hwmonEnergy; // µJ
     std::optional<BatteryReading> battery; // read only where no psys counter tells the system's draw
@@ -80,7 +89,8 @@ public:
         std::vector<EnergyCounter> energy;
         std::vector<HwmonEnergy> hwmonEnergy;
         std::optional<Battery> battery;
-        std::optional<GpuSource> gpu;
+        std::vector<GpuSource> gpus;
+        std::optional<NpuSource> npu;
         SocInfo soc;
         CpuInfo cpuinfo; // read again per sample unless its MHz figures are constant or absent
         StorageMedium homeMedium = StorageMedium::Unknown; // of the volume holding roots.home
@@ -89,6 +99,11 @@ public:
     };
     // What read() and take() read, as of their last call.
     const Sources& sources() const { return src_; }
+    // Power figures from another server's samples while no energy counter is readable here.
+    void setPowerFrom(std::optional<RemotePowerSource> source) { powerFrom_ = std::move(source); }
+
+    // Each process's GPU busy share over the window of the last take(), by PID.
+    const std::unordered_map<int, double>& gpuProcessUse() const { return gpuMeter_.processUse(); }
 
 private:
     void discover(double now, const ProcStat& stat, const MemInfo& mem);
@@ -98,7 +113,9 @@ private:
     // The counter at path; a failed read marks the sources stale.
     std::optional<std::uint64_t> readCounter(const std::string& path);
     // Also marks the power figures unmeasured when no source gave a reading.
-    void measurePower(const Reading& r, double now, Sample& s);
+    void measurePower(const Reading& r, double now, Sample& s, std::optional<double> shownGpuPower);
+    void readGpus(Reading& r);
+    void measureGpus(const Reading& r, double now, Sample& s);
     // Worked out again only when the home folder moved to another file system.
     StorageMedium homeMedium();
     // The battery's status, read once for the draw and the charge.
@@ -129,6 +146,12 @@ private:
     std::optional<SocInfo> fixedSoc_;
     std::uint64_t fixedSocMemTotal_ = 0;
     double prevTime_ = 0;
+    DrmClients drmClients_;
+    Nvml nvml_;
+    GpuMeter gpuMeter_;
+    std::optional<RemotePowerSource> powerFrom_;
+    double nvmlRestUntil_ = -1; // NVML is not opened again before this time
+    int nvmlIdleReads_ = 0;
 
     std::string netDevPath_;
     NetworkTotals netTotals_;
@@ -143,5 +166,8 @@ private:
     } slow_;
     std::optional<std::uint64_t> homeDev_; // the device number homeMedium was worked out for
 };
+
+// The GPU parts of a reading, for a GpuMeter.
+GpuLook gpuLook(const Sampler::Sources& src, const Reading& r);
 
 } // namespace server

@@ -140,8 +140,10 @@ int serve(const Options& options, const ServerLimits& limits)
     // sample and none while nobody polls. The first request is answered at once,
     // measured from the readings taken here.
     Sampler sampler(options.roots);
+    sampler.setPowerFrom(options.powerFrom);
     sampler.prime(monotonicSeconds());
     SampleCache cache(sampler, options.intervalMs / 2000.0);
+    cache.primeMetrics(monotonicSeconds());
     server.setSampleSource([&cache](Resource resource) {
         return resource == Resource::Metrics ? cache.metricsReply(monotonicSeconds())
                                              : cache.reply(monotonicSeconds());

@@ -13,6 +13,10 @@ struct Roots {
     std::string home = "/";
     // Where the device links that mounts name as their source are followed.
     std::string dev = "/dev";
+    // The PCI ID database (Debian's pci.ids package), for the GPUs' names.
+    std::string pciIds = "/usr/share/misc/pci.ids";
+    // NVIDIA's management library, as dlopen looks for it.
+    std::string nvmlLibrary = "libnvidia-ml.so.1";
 };
 
 } // namespace server

@@ -1,5 +1,7 @@
 #include "server/readers/StorageMedium.h"
 
+#include "figures/Wire.h"
+
 #include "server/readers/Files.h"
 #include "server/readers/Text.h"
 
@@ -86,13 +88,13 @@ const char* mediumName(StorageMedium m)
 {
     switch (m) {
     case StorageMedium::SolidState:
-        return "ssd";
+        return wire::kSolidState.data();
     case StorageMedium::Rotational:
-        return "hdd";
+        return wire::kRotational.data();
     case StorageMedium::Unknown:
         break;
     }
-    return "unknown";
+    return wire::kUnknownMedium.data();
 }
 
 std::vector<std::string> mountSources(std::string_view mountinfo, unsigned major, unsigned minor)

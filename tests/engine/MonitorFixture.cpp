@@ -64,5 +64,7 @@ MonitorConfig MonitorPlace::config(quint16 port) const
     c.bundlePath = bundle();
     c.homePath = home();
     c.defaults = defaults.get();
+    // The machine's own service unit, if any, is not this test's.
+    c.powerServiceUnit = home() + QStringLiteral("/brimlo-server.service");
     return c;
 }

@@ -221,3 +221,19 @@ TEST(ServerProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
     EXPECT_LT(clock.elapsed(), ChildProcess::terminateGraceMs);
 }
 
+
+// Where the system's metrics service is installed (it may read the CPU's energy
+// counters, a desktop user may not), our server takes its power figures from it.
+TEST(ServerProcess, TakesPowerFromTheSystemsServiceWhereItIsInstalled)
+{
+    MonitorPlace place;
+    place.installFakeServer();
+    MonitorConfig config = place.config(unusedLoopbackPort());
+    QFile unit(config.powerServiceUnit);
+    ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+    unit.close();
+    SystemMonitor m(config);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return place.launches().size() == 1; }, kPatience));
+    EXPECT_TRUE(argsOf(place.launches()[0]).endsWith(QStringLiteral(" --power-from http://127.0.0.1:9191/json")))
+        << argsOf(place.launches()[0]).toStdString();
+}

@@ -117,3 +117,44 @@ TEST(Args, RejectedCommandLinesSayWhy)
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
     }
 }
+
+// Power is taken from another server on this machine only: a loopback address.
+TEST(Args, PowerFromOnlyThisMachine)
+{
+    struct Case {
+        const char* url;
+        const char* host; // nullptr: refused
+        int port;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9191/json", "127.0.0.1", 9191, "/json"},
+        {"http://localhost:9191/json", "127.0.0.1", 9191, "/json"},
+        {"http://127.8.9.10:9191", "127.8.9.10", 9191, "/json"},
+        {"http://[::1]:9191/json", "::1", 9191, "/json"},
+        {"http://127.0.0.1/json", "127.0.0.1", 80, "/json"},
+        {"http://10.0.0.5:9191/json", nullptr, 0, ""},
+        {"http://0.0.0.0:9191/json", nullptr, 0, ""},
+        {"http://[::]:9191/json", nullptr, 0, ""},
+        {"http://example.org:9191/json", nullptr, 0, ""},
+        {"https://127.0.0.1:9191/json", nullptr, 0, ""},
+        {"http://127.0.0.1:99999/json", nullptr, 0, ""},
+        {"http://127.0.0.1:91a/json", nullptr, 0, ""},
+        {"http://127.0.0.1:9191/js on", nullptr, 0, ""},
+        {"127.0.0.1:9191", nullptr, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto r = parseArgs({"serve", "--power-from", c.url});
+        ASSERT_EQ(r.ok, c.host != nullptr) << r.error;
+        if (!c.host) {
+            EXPECT_NE(r.error.find(c.url), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.options.powerFrom);
+        EXPECT_EQ(r.options.powerFrom->host, c.host);
+        EXPECT_EQ(r.options.powerFrom->port, c.port);
+        EXPECT_EQ(r.options.powerFrom->path, c.path);
+    }
+    EXPECT_FALSE(parseArgs({"serve"}).options.powerFrom);
+}

@@ -79,6 +79,14 @@ std::pair<double, int> sumOf(const Series& s, const std::string& name, const std
     return {sum, n};
 }
 
+// The one series of a family whose labels contain `part`, or -1.
+double value(const Series& s, const std::string& name, const std::string& part)
+{
+    const auto [sum, n] = sumOf(s, name, part);
+    EXPECT_LE(n, 1) << name << " " << part;
+    return n == 0 ? -1 : sum;
+}
+
 class ExpositionOnMachine : public testing::TestWithParam<RecordedMachine> {};
 
 // Two looks, a recording's seconds apart: gauges equal the sample's figures, and the
@@ -87,13 +95,13 @@ TEST_P(ExpositionOnMachine, AgreesWithTheSampleOfTheSameReadings)
 {
     const RecordedMachine m = GetParam();
     TempTree tree;
-    tree.overlay(fixtureDir(m.name) / "root");
+    overlayRoot(tree, m.name);
     std::filesystem::create_directory(tree.path() / "home");
     server::Sampler sampler(rootsOf(tree));
     server::Exposition exposition;
     sampler.prime(100.0);
     const Series before = parseExposition(exposition.render(sampler.read(100.0), sampler.sources()));
-    tree.overlay(fixtureDir(m.name) / "later");
+    overlayLater(tree, m.name);
     const Series after =
         parseExposition(exposition.render(sampler.read(100.0 + m.seconds), sampler.sources()));
     const server::Sample s = sampler.take(100.0 + m.seconds);
@@ -144,20 +152,39 @@ TEST_P(ExpositionOnMachine, AgreesWithTheSampleOfTheSameReadings)
     if (cpuTemps) {
         EXPECT_NEAR(cpuTempSum / cpuTemps, s.cpuTempAvg, 1e-9);
     }
+    // The GPU figures of the sample are those of the GPU it shows; /metrics has every GPU.
+    const server::GpuFigures* shown =
+        s.gpuShown >= 0 ? &s.gpus[static_cast<std::size_t>(s.gpuShown)] : nullptr;
+    const std::string ofShown = shown ? "gpu=\"" + shown->bus + "\"" : "gpu=";
+    EXPECT_EQ(sumOf(after, "brimlo_gpu_asleep").second, static_cast<int>(s.gpus.size()));
     const auto [gpuTempSum, gpuTemps] = sumOf(after, "brimlo_gpu_temperature_celsius");
     EXPECT_EQ(gpuTemps == 0, s.unmeasured.gpuTemp);
-    if (gpuTemps) {
+    if (shown && shown->tempC) {
+        EXPECT_EQ(value(after, "brimlo_gpu_temperature_celsius", ofShown), s.gpuTempAvg);
+    } else if (gpuTemps) {
         EXPECT_NEAR(gpuTempSum / gpuTemps, s.gpuTempAvg, 1e-9);
     }
 
-    const auto [gpuBusy, gpus] = sumOf(after, "brimlo_gpu_busy_ratio");
+    const auto [gpuBusy, gpus] = sumOf(after, "brimlo_gpu_busy_ratio", ofShown);
     EXPECT_EQ(gpus == 0, s.unmeasured.gpu);
     if (gpus) {
         EXPECT_EQ(gpuBusy, s.gpuUsage);
     }
-    const auto [gpuHz, gpuClocks] = sumOf(after, "brimlo_gpu_frequency_hertz");
+    const auto [gpuHz, gpuClocks] = sumOf(after, "brimlo_gpu_frequency_hertz", ofShown);
     EXPECT_EQ(gpuHz, s.gpuFreqMHz * 1e6);
     EXPECT_LE(gpuClocks, 1);
+    for (const server::GpuFigures& g : s.gpus) {
+        SCOPED_TRACE(g.bus);
+        const std::string of = "gpu=\"" + g.bus + "\"";
+        EXPECT_EQ(value(after, "brimlo_gpu_asleep", of), g.asleep ? 1 : 0);
+        EXPECT_EQ(value(after, "brimlo_gpu_busy_ratio", of), g.usage.value_or(-1));
+        EXPECT_EQ(value(after, "brimlo_gpu_power_watts", of), g.powerW.value_or(-1));
+        EXPECT_EQ(value(after, "brimlo_gpu_memory_used_bytes", of),
+                  g.vramUsed ? static_cast<double>(*g.vramUsed) : -1);
+        EXPECT_EQ(value(after, "brimlo_gpu_memory_size_bytes", of),
+                  g.vramTotal ? static_cast<double>(*g.vramTotal) : -1);
+    }
+    EXPECT_EQ(value(after, "brimlo_npu_busy_ratio", "name="), s.npu ? s.npu->usage : -1);
 
     // The energy counters' rates are the sample's power figures.
     const auto watts = [&](const std::string& rail) {
@@ -167,7 +194,7 @@ TEST_P(ExpositionOnMachine, AgreesWithTheSampleOfTheSameReadings)
     };
     const double core = watts("core");
     EXPECT_NEAR(core >= 0 ? core : std::max(watts("package"), 0.0), s.cpuPower, 1e-6);
-    if (watts("uncore") >= 0) {
+    if (watts("uncore") >= 0 && shown && shown->integrated) {
         EXPECT_NEAR(watts("uncore"), s.gpuPower, 1e-6);
     }
     if (watts("dram") >= 0) {

@@ -53,10 +53,10 @@ TEST_P(FixtureSample, GivesTheWholeExpectedDocument)
 {
     const RecordedMachine m = GetParam();
     TempTree tree;
-    tree.overlay(fixtureDir(m.name) / "root");
+    overlayRoot(tree, m.name);
     Sampler sampler(rootsOf(tree));
     sampler.prime(100.0);
-    tree.overlay(fixtureDir(m.name) / "later");
+    overlayLater(tree, m.name);
     const std::string json = server::toJson(sampler.take(100.0 + m.seconds));
     EXPECT_EQ(json, compact(readText(fixtureDir(m.name) / "expected.json")));
 }

@@ -4,9 +4,11 @@
 #include "server/readers/CpuFreq.h"
 #include "server/readers/CpuInfo.h"
 #include "server/readers/CpuTopology.h"
+#include "server/readers/DrmFdinfo.h"
 #include "server/readers/DiskIo.h"
 #include "server/readers/Gpu.h"
 #include "server/readers/MemInfo.h"
+#include "server/readers/PciIds.h"
 #include "server/readers/Power.h"
 #include "server/readers/ProcStat.h"
 #include "server/Sample.h"
@@ -471,7 +473,8 @@ TEST(Parsers, SurviveArbitraryBytes)
                                        "-",     ",",        "*",    "0",         "18446744073709551616",
                                        "99999", "MemTotal", "kB",   "processor", "cpu MHz",
                                        "Mhz",   "\0",       "\xff", "1e308",     "nan",
-                                       "-5",    "flags"};
+                                       "-5",    "flags",    "drm-", "drm-engine-", "drm-client-id",
+                                       "drm-cycles-", "drm-total-cycles-", "\t", "drm-engine-capacity-", " ns"};
     std::uint64_t seed = 42;
     auto next = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -490,6 +493,12 @@ TEST(Parsers, SurviveArbitraryBytes)
         stepsFromKHz(parseNumberList(text));
         lastDeviceTreeString(text);
         jsonString(text);
+        if (const auto info = parseDrmFdinfo(text))
+            for (const DrmEngine& e : info->engines)
+                if (const auto share = engineShare(DrmEngine{}, e, 1.0)) {
+                    EXPECT_LE(*share, 1.0);
+                }
+        pciDeviceNameIn(text, "8086", "46a8");
         parseDiskStats(text, {"cpu0", "MemTotal", "sda"});
     }
 }

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <set>
@@ -129,8 +130,11 @@ TEST(PrometheusTools, MetricsAreLintCleanOnEveryRecordedMachine)
     colliding.overlay(fixtureDir("intel-hybrid") / "root");
     addCollidingSensors(colliding);
     std::vector<std::pair<std::string, std::filesystem::path>> roots;
-    for (const RecordedMachine& m : recordedMachines())
-        roots.emplace_back(m.name, fixtureDir(m.name) / "root");
+    std::vector<std::unique_ptr<TempTree>> trees;
+    for (const RecordedMachine& m : recordedMachines()) {
+        overlayRoot(*trees.emplace_back(std::make_unique<TempTree>()), m.name);
+        roots.emplace_back(m.name, trees.back()->path());
+    }
     roots.emplace_back("intel-hybrid with colliding sensor names", colliding.path());
     for (const auto& [name, root] : roots) {
         SCOPED_TRACE(name);

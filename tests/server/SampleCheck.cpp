@@ -1,6 +1,7 @@
 #include "SampleCheck.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <cmath>
 #include <cstdlib>
 
@@ -256,6 +257,43 @@ std::string check(std::string_view json, Value* parsed)
             if (auto e = needInt(soc, key, 255); !e.empty()) return e;
         for (const char* key : {"ecpu_freqs", "pcpu_freqs", "gpu_freqs"})
             if (auto e = needArray(soc, key, 4294967295.0); !e.empty()) return e;
+    }
+    // Brimlo's own members: optional for the outside tool's documents, exact when there.
+    if (root.members.count("gpus")) {
+        if (auto e = need(root, "gpus", K::Array); !e.empty()) return e;
+        const auto oneOf = [](const Value& g, const char* key, std::initializer_list<const char*> words) {
+            for (const char* w : words)
+                if (g[key].text == w) return true;
+            return false;
+        };
+        for (const Value& g : root["gpus"].items) {
+            if (g.kind != K::Object) return "a GPU is not an object";
+            for (const char* key : {"name", "vendor", "driver", "bus", "kind", "state"})
+                if (auto e = need(g, key, K::String); !e.empty()) return "GPU: " + e;
+            if (auto e = need(g, "partial", K::Bool); !e.empty()) return "GPU: " + e;
+            if (!oneOf(g, "vendor", {"intel", "amd", "nvidia"}) || !oneOf(g, "kind", {"integrated", "discrete"}) ||
+                !oneOf(g, "state", {"active", "asleep"}))
+                return "GPU: a word out of its set";
+            for (const char* key : {"usage", "freq_mhz", "max_freq_mhz", "temp_c", "power_w"})
+                if (g.members.count(key))
+                    if (auto e = need(g, key, K::Number); !e.empty()) return "GPU: " + e;
+            for (const char* key : {"vram_used_bytes", "vram_total_bytes"})
+                if (g.members.count(key))
+                    if (auto e = needInt(g, key, 18446744073709551615.0); !e.empty()) return "GPU: " + e;
+            if (g.members.count("usage") && (g["usage"].number < 0 || g["usage"].number > 1))
+                return "GPU: \"usage\" outside 0 to 1";
+            if (g["state"].text == "asleep" && g.members.size() != 7) return "GPU: figures of one asleep";
+        }
+    }
+    if (root.members.count("gpu_shown")) {
+        if (auto e = needInt(root, "gpu_shown", 1e6); !e.empty()) return e;
+        if (!root.members.count("gpus") || root["gpu_shown"].number >= root["gpus"].items.size())
+            return "\"gpu_shown\" names no GPU";
+    }
+    if (root.members.count("npu")) {
+        if (auto e = need(root, "npu", K::Object); !e.empty()) return e;
+        if (auto e = need(root["npu"], "usage", K::Number); !e.empty()) return "NPU: " + e;
+        if (auto e = need(root["npu"], "name", K::String); !e.empty()) return "NPU: " + e;
     }
     if (auto e = checkReadings(root); !e.empty()) return e;
     // Present only where the machine measures them.

@@ -103,9 +103,17 @@ void gpuRow(const CardsInputs& in, CardModel* card)
     card[0] = {QStringLiteral("GPU"), figureNumber(gpu, "%.1f") + kPercent, std::nullopt,
                fractionOf(freq, soc ? soc->gpuMaxMHz() : std::nullopt), usageColor(gpu.value_or(0), NamedColor::Purple),
                historyOf(in, Gpu)};
-    if (snap.sample)
+    if (snap.sample) {
+        // Which GPU, where the server lists them and counts no cores: the one at work.
+        const GpuInfo* shown = snap.sample->shownGpu();
+        const bool named = shown && !shown->name.isEmpty() && !(soc && soc->knownGpuCores());
         card[0].detail = figureNumber(freq, "%.0f") + kMHz + QStringLiteral(" - ") +
-                         cores(soc ? soc->knownGpuCores() : std::nullopt);
+                         (named ? shown->name : cores(soc ? soc->knownGpuCores() : std::nullopt));
+        if (shown && shown->asleep) {
+            card[0].value = QStringLiteral("Asleep");
+            card[0].detail = shown->name;
+        }
+    }
 
     card[1] = temperatureCard(in, GpuTemp);
     card[2] = powerCard(in, GpuPower, "%.1f");
@@ -113,6 +121,12 @@ void gpuRow(const CardsInputs& in, CardModel* card)
     // A machine that reports no neural engine gets no caption claiming one.
     if (!snap.sample || snap.sample->measured.ane)
         card[3].detail = QStringLiteral("Neural Engine");
+    // A PC's NPU: the neural engine's card shows its load.
+    if (const auto npu = snap.shown(Npu)) {
+        card[3] = {catalogueText(Catalogue::spec(Npu).caption), figureNumber(npu, "%.1f") + kPercent,
+                   snap.sample->npuName.isEmpty() ? std::nullopt : std::optional<QString>(snap.sample->npuName),
+                   *npu / 100, usageColor(*npu, NamedColor::Yellow), std::nullopt};
+    }
     card[4] = powerCard(in, SysPower, "%.1f");
     if (snap.sample)
         card[4].detail = QStringLiteral("chip ") + figureNumber(snap.shown(ChipPower), "%.1f") + kWatts;
@@ -161,6 +175,11 @@ void systemRow(const CardsInputs& in, CardModel* card)
     const double used = total > 0 ? (total - free) / total : 0;
     card[4] = {QStringLiteral("DISK FREE"), cformat("%.0f GB", free), cformat("of %.0f GB  -  %.0f%% used", total, used * 100),
                used, usageColor(used * 100, NamedColor::Gray), std::nullopt};
+    // No reading of the volume (none yet, or none the server could make): a dash, not 0.
+    if (!snap.shown(Figure::DiskFree)) {
+        card[4].value = kMissingFigure + gb;
+        card[4].detail.reset();
+    }
 }
 
 // A card of the fourth row, drawn from the figure's catalogue row alone.

@@ -48,6 +48,13 @@ void CardGrid::setCardsPerRow(int perRow)
     if (perRow == perRow_)
         return;
     perRow_ = perRow;
+    place();
+}
+
+void CardGrid::place()
+{
+    qDeleteAll(fillers_);
+    fillers_.clear();
     for (qsizetype s = 0; s < sections_.size(); ++s) {
         // Divider, grid, divider, grid...: the grid of section s is item 2s + 1. A new
         // grid each time, since a grid keeps every column it once had.
@@ -57,14 +64,32 @@ void CardGrid::setCardsPerRow(int perRow)
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSpacing(kSpacing);
         column_->insertLayout(at, grid);
+        int n = 0;
         for (int i = firstCard_[s]; i < firstCard_[s + 1]; ++i) {
-            const int n = i - firstCard_[s];
-            grid->addWidget(cards_[i], n / perRow, n % perRow);
+            if (cards_[i]->isHidden())
+                continue;
+            grid->addWidget(cards_[i], n / perRow_, n % perRow_);
+            ++n;
         }
-        for (int c = 0; c < perRow; ++c)
+        // A short row keeps the columns of a full one.
+        for (int c = n; n > 0 && c < perRow_ && n < perRow_; ++c) {
+            auto* filler = new QWidget(this);
+            fillers_.append(filler);
+            grid->addWidget(filler, 0, c);
+        }
+        for (int c = 0; c < perRow_; ++c)
             grid->setColumnStretch(c, 1);
         sections_[s] = grid;
     }
+}
+
+bool CardGrid::showsSectionsBeyond(int sections) const
+{
+    for (qsizetype s = sections; s < dividers_.size(); ++s) {
+        if (!dividers_[s]->isHidden())
+            return true;
+    }
+    return false;
 }
 
 void CardGrid::setCardVisible(int index, bool visible)
@@ -80,4 +105,6 @@ void CardGrid::setCardVisible(int index, bool visible)
             any = any || !cards_[i]->isHidden();
         dividers_[s]->setVisible(any);
     }
+    if (perRow_ > 0)
+        place();
 }

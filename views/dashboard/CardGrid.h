@@ -30,9 +30,15 @@ public:
     // A card of a figure the machine lacks takes no room; a section with no card left
     // is hidden with its title.
     void setCardVisible(int index, bool visible);
+    // A section beyond the first `sections` is shown (its figures are there).
+    bool showsSectionsBeyond(int sections) const;
 
 private:
+    // Lays each section's shown cards out `perRow_` to a row.
+    void place();
+
     QVBoxLayout* column_;
+    QList<QWidget*> fillers_; // hold the empty places of a short row, so every column is as wide
     QList<QGridLayout*> sections_;
     QList<QWidget*> dividers_;
     QList<int> firstCard_; // of each section, and the end

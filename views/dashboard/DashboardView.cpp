@@ -254,7 +254,9 @@ void DashboardView::reflow()
     const bool narrow = perRow < CardsModel::cardsPerRow;
     if (narrow)
         perRow = grid_->cardsPerRowFor(width() - scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_));
-    scroll_->setVerticalScrollBarPolicy(narrow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // A fourth row does not fit the window's least height either: it scrolls too.
+    const bool scrolls = narrow || grid_->showsSectionsBeyond(3);
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     grid_->setCardsPerRow(perRow);
 }
 
@@ -388,7 +390,10 @@ void DashboardView::refresh()
     for (qsizetype i = 0; i < cards_.size(); ++i) {
         const CardModel& card = model.cards[static_cast<size_t>(i)];
         cards_[i]->setModel(card);
-        grid_->setCardVisible(static_cast<int>(i), card.visible);
+        if (card.visible != !cards_[i]->isHidden()) {
+            grid_->setCardVisible(static_cast<int>(i), card.visible);
+            reflow();
+        }
     }
     refreshControl_->setValue(monitor_->intervalMs());
     // A step of the pulse a little early is not seen (each fade takes 1.2 s), and taken

@@ -36,6 +36,14 @@ QList<InfoRow> infoRows(const InfoFigures& figures, const std::optional<ChipInfo
         if (gpuCores || soc->gpuMaxMHz())
             rows.append({QStringLiteral("GPU Cores"), (gpuCores ? QString::number(*gpuCores) : kMissingFigure) +
                                                           QStringLiteral(" cores") + topClock(soc->gpuMaxMHz())});
+        // Every GPU the server lists, the one the figures describe first.
+        for (std::size_t i = 0; i < figures.gpus.size(); ++i) {
+            const GpuInfo& gpu = figures.gpus[i];
+            const QString kind = gpu.discrete ? QStringLiteral("discrete") : QStringLiteral("integrated");
+            rows.append({figures.gpus.size() == 1 ? QStringLiteral("GPU") : QStringLiteral("GPU %1").arg(i + 1),
+                         gpu.name + QStringLiteral("  (") + kind + (gpu.asleep ? QStringLiteral(", asleep") : QString()) +
+                             QLatin1Char(')')});
+        }
         rows.append({QStringLiteral("Memory"), QString::number(soc->memoryGb) + QStringLiteral(" GB") +
                                                    (measured.memoryKind ? QStringLiteral(" unified") : QString())});
     }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // What the hardware info window has read about this machine so far.
 struct InfoFigures {
@@ -14,6 +15,7 @@ struct InfoFigures {
     double storageFreeGB = 0;  // GiB
     double storageTotalGB = 0; // GiB
     QString storageType = QStringLiteral("…");
+    std::vector<GpuInfo> gpus; // as the latest sample lists them
 };
 
 struct InfoRow {

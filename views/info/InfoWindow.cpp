@@ -13,6 +13,8 @@ QWidget* createInfoWindow(const ServerSample* sample)
 {
     auto* view = new InfoWindowView(sample ? sample->soc : std::nullopt, {}, nullptr,
                                     sample ? sample->measured : MeasuredFigures{});
+    if (sample)
+        view->setGpus(sample->gpus);
     view->setWindowTitle(QStringLiteral("Hardware Info"));
     // Titled, closable and resizable; not minimisable. Closing only hides it.
     view->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -37,6 +39,7 @@ void openInfoWindow(QPointer<QWidget>& window, const ServerSample* sample, bool 
     if (auto* view = qobject_cast<InfoWindowView*>(window.data())) {
         view->setModel(sample && sample->soc ? sample->soc->macModel : QString());
         view->setVolume(sample ? sample->disk : std::nullopt);
+        view->setGpus(sample ? sample->gpus : std::vector<GpuInfo>{});
     }
     // The level follows "Always on Top" at each opening; changing the flag re-creates
     // the native window, so keep its place.

@@ -48,16 +48,10 @@ InfoWindowView::InfoWindowView(std::optional<ChipInfo> soc, Sources sources, QWi
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroll);
     list->setAccessibleName(QStringLiteral("Hardware"));
-    auto* listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    const QList<Row> initial = rows();
-    for (int i = 0; i < initial.size(); ++i) {
-        auto* row = new InfoRowWidget(i, list);
-        rowWidgets_.append(row);
-        listLayout->addWidget(row);
-    }
-    listLayout->addStretch(1);
+    listLayout_ = new QVBoxLayout(list);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(0);
+    listLayout_->addStretch(1);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
 
@@ -128,6 +122,12 @@ void InfoWindowView::setVolume(const std::optional<HomeVolume>& volume)
     }
 }
 
+void InfoWindowView::setGpus(const std::vector<GpuInfo>& gpus)
+{
+    figures_.gpus = gpus;
+    refreshRows();
+}
+
 void InfoWindowView::showVolume()
 {
     figures_.storageFreeGB = volume_ ? static_cast<double>(volume_->freeBytes) / bytesPerGiB : 0;
@@ -138,6 +138,14 @@ void InfoWindowView::showVolume()
 void InfoWindowView::refreshRows()
 {
     const QList<Row> current = rows();
-    for (qsizetype i = 0; i < current.size() && i < rowWidgets_.size(); ++i)
+    // A row for each: GPUs may come and go between openings.
+    while (rowWidgets_.size() > current.size())
+        delete rowWidgets_.takeLast();
+    while (rowWidgets_.size() < current.size()) {
+        auto* row = new InfoRowWidget(static_cast<int>(rowWidgets_.size()), listLayout_->parentWidget());
+        listLayout_->insertWidget(static_cast<int>(rowWidgets_.size()), row);
+        rowWidgets_.append(row);
+    }
+    for (qsizetype i = 0; i < current.size(); ++i)
         rowWidgets_[i]->setRow(current[i]);
 }

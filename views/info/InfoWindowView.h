@@ -10,6 +10,7 @@
 
 class InfoRowWidget;
 class QPushButton;
+class QVBoxLayout;
 
 // Where the hardware info window looks for the desktop's tools; tests name their own.
 struct InfoWindowSources {
@@ -37,6 +38,7 @@ public:
     // from the next appearance on, at once while the window is shown.
     void setModel(const QString& model);
     void setVolume(const std::optional<HomeVolume>& volume);
+    void setGpus(const std::vector<GpuInfo>& gpus);
     const InfoFigures& figures() const { return figures_; }
     QList<Row> rows() const { return infoRows(figures_, soc_, measured_); }
 
@@ -60,5 +62,6 @@ private:
     Sources sources_;
     InfoFigures figures_;
     QList<InfoRowWidget*> rowWidgets_;
+    QVBoxLayout* listLayout_ = nullptr;
     QPushButton* systemInfoButton_ = nullptr;
 };

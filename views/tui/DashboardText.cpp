@@ -96,14 +96,18 @@ void drawHelp(CellGrid& grid, int top)
 
 namespace {
 
-// The fourth row's cards only where the machine has their figures.
-std::vector<const CardModel*> shownCards(const CardsModel& model)
+// The fourth row's cards only where the machine has their figures, and only where
+// the terminal has room for them beside the fifteen.
+std::vector<const CardModel*> shownCards(const CardsModel& model, int columns, int rows)
 {
     std::vector<const CardModel*> cards;
     for (const CardModel& card : model.cards) {
         if (card.visible)
             cards.push_back(&card);
     }
+    if (!layoutCards(columns, rows, static_cast<int>(cards.size())).fits &&
+        cards.size() > static_cast<std::size_t>(CardsModel::fixedCards))
+        cards.resize(CardsModel::fixedCards);
     return cards;
 }
 
@@ -113,14 +117,14 @@ int processRows(const CardsModel& model, const DashboardChrome& chrome, int colu
 {
     if (!chrome.processes || chrome.help)
         return 0;
-    return ProcessText::rowsFor(columns, rows, static_cast<int>(shownCards(model).size()));
+    return ProcessText::rowsFor(columns, rows, static_cast<int>(shownCards(model, columns, rows).size()));
 }
 
 CellGrid drawDashboard(const CardsModel& model, const DashboardChrome& chrome, int columns, int rows,
                        const ProcessList* processes)
 {
     CellGrid grid(columns, rows);
-    const std::vector<const CardModel*> cards = shownCards(model);
+    const std::vector<const CardModel*> cards = shownCards(model, columns, rows);
     // The table takes what the cards can spare; they are laid out above it as if the
     // terminal ended there, and the footer stays on the last row.
     const int tableRows = processRows(model, chrome, columns, rows);

@@ -221,7 +221,7 @@ TEST(CardsModel, CardRules)
          S("None"), std::optional<QString>(), 0.0, N::Teal, false},
         {"disk total 0",
          [](CardsFixture& in, ServerSample&) { in.diskFreeGB = in.diskTotalGB = 0; }, 14,
-         S("0 GB"), S("of 0 GB  -  0% used"), 0.0, N::Gray, false},
+         kDash + S(" GB"), std::optional<QString>(), 0.0, N::Gray, false},
         {"network in MB/s",
          [](CardsFixture& in, ServerSample&) { in.networkDownBps = 5 * 1048576.0; }, 12, S("↓ 5.0 MB/s"),
          S("↑ 512 B/s"), 0.0, N::Indigo, true},
@@ -304,7 +304,8 @@ TEST(CardsModel, DiskFreeFiguresAgreeOnOneBasis)
         // Blocks are counted in f_frsize units, not f_bsize.
         {"1 KiB fragments", 1024, 100, 50, 45, "45 GB", "of 100 GB  -  55% used", 0.55},
         {"only the reserve left", 4096, 400, 20, 0, "0 GB", "of 400 GB  -  100% used", 1.0},
-        {"nothing reported", 4096, 0, 0, 0, "0 GB", "of 0 GB  -  0% used", 0.0},
+        // A volume of no size is no reading: a dash, not a false 0.
+        {"nothing reported", 4096, 0, 0, 0, "— GB", nullptr, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,7 +322,7 @@ TEST(CardsModel, DiskFreeFiguresAgreeOnOneBasis)
         in.diskTotalGB = static_cast<double>(space.totalBytes) / GiB;
         const CardModel card = cardsModel(in).cards[14];
         EXPECT_EQ(card.value, QString::fromUtf8(c.value));
-        EXPECT_EQ(card.detail, QString::fromUtf8(c.detail));
+        EXPECT_EQ(card.detail, c.detail ? std::optional(QString::fromUtf8(c.detail)) : std::nullopt);
         EXPECT_NEAR(card.progress, c.used, 1e-9);
     }
 }

@@ -20,6 +20,15 @@ QByteArray sampleReply(int step)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    // Our server's readings of the home volume and the network, as a laptop's.
+    o[QStringLiteral("disk")] = QJsonObject{{QStringLiteral("free_bytes"), 412.0 * (1 << 30)},
+                                            {QStringLiteral("total_bytes"), 994.0 * (1 << 30)},
+                                            {QStringLiteral("medium"), QStringLiteral("ssd")}};
+    o[QStringLiteral("network")] = QJsonObject{{QStringLiteral("down_bps"), 1.2 * 1048576 * (1 + step % 3)},
+                                               {QStringLiteral("up_bps"), 96.0 * 1024},
+                                               {QStringLiteral("rx_bytes"), 1}, {QStringLiteral("tx_bytes"), 1}};
+    o[QStringLiteral("disk_io")] = QJsonObject{{QStringLiteral("read_bps"), 3.4 * 1048576}, {QStringLiteral("write_bps"), 640.0 * 1024},
+                                               {QStringLiteral("read_bytes"), 1}, {QStringLiteral("write_bytes"), 1}};
     if (step > 0) {
         const double wave = 0.5 + 0.5 * std::sin(step / 5.0);
         const double wave2 = 0.5 + 0.5 * std::sin(step / 3.0 + 1);

@@ -63,7 +63,8 @@ TEST_F(DashboardViewTest, ShowsTheMonitorLiveAndReadsOutEveryElement)
     }
     EXPECT_EQ(names, (QStringList{"CPU", "E-CORES", "P-CORES", "CPU TEMP", "CPU POWER", "GPU", "GPU TEMP",
                                   "GPU POWER", "ANE POWER", "SYS POWER", "RAM", "SWAP", "NETWORK", "BATTERY",
-                                  "DISK FREE"}));
+                                  "DISK FREE", "DISK READ", "DISK WRITE"}))
+        << "the sample's disks, and no fan: the fourth row holds the disks alone";
     EXPECT_EQ(descriptions[0], QStringLiteral("36.5%, E+P weighted"));
     EXPECT_EQ(descriptions[5], QStringLiteral("7.4%, 444 MHz - 40 cores"));
     EXPECT_EQ(descriptions[3], QStringLiteral("47 °C"));
@@ -199,7 +200,9 @@ TEST_F(DashboardViewTest, ANewSampleRepaintsOnlyTheCardsItChanges)
         if (cards[i]->model() == before[i]) {
             ++untouched;
             EXPECT_EQ(log.paints(cards[i]), 0);
-        } else if (cards[i]->model().tint == before[i].tint) {
+        } else if (cards[i]->model().tint == before[i].tint
+                   && cards[i]->visibleRegion().boundingRect() == cards[i]->rect()) {
+            // A card scrolled (partly) out of view may wait until it is seen.
             EXPECT_GT(log.paints(cards[i]), 0);
             EXPECT_NE(log.painted(cards[i]), QRegion(cards[i]->rect()));
         }

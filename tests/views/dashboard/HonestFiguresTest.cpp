@@ -91,7 +91,7 @@ TEST(MachineKinds, EachShowsWhatItReportsAndADashForTheRest)
          {{Ecpu, {Str("— MHz"), Str("—% - 0 cores")}},
           {Pcpu, {Str("3338 MHz"), Str("25.0% - 2 cores")}},
           {CpuTemp, {Str("60 °C"), std::nullopt}},
-          {Gpu, {Str("37.0%"), Str("1815 MHz - — cores")}},
+          {Gpu, {Str("37.0%"), Str("1815 MHz - Navi 23 [Radeon RX 6600/6600 XT/6600M]")}}, // the GPU at work, by name
           {GpuPower, {Str("38.0 W"), std::nullopt}},
           {Ane, {Str("— W"), std::nullopt}},
           {SysPower, {Str("— W"), Str("chip 63.0 W")}}},
@@ -102,7 +102,7 @@ TEST(MachineKinds, EachShowsWhatItReportsAndADashForTheRest)
          Str("CPU 25% - GPU 37% - 60° - G48° - 11.7GB - —W - —% - ↓0B - ↑0B")},
         {"laptop with a battery", Str("server/fixtures/intel-hybrid/expected.json"), true, 57, true,
          {{Ecpu, {Str("1950 MHz"), Str("20.0% - 4 cores")}},
-          {Gpu, {Str("—%"), Str("650 MHz - — cores")}},
+          {Gpu, {Str("45.0%"), Str("650 MHz - Alder Lake-P GT2 [Iris Xe Graphics]")}},
           {GpuTemp, {Str("— °C"), std::nullopt}},
           {Ane, {Str("— W"), std::nullopt}},
           {Battery, {Str("57%"), Str("On battery 🔋")}}},
@@ -111,7 +111,7 @@ TEST(MachineKinds, EachShowsWhatItReportsAndADashForTheRest)
           {Str("P-Cores"), Str("2 × P  max 4400 MHz")},
           {Str("GPU Cores"), Str("— cores  max 1250 MHz")},
           {Str("Memory"), Str("8 GB")}},
-         Str("CPU 50% - GPU —% - 55° - G—° - 3.8GB - 7W - 🔋57% - ↓0B - ↑0B")},
+         Str("CPU 50% - GPU 45% - 55° - G—° - 3.8GB - 7W - 🔋57% - ↓0B - ↑0B")},
     };
     LabelSettings everything;
     everything.show(Figure::Gpu) = everything.show(Figure::CpuTemp) = everything.show(Figure::GpuTemp) = everything.show(Figure::Ram) =

@@ -140,7 +140,8 @@ TEST_F(NarrowDashboardTest, AnyWidthShowsEveryControlWholeAndApart)
             scroll->verticalScrollBar()->setValue(0);
         } else {
             EXPECT_EQ(perRow(), 5);
-            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            // Three rows fit; the served disks' fourth row is reached by scrolling.
+            EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), cards.size() > 15);
         }
         // Every card as wide as the first (give or take the rounding): a grid, not a squeeze.
         for (MetricCard* card : cards)

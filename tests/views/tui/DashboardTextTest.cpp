@@ -181,3 +181,23 @@ TEST(DashboardText, TheProcessesTakeTheRoomUnderTheCardsInTheirOrder)
     EXPECT_TRUE(help.contains(QStringLiteral("t             show or hide the processes")));
     EXPECT_FALSE(help.contains(QStringLiteral("cc1plus")));
 }
+
+// A machine with disks: their cards join where the terminal has room, and never make
+// a terminal too small that holds the fifteen.
+TEST(DashboardText, TheFourthRowOnlyWhereThereIsRoom)
+{
+    ServerSample sample;
+    sample.cpuUsagePct = 0.1;
+    sample.byName[figureIndex(Figure::DiskRead)] = 1048576;
+    sample.byName[figureIndex(Figure::DiskWrite)] = 2048;
+    CardsFixture in;
+    in.sample = &sample;
+    const CardsModel model = cardsModel(in);
+    for (const auto& [size, disks] : {std::pair{QSize(80, 24), false}, std::pair{QSize(160, 50), true}}) {
+        SCOPED_TRACE(size.width());
+        const QString text = gridText(drawDashboard(model, DashboardChrome{}, size.width(), size.height()));
+        EXPECT_FALSE(text.contains(QStringLiteral("Terminal too small")));
+        EXPECT_TRUE(text.contains(QStringLiteral("DISK FREE")));
+        EXPECT_EQ(text.contains(QStringLiteral("DISK READ")), disks);
+    }
+}
