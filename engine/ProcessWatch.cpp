@@ -119,9 +119,12 @@ void ProcessWatch::fetch()
 void ProcessWatch::apply(std::optional<ProcessList>&& list, unsigned generation)
 {
     inFlight_ = false;
-    // Nobody wants it any more: dropped.
-    if (generation != generation_)
+    // Asked for before the list was let go: dropped, and asked again if someone wants it
+    // once more (their first fetch found this one under way).
+    if (generation != generation_) {
+        fetch();
         return;
+    }
     // No answer: no list, rather than an old one that looks current.
     if (!list && !list_)
         return;

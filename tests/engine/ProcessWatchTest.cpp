@@ -146,6 +146,22 @@ TEST(ProcessWatch, AServerThatStopsAnsweringLeavesNoList)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.list().has_value(); }, kWaitMs));
 }
 
+// A view that lets go and another that asks at once, while the first fetch is under
+// way, get a list without waiting a period.
+TEST(ProcessWatch, AskedAgainWhileTheLastFetchIsUnderWayGetsAListAtOnce)
+{
+    SteppedClock clock;
+    LoopbackServer server;
+    server.setReply(processesReply());
+    ProcessWatch watch(server.port(), [] { return qint64(1000); });
+    watch.want(ProcessWatch::Scope::All);
+    ASSERT_TRUE(watch.isFetching());
+    watch.release(ProcessWatch::Scope::All);
+    watch.want(ProcessWatch::Scope::All);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.list().has_value(); }, kWaitMs));
+    EXPECT_EQ(server.connections(), 2);
+}
+
 // The shipped server's list holds this very process, owned by its user, with the
 // start time the kernel gives it.
 TEST(ProcessWatch, ReadsTheRealServersList)
