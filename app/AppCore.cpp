@@ -17,15 +17,15 @@
 AppCore::AppCore() : AppCore(MonitorConfig{}) {}
 
 AppCore::AppCore(const MonitorConfig& config)
-    : monitor_(std::make_unique<SystemMonitor>(config)), menuBar_(std::make_unique<PanelManager>())
+    : monitor_(std::make_unique<SystemMonitor>(config)), panel_(std::make_unique<PanelManager>())
 {
-    menuBar_->setup(monitor_.get());
-    windows_ = std::make_unique<WindowCoordinator>(monitor_.get(), menuBar_.get());
-    QObject::connect(menuBar_.get(), &PanelManager::quitRequested, menuBar_.get(), [] { Application::terminate(); });
+    panel_->setup(monitor_.get());
+    windows_ = std::make_unique<WindowCoordinator>(monitor_.get(), panel_.get());
+    QObject::connect(panel_.get(), &PanelManager::quitRequested, panel_.get(), [] { Application::terminate(); });
     alerts_ = std::make_unique<AlertCenter>(monitor_.get(), &AlertPreferences::shared());
     // When the terminal is the panel, alerts are printed there.
     alertDelivery_ = std::make_unique<AlertDelivery>(alerts_.get(), &AlertPreferences::shared(),
-                                                     qobject_cast<TerminalStatusItem*>(menuBar_->statusItem()));
+                                                     qobject_cast<TerminalStatusItem*>(panel_->statusItem()));
     WindowCoordinator* const windows = windows_.get();
     QObject::connect(alertDelivery_.get(), &AlertDelivery::openRequested, windows,
                      &WindowCoordinator::bringDashboardForward);

@@ -25,7 +25,7 @@ public:
     AppCore& operator=(const AppCore&) = delete;
 
     SystemMonitor& monitor() const { return *monitor_; }
-    PanelManager& menuBar() const { return *menuBar_; }
+    PanelManager& panel() const { return *panel_; }
     WindowCoordinator& windows() const { return *windows_; }
     AlertCenter& alerts() const { return *alerts_; }
     AlertDelivery& alertDelivery() const { return *alertDelivery_; }
@@ -33,7 +33,7 @@ public:
 private:
     // Declared in this order so the alerts go first at destruction, then the manager.
     std::unique_ptr<SystemMonitor> monitor_;
-    std::unique_ptr<PanelManager> menuBar_;
+    std::unique_ptr<PanelManager> panel_;
     std::unique_ptr<WindowCoordinator> windows_;
     std::unique_ptr<AlertCenter> alerts_;
     std::unique_ptr<AlertDelivery> alertDelivery_;

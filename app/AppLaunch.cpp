@@ -28,7 +28,7 @@ AppLaunch::AppLaunch(std::unique_ptr<AppCore> core, Options options)
 {
     if (!options_.systemUptime)
         options_.systemUptime = systemUptimeSeconds;
-    if (auto* item = qobject_cast<TerminalStatusItem*>(core_->menuBar().statusItem()))
+    if (auto* item = qobject_cast<TerminalStatusItem*>(core_->panel().statusItem()))
         terminalDashboard_ = std::make_unique<TerminalDashboardHost>(&core_->monitor(), item, options_.dashboardOnly);
 }
 

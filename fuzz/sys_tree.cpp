@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         if (!fs::is_directory(entry.path() / "root"))
             continue;
         Machine m{fs::path(scratch) / entry.path().filename(), {}};
-        fs::copy(entry.path() / "root", m.root, fs::copy_options::recursive);
+        fs::copy(entry.path() / "root", m.root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         for (const auto& file : fs::recursive_directory_iterator(m.root))
             if (file.is_regular_file())
                 m.files.push_back(file.path());

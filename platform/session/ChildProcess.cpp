@@ -1,10 +1,11 @@
 #include "platform/session/ChildProcess.h"
 
+#include "platform/events/Clock.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -163,5 +164,5 @@ void ChildProcess::letGo()
     // A stopped child would never act on SIGTERM. Not yet reaped, so the pid is still its own.
     ::kill(static_cast<pid_t>(process->processId()), SIGCONT);
     // One that ignores both is not left holding what it holds (a port).
-    QTimer::singleShot(terminateGraceMs, process, [process] { process->kill(); });
+    Clock::app().runAfter(terminateGraceMs, process, [process] { process->kill(); });
 }

@@ -38,7 +38,7 @@ TEST(AppStartup, LaunchesIntoThePanelAndQuitsFromTheMenu)
     loginLaunch.systemUptime = [] { return 12.0; };
     AppLaunch delegate(testCore(dir), loginLaunch);
     // The status item exists and carries its label before launching finishes.
-    PanelManager& menuBar = delegate.core().menuBar();
+    PanelManager& menuBar = delegate.core().panel();
     ASSERT_NE(menuBar.statusItem(), nullptr);
     EXPECT_EQ(menuBar.statusItem()->title(), QStringLiteral("Brimlo"));
     EXPECT_EQ(menuBar.monitor(), &delegate.core().monitor());

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using Mode = LoopbackServer::Mode;
 
@@ -53,31 +57,49 @@ TEST(SampleFetch, NothingFromAPortWithoutServer)
     EXPECT_FALSE(fetchViaSocket(unusedLoopbackPort()));
 }
 
-// Waits on the 1.5 s read time-out.
+// Each peer is waited on for its time-out; the four wait at once, one server each.
 TEST(SampleFetch, SilentAndEndlessPeers)
 {
-    LoopbackServer server;
-
-    // Answers, then keeps the connection open: delivered after 1.5 s of silence.
-    server.setReply(sampleReply(), Mode::ReplyAndHold);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(fetchViaSocket(server.port()), readFixture(QStringLiteral("sample.json")));
-    EXPECT_GE(t.elapsed(), 1400);
-
-    server.setReply({}, Mode::Silent);
-    EXPECT_FALSE(fetchViaSocket(server.port()));
-
-    // A reply that never ends stops at the cap and counts as no data.
-    server.setReply(sampleReply(), Mode::Flood);
-    EXPECT_FALSE(fetchViaSocket(server.port()));
-
-    // A byte every 200 ms never falls silent for 1.5 s: the deadline ends the fetch
-    // (it used to run for as long as the peer kept trickling).
-    server.setReply(sampleReply(), Mode::Trickle);
-    t.restart();
-    EXPECT_FALSE(fetchViaSocket(server.port()));
-    EXPECT_GE(t.elapsed(), kServerDeadlineMs - 100);
-    EXPECT_LT(t.elapsed(), kServerDeadlineMs + 1000);
-    server.setReply(sampleReply());
+    struct Peer {
+        const char* name;
+        QByteArray reply;
+        Mode mode;
+        std::optional<QByteArray> body;
+        qint64 atLeastMs;
+        qint64 underMs;
+    };
+    const qint64 noLimit = std::numeric_limits<qint64>::max();
+    const Peer peers[] = {
+        // Answers, then keeps the connection open: delivered after 1.5 s of silence.
+        {"reply and hold", sampleReply(), Mode::ReplyAndHold, readFixture(QStringLiteral("sample.json")), 1400, noLimit},
+        {"silent", {}, Mode::Silent, std::nullopt, 0, noLimit},
+        // A reply that never ends stops at the cap and counts as no data.
+        {"flood", sampleReply(), Mode::Flood, std::nullopt, 0, noLimit},
+        // A byte every 200 ms never falls silent for 1.5 s: the deadline ends the fetch
+        // (it used to run for as long as the peer kept trickling).
+        {"trickle", sampleReply(), Mode::Trickle, std::nullopt, kServerDeadlineMs - 100, kServerDeadlineMs + 1000},
+    };
+    struct Fetch {
+        std::unique_ptr<LoopbackServer> server = std::make_unique<LoopbackServer>();
+        std::future<std::pair<std::optional<QByteArray>, qint64>> outcome;
+    };
+    std::vector<Fetch> fetches(std::size(peers));
+    for (std::size_t i = 0; i < fetches.size(); ++i) {
+        fetches[i].server->setReply(peers[i].reply, peers[i].mode);
+        fetches[i].outcome = std::async(std::launch::async, [port = fetches[i].server->port()] {
+            QElapsedTimer t;
+            t.start();
+            auto body = fetchViaSocket(port);
+            return std::make_pair(std::move(body), t.elapsed());
+        });
+    }
+    for (std::size_t i = 0; i < fetches.size(); ++i) {
+        SCOPED_TRACE(peers[i].name);
+        const auto [body, ms] = fetches[i].outcome.get();
+        EXPECT_EQ(body, peers[i].body);
+        EXPECT_GE(ms, peers[i].atLeastMs);
+        EXPECT_LT(ms, peers[i].underMs);
+        // Lets a trickling server's thread go on to the next connection.
+        fetches[i].server->setReply(sampleReply());
+    }
 }

@@ -202,11 +202,13 @@ TEST(ServerProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
 
     QElapsedTimer clock;
     clock.start();
+    SteppedClock grace;
     m.reset();
     EXPECT_LT(clock.elapsed(), 1000);
     // It ignored SIGTERM; it is killed after the grace rather than left on the port.
     QTest::qWait(300);
     ASSERT_FALSE(reaped(stubborn));
+    grace.advance(ChildProcess::terminateGraceMs);
     EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(stubborn); }, kPatience));
 
     // An ordinary server ends on the SIGTERM of going away, even while stopped.
@@ -220,7 +222,6 @@ TEST(ServerProcess, GoingAwayDoesNotWaitAndEndsEvenAStoppedOrStubbornServer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return reaped(ordinary); }, kPatience));
     EXPECT_LT(clock.elapsed(), ChildProcess::terminateGraceMs);
 }
-
 
 // Where the system's metrics service is installed (it may read the CPU's energy
 // counters, a desktop user may not), our server takes its power figures from it.

@@ -321,6 +321,7 @@ TEST(SystemMonitor, GoesAwayWithFetchesInFlight)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() == 3; }, 5000));
     m.reset();
     // The fetches end with the read time-out; their results must find nothing.
-    QTest::qWait(2000);
-    SUCCEED();
+    ASSERT_TRUE(utilityPool()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }

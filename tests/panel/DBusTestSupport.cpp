@@ -1,5 +1,6 @@
 #include "DBusTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -118,6 +119,15 @@ void TestA11yStatus::set(bool enabled, bool screenReader)
     QDBusConnection(connectionName_).send(signal);
 }
 
+bool TestA11yStatus::reachedOver(const QString& service, const QString& path, const QString& interface)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("GetAll"));
+    call << interface;
+    QDBusPendingCall pending = QDBusConnection(connectionName_).asyncCall(call, kCallTimeoutMs);
+    return QTest::qWaitFor([&] { return pending.isFinished(); }, kCallTimeoutMs) && !pending.isError();
+}
+
 TestPanel::TestPanel()
     : connectionName_(uniqueConnectionName("test-panel"))
 {
@@ -142,6 +152,10 @@ QDBusMessage TestPanel::call(const QString& service, const QString& path, const 
     QDBusPendingCall pending = bus().asyncCall(msg, kCallTimeoutMs);
     if (!QTest::qWaitFor([&] { return pending.isFinished(); }, kCallTimeoutMs + 1000))
         return QDBusMessage::createError(QStringLiteral("org.brimlo.Test.Timeout"), method);
+    // Qt's D-Bus thread marks the reply in as it reads it, but hands each signal read
+    // before it to this thread as an event: delivered now, a round trip takes in every
+    // signal sent before its answer.
+    QCoreApplication::sendPostedEvents();
     return pending.reply();
 }
 

@@ -76,14 +76,25 @@ public:
     bool start();
     void stop();
 
-    bool isEnabled() const { return enabled_; }
+    bool isEnabled() const
+    {
+        ++reads_;
+        return enabled_;
+    }
     bool screenReaderEnabled() const { return screenReader_; }
     void set(bool enabled, bool screenReader);
+    // How often IsEnabled was read, alone or with the other property.
+    int reads() const { return reads_; }
+    // A call to the object at `path` of `service` from this status's own connection,
+    // answered: the bus hands over one sender's messages in order, so `service` has
+    // had everything this status sent before, changes and answers alike.
+    bool reachedOver(const QString& service, const QString& path, const QString& interface);
 
 private:
     QString connectionName_;
     bool enabled_;
     bool screenReader_;
+    mutable int reads_ = 0;
 };
 
 // A second client on the session bus acting as the panel. Every call is asynchronous

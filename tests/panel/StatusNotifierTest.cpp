@@ -142,6 +142,10 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
         QTest::qWait(50);
     };
     const QString brimlo = QStringLiteral("Brimlo: ");
+    // The item has had what the desktop's status said so far.
+    const auto heard = [&](TestA11yStatus& desktop) {
+        return desktop.reachedOver(service(), SniStatusItem::itemPath, kItemInterface);
+    };
 
     // Nobody listens (this bus has no accessibility bus): every label is sent, the
     // title waits for the end of the interval the set-up's label started.
@@ -152,13 +156,17 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
     EXPECT_EQ(received("NewTitle"), 0);
     ASSERT_TRUE(stepUntil([&] { return received("NewTitle") == 1; }));
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("—% ↓0B ↑0B"));
-    QTest::qWait(200);
+    itemProperty(QStringLiteral("XAyatanaLabel")); // a round trip after any signal would have left
+    QTest::qWait(50);
     EXPECT_EQ(received("NewTitle"), 1);
 
     // A screen reader starts: the name is current already, and follows each change.
     TestA11yStatus desktop(false, true);
     ASSERT_TRUE(desktop.start());
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.reads() > 0; }, kWaitMs)) << "the item never asked";
+    ASSERT_TRUE(heard(desktop));
+    itemProperty(QStringLiteral("XAyatanaLabel"));
+    QTest::qWait(50);
     EXPECT_EQ(received("NewTitle"), 1);
     relabelAndSettle(false, true, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 2; }, kWaitMs));
@@ -169,7 +177,7 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
 
     // It stops while the name is behind: nothing more until the interval's end.
     desktop.set(false, false);
-    QTest::qWait(200);
+    ASSERT_TRUE(heard(desktop));
     relabelAndSettle(true, false, false);
     relabelAndSettle(true, false, true);
     EXPECT_EQ(received("NewTitle"), 3);
@@ -180,7 +188,8 @@ TEST_F(StatusNotifier, TheNameFollowsEveryChangeOnlyWhileAssistiveToolsListen)
     relabelAndSettle(false, false, true);
     ASSERT_EQ(received("NewTitle"), 4);
     desktop.set(true, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 5; }, 2000));
+    ASSERT_TRUE(heard(desktop));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("NewTitle") == 5; }, kWaitMs));
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), brimlo + QString::fromUtf8("↑0B"));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/session/ChildProcess.h"
+#include "support/SteppedClock.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,15 +71,19 @@ TEST(ChildProcess, DestroyingDoesNotWaitAndKillsAStubbornChildAfterAGrace)
     ASSERT_FALSE(child->launch());
     const qint64 pid = child->pid();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ignoresTerm(pid); }, 15000)); // the shell has set its trap
-    QElapsedTimer clock;
-    clock.start();
+    SteppedClock clock;
+    QElapsedTimer took;
+    took.start();
     child.reset();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(took.elapsed(), 1000);
     QTest::qWait(300);
     ASSERT_FALSE(reaped(pid)); // SIGTERM alone did not end it
+    clock.advance(ChildProcess::terminateGraceMs - 1);
+    QTest::qWait(100);
+    ASSERT_FALSE(reaped(pid)) << "killed before the grace was over";
     // It would hold its port for good: after the grace it is killed and reaped.
+    clock.advance(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reaped(pid); }, 15000));
-    EXPECT_GE(clock.elapsed(), ChildProcess::terminateGraceMs - 100);
 }
 
 // A stopped child never acts on SIGTERM by itself; it is continued so that it does.

@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sstream>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -124,99 +127,149 @@ TEST(ServerProgram, IdleServerNeverWakes)
     EXPECT_EQ(testclient::fetch(port).status, 200);
 }
 
-double procStatUsage(const server::ProcStat& a, const server::ProcStat& b)
-{
-    return server::usageRatio(server::tickDelta(a.all, b.all));
-}
-
 server::ProcStat procStatNow()
 {
     return server::parseProcStat(server::readFile("/proc/stat").value_or(""));
 }
 
-double cpuUsageFrom(int port)
-{
-    samplecheck::Value v;
-    const auto r = testclient::fetch(port);
-    if (r.status != 200 || !samplecheck::check(r.body, &v).empty()) return -1;
-    return v["cpu_usage_pct"].number;
-}
+// Spinners, one process pinned to each CPU this test may use; killed on destruction.
+class Spinners {
+public:
+    Spinners()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ::sched_getaffinity(0, sizeof allowed, &allowed);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed)) continue;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::sched_setaffinity(0, sizeof one, &one);
+                volatile unsigned long x = 0;
+                for (;;)
+                    x = x + 1;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~Spinners() { stop(); }
+    Spinners(const Spinners&) = delete;
+    Spinners& operator=(const Spinners&) = delete;
 
-// One stretch of 1.2 s, which covers at least one whole 500 ms sample: the server's
-// figure at its end, the machine's use by /proc/stat over it, and the share of all
-// CPUs this test's own process took meanwhile.
-struct Stretch {
-    double server;
-    double machine;
-    double ours;
+    std::size_t count() const { return pids_.size(); }
+    // User and system ticks all of them have run (those stopped keep their last count).
+    std::uint64_t ticks()
+    {
+        last_.resize(std::max(last_.size(), pids_.size()));
+        for (std::size_t i = 0; i < pids_.size(); ++i) {
+            const std::string stat = server::readFile("/proc/" + std::to_string(pids_[i]) + "/stat").value_or("");
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream fields(stat.substr(close + 2));
+            std::string field;
+            std::uint64_t utime = 0, stime = 0;
+            for (int n = 3; n <= 15 && fields >> field; ++n) {
+                if (n == 14) utime = std::stoull(field);
+                if (n == 15) stime = std::stoull(field);
+            }
+            last_[i] = std::max(last_[i], utime + stime);
+        }
+        std::uint64_t sum = 0;
+        for (const std::uint64_t t : last_)
+            sum += t;
+        return sum;
+    }
+    void stop()
+    {
+        ticks();
+        for (const pid_t pid : pids_)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : pids_)
+            ::waitpid(pid, nullptr, 0);
+        pids_.clear();
+    }
+
+private:
+    std::vector<pid_t> pids_;
+    std::vector<std::uint64_t> last_;
 };
 
-double processCpuSeconds()
+// A sample fetched between two looks at the counters: the server read /proc/stat
+// for it somewhere between them.
+struct Point {
+    server::ProcStat before, after;
+    std::uint64_t spunBefore = 0, spunAfter = 0;
+    testclient::Reply reply;
+    double usage = -1;
+};
+
+Point pointNow(int port, Spinners* spinners)
 {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    Point p;
+    p.spunBefore = spinners ? spinners->ticks() : 0;
+    p.before = procStatNow();
+    p.reply = testclient::fetch(port);
+    p.after = procStatNow();
+    p.spunAfter = spinners ? spinners->ticks() : 0;
+    samplecheck::Value v;
+    if (p.reply.status == 200 && samplecheck::check(p.reply.body, &v).empty())
+        p.usage = v["cpu_usage_pct"].number;
+    return p;
 }
 
-Stretch measureStretch(int port)
+// Until the machine's counters have run on by `ticksPerCpu` since `from`.
+void waitTicks(const server::ProcStat& from, std::uint64_t ticksPerCpu)
 {
-    const auto a = procStatNow();
-    const double cpuBefore = processCpuSeconds();
-    const auto began = Clock::now();
-    std::this_thread::sleep_for(1200ms);
-    const auto b = procStatNow();
-    const double cpu = processCpuSeconds() - cpuBefore;
-    const double wall = std::chrono::duration<double>(Clock::now() - began).count();
-    const double cpus = double(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-    return {cpuUsageFrom(port), procStatUsage(a, b), cpu / (wall * cpus)};
+    const std::uint64_t cpus = std::max<std::size_t>(1, std::count(from.present.begin(), from.present.end(), true));
+    const auto deadline = Clock::now() + 10s;
+    while (server::tickDelta(from.all, procStatNow().all).total < ticksPerCpu * cpus && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
 }
 
-// Spinning every core shows as nearly full use, never less than the share the
-// spinners took; after they stop the figure follows what /proc/stat counts, which
-// on an idle machine is low. Other work on a shared machine takes its own share:
-// the figure is held to the machine's count, not to an idle machine's.
+// The server's figure covers the time between its two readings of /proc/stat, each
+// made between the test's own looks before and after its request. So the figure lies
+// between the machine's use over the inner stretch (from the first request's answer to
+// the second request) and over the outer one, whatever else the machine runs. With
+// the spinners running, it holds at least the share they took, by their own count.
 TEST(ServerProgram, CpuUsageFollowsSpinningCores)
 {
-    Child child({"serve", "--port", "0", "-i", "500"});
+    Child child({"serve", "--port", "0", "-i", "100"}); // samples a 50 ms window apart
     const int port = child.waitForPort();
     ASSERT_GT(port, 0);
-    ASSERT_EQ(firstSample(port).status, 200);
+    Spinners spinners;
+    ASSERT_GT(spinners.count(), 0u);
 
-    std::atomic<bool> spin{true};
-    std::vector<std::thread> spinners;
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i)
-        spinners.emplace_back([&spin] {
-            volatile unsigned long x = 0;
-            while (spin.load(std::memory_order_relaxed))
-                x = x + 1;
-        });
-    double busiest = 0;
-    double shortOfOurs = 1; // the spinners' share less the figure, at its smallest
-    for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && (busiest <= 0.9 || shortOfOurs > 0.1);) {
-        const Stretch s = measureStretch(port);
-        busiest = std::max(busiest, s.server);
-        shortOfOurs = std::min(shortOfOurs, s.ours - s.server);
-    }
-    spin = false;
-    for (auto& t : spinners)
-        t.join();
-    EXPECT_GT(busiest, 0.9);
-    EXPECT_LE(shortOfOurs, 0.1) << "the figure stayed below the spinners' own share";
-
-    double lowest = 1;
-    double closest = 1; // the figure against the machine's count, at its closest
-    bool machineWasIdle = false;
-    for (auto deadline = Clock::now() + 30s;
-         Clock::now() < deadline && (closest >= 0.15 || (machineWasIdle && lowest >= 0.2));) {
-        const Stretch s = measureStretch(port);
-        lowest = std::min(lowest, s.server);
-        closest = std::min(closest, std::abs(s.server - s.machine));
-        machineWasIdle = machineWasIdle || s.machine < 0.1;
-    }
-    EXPECT_LT(closest, 0.15) << "the figure does not follow the machine's use";
-    if (machineWasIdle) {
-        EXPECT_LT(lowest, 0.2);
+    constexpr std::uint64_t kStretchTicks = 40; // a CPU's ticks, about 0.4 s
+    constexpr double kRounding = 0.002;         // the figure's three decimals; iowait may step back
+    Point previous = pointNow(port, &spinners);
+    ASSERT_EQ(previous.reply.status, 200) << previous.reply.body;
+    const int stretches = 4; // two spinning, the one they stop in, one after
+    for (int i = 0; i < stretches; ++i) {
+        SCOPED_TRACE("stretch " + std::to_string(i));
+        waitTicks(previous.after, kStretchTicks);
+        const Point next = pointNow(port, i < 2 ? &spinners : nullptr);
+        ASSERT_GE(next.usage, 0) << next.reply.body;
+        const server::TickDelta inner = server::tickDelta(previous.after.all, next.before.all);
+        const server::TickDelta outer = server::tickDelta(previous.before.all, next.after.all);
+        ASSERT_GT(inner.total, 0u);
+        const double lowest = double(inner.busy) / double(outer.total);
+        const double highest = std::min(1.0, double(outer.busy) / double(inner.total));
+        EXPECT_GE(next.usage, lowest - kRounding) << "inner " << inner.busy << "/" << inner.total;
+        EXPECT_LE(next.usage, highest + kRounding) << "outer " << outer.busy << "/" << outer.total;
+        if (i < 2) {
+            const std::uint64_t spun = next.spunBefore - previous.spunAfter;
+            EXPECT_GT(spun, 0u) << "the spinners never ran";
+            // Their own count is exact where the machine's is sampled at each tick: a
+            // tick's worth of slack a CPU at either end.
+            const double share = double(spun) / double(outer.total);
+            EXPECT_GE(next.usage, share - 2.0 * double(spinners.count()) / double(outer.total) - kRounding)
+                << spun << " ticks spun";
+        }
+        if (i == 1) spinners.stop();
+        previous = next;
     }
 }
 

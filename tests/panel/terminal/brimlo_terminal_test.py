@@ -17,7 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ptyharness import PtyProcess  # noqa: E402
+from ptyharness import PtyProcess, run_cases_side_by_side  # noqa: E402
 
 BRIMLO = MACMON = None
 LABEL = rb"CPU \d+%"
@@ -328,4 +328,14 @@ if __name__ == "__main__":
     if reason:
         print(f"SKIP: {reason}")
         sys.exit(77)
+    # Each case on a loopback and a session bus of its own, where a namespace can be
+    # made: the port and the bus name are then no case's but its own. Elsewhere one
+    # after the other, on the machine's port.
+    alone = ["unshare", "-rn", "sh", "-c", 'ip link set lo up && exec dbus-run-session -- "$@"', "sh"]
+    try:
+        can_be_alone = subprocess.run(alone + ["true"], capture_output=True).returncode == 0
+    except OSError:
+        can_be_alone = False
+    if len(sys.argv) == 1 and can_be_alone:
+        sys.exit(run_cases_side_by_side([sys.executable, os.path.abspath(__file__), BRIMLO, MACMON], wrap=alone))
     unittest.main(verbosity=2)

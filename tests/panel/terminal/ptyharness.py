@@ -7,6 +7,7 @@ import select
 import signal
 import struct
 import subprocess
+import sys
 import termios
 import time
 
@@ -118,3 +119,34 @@ def wait_stopped(pid, timeout=10.0):
 
 
 SIGNALS = {"SIGTERM": signal.SIGTERM, "SIGINT": signal.SIGINT, "SIGHUP": signal.SIGHUP}
+
+
+
+def run_cases_side_by_side(argv, wrap=(), jobs=8):
+    """Runs the calling script's test cases at once, each in a process of its own: they
+    spend their time waiting on the programs' own timers. `argv` runs the script again,
+    with one case's name appended; `wrap` is the command each runs under (a namespace
+    of its own, say). Prints each case's report in order; returns the exit status."""
+    import concurrent.futures
+    import unittest
+    ids = []
+    pending = [unittest.defaultTestLoader.loadTestsFromModule(sys.modules["__main__"])]
+    while pending:
+        for item in pending.pop():
+            if isinstance(item, unittest.TestSuite):
+                pending.append(item)
+            else:
+                ids.append(item.id().split(".", 1)[1])
+    ids.sort()
+
+    def run(case):
+        return subprocess.run([*wrap, *argv, case], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = list(pool.map(run, ids))
+    failed = [case for case, result in zip(ids, results) if result.returncode != 0]
+    for result in results:
+        sys.stdout.write(result.stdout.decode(errors="replace"))
+    print(f"{len(ids)} cases side by side, {len(failed)} failed" + (": " + ", ".join(failed) if failed else ""))
+    return 1 if failed else 0

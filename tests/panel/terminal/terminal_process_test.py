@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ptyharness import PtyProcess, SIGNALS, wait_stopped  # noqa: E402
+from ptyharness import PtyProcess, SIGNALS, run_cases_side_by_side, wait_stopped  # noqa: E402
 
 STAND_IN = None
 RUNTIME = tempfile.TemporaryDirectory()
@@ -148,4 +148,7 @@ class IntoAPipe(unittest.TestCase):
 
 if __name__ == "__main__":
     STAND_IN = sys.argv.pop(1)
+    if len(sys.argv) == 1:
+        # Each case has a runtime folder of its own.
+        sys.exit(run_cases_side_by_side([sys.executable, os.path.abspath(__file__), STAND_IN]))
     unittest.main(verbosity=2)

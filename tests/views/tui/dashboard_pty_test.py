@@ -16,7 +16,7 @@ import unittest
 import pyte
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "panel", "terminal"))
-from ptyharness import PtyProcess  # noqa: E402
+from ptyharness import PtyProcess, run_cases_side_by_side  # noqa: E402
 
 BRIMLO = FAKE_MACMON = FIXTURE = None
 
@@ -245,4 +245,7 @@ if __name__ == "__main__":
     if reason:
         print(f"SKIP: {reason}")
         sys.exit(77)
+    if len(sys.argv) == 1:
+        # Every start already has a loopback of its own, and each case its own home.
+        sys.exit(run_cases_side_by_side([sys.executable, os.path.abspath(__file__), BRIMLO, FAKE_MACMON, FIXTURE]))
     unittest.main(verbosity=2)
