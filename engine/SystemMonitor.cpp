@@ -47,6 +47,8 @@ SystemMonitor::SystemMonitor(const MonitorConfig& config, QObject* parent) : QOb
 
     const qint64 stored = d->defaults->integer(QLatin1String(kIntervalKey));
     d->intervalMs = stored < 101 || stored > maxIntervalMs ? 1000 : stored;
+    d->processes = std::make_unique<ProcessWatch>(d->config.port, [this] { return effectiveIntervalMs(); });
+    connect(this, &SystemMonitor::intervalMsChanged, d->processes.get(), &ProcessWatch::periodChanged);
 
     startServer();
 }
@@ -68,6 +70,7 @@ qint64 SystemMonitor::intervalMs() const { return d->intervalMs; }
 qint64 SystemMonitor::effectiveIntervalMs() const { return std::clamp<qint64>(d->intervalMs, 500, maxIntervalMs); }
 bool SystemMonitor::isPolling() const { return d->pollTimer.isActive(); }
 int SystemMonitor::fetchesInFlight() const { return d->fetchesInFlight->load(); }
+ProcessWatch& SystemMonitor::processes() const { return *d->processes; }
 
 void SystemMonitor::setIntervalMs(qint64 ms)
 {

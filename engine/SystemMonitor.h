@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class ProcessWatch;
 class SettingsStore;
 struct Snapshot;
 
@@ -84,6 +85,8 @@ public:
     int fetchesInFlight() const;
     // Process id of the running server, 0 if none.
     qint64 serverPid() const;
+    // The machine's processes, fetched from the same server while a view wants them.
+    ProcessWatch& processes() const;
 
     // Engine steps, main thread only. The engine drives them itself; they are
     // public so tools and tests can run one on demand.

@@ -4,6 +4,7 @@
 
 #include "engine/HistoryBuf.h"
 #include "engine/NetworkScale.h"
+#include "engine/ProcessWatch.h"
 #include "engine/Snapshot.h"
 #include "engine/SystemMonitor.h"
 #include "platform/session/ChildProcess.h"
@@ -65,6 +66,7 @@ struct SystemMonitor::State {
     bool snapshotStale = true;
 
     std::unique_ptr<ChildProcess> serverProcess;
+    std::unique_ptr<ProcessWatch> processes;
     RepeatingTimer pollTimer;
     // Runs out two intervals after the last sample: its figures are then withheld.
     ClockTimer staleTimer{Qt::CoarseTimer};

@@ -1,11 +1,13 @@
 #include "panel/PanelManager.h"
 
+#include "engine/ProcessWatch.h"
 #include "engine/Snapshot.h"
 
 #include "engine/SystemMonitor.h"
 #include "platform/events/Clock.h"
 #include "platform/session/DesktopNotification.h"
 #include "panel/PanelAdvice.h"
+#include "panel/ProcessLines.h"
 #include "panel/StatusItem.h"
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 PanelManager::PanelManager(QObject* parent) : QObject(parent), settings_(LabelSettings::load())
 {
@@ -22,6 +25,7 @@ PanelManager::PanelManager(QObject* parent) : QObject(parent), settings_(LabelSe
 // The menu goes before the item, so the item never points at a menu being destroyed.
 PanelManager::~PanelManager()
 {
+    setMenuOpen(false);
     contextMenu_.reset();
     statusItem_.reset();
 }
@@ -45,6 +49,9 @@ void PanelManager::setup(SystemMonitor* monitor)
     statusItem_ = StatusItem::create();
     connect(statusItem_.get(), &StatusItem::action, this, &PanelManager::statusItemClicked);
     connect(statusItem_.get(), &StatusItem::inPanelChanged, this, &PanelManager::inPanelChanged);
+    connect(statusItem_.get(), &StatusItem::menuClosed, this, [this] { setMenuOpen(false); });
+    if (monitor)
+        connect(&monitor->processes(), &ProcessWatch::listChanged, this, &PanelManager::processesChanged);
     Clock::app().runAfter(panelGraceMs, this, [this] { tellIfNotInPanel(); });
 
     // Each store schedules exactly one rebuild on a later turn of the event loop, which
@@ -154,12 +161,16 @@ std::unique_ptr<QMenu> PanelManager::buildContextMenu()
     if (monitor_) {
         // Enabled, so that the desktop's keyboard navigation stops at each figure and a
         // screen reader reads it; choosing one only closes the menu.
-        for (const QString& line : StatusLabel::quickStatsLines(currentSnapshot()))
-            menu->addAction(line);
+        for (const QString& line : infoLines()) {
+            if (line.isNull())
+                menu->addSeparator();
+            else
+                menu->addAction(line);
+        }
     }
     // A menu whose items cannot be chosen (printed in a terminal) lists no commands.
     if (!statusItem_ || statusItem_->menuItemsCanBeChosen()) {
-        menu->addSeparator();
+        menu->addSeparator()->setData(QStringLiteral("commands"));
         menu->addAction(QStringLiteral("Open Brimlo"), this, &PanelManager::openMainWindow);
         QAction* settingsItem = menu->addAction(QStringLiteral("Settings\u2026"), this,
                                                 &PanelManager::openSettingsFromMenu);
@@ -178,18 +189,33 @@ void PanelManager::renewMenuFigures()
 {
     QMenu* menu = contextMenu_.get();
     menuFiguresAt_ = Clock::app().nowMs();
-    const QStringList lines = monitor_ ? StatusLabel::quickStatsLines(currentSnapshot()) : QStringList();
+    const QStringList lines = monitor_ ? infoLines() : QStringList();
     const QList<QAction*> actions = menu->actions();
-    // The figures are the items before the first separator.
-    qsizetype figures = 0;
-    while (figures < actions.size() && !actions[figures]->isSeparator())
-        ++figures;
-    for (qsizetype i = 0; i < std::min(figures, lines.size()); ++i)
-        actions[i]->setText(lines[i]); // an unchanged text is not announced
-    for (qsizetype i = figures; i < lines.size(); ++i)
-        menu->insertAction(actions.value(figures), new QAction(lines[i], menu));
-    for (qsizetype i = lines.size(); i < figures; ++i)
+    // The informational items are those before the commands' separator.
+    qsizetype info = 0;
+    while (info < actions.size() && actions[info]->data().toString() != QLatin1String("commands"))
+        ++info;
+    const auto made = [menu](const QString& line) {
+        auto* action = new QAction(line, menu);
+        action->setSeparator(line.isNull());
+        return action;
+    };
+    qsizetype kept = std::min(info, lines.size());
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (actions[i]->isSeparator() == lines[i].isNull()) {
+            if (!lines[i].isNull())
+                actions[i]->setText(lines[i]); // an unchanged text is not announced
+            continue;
+        }
+        // A line where a separator was, or the other way: from here on, made anew.
+        kept = i;
+        break;
+    }
+    for (qsizetype i = kept; i < info; ++i)
         delete actions[i];
+    QAction* before = actions.value(info);
+    for (qsizetype i = kept; i < lines.size(); ++i)
+        menu->insertAction(before, made(lines[i]));
 }
 
 void PanelManager::renewStandingMenu()
@@ -201,11 +227,41 @@ void PanelManager::renewStandingMenu()
         renewMenuFigures();
 }
 
+QStringList PanelManager::infoLines() const
+{
+    QStringList lines = StatusLabel::quickStatsLines(currentSnapshot());
+    if (monitor_)
+        lines += ProcessLines::menuLines(monitor_->processes().list());
+    return lines;
+}
+
+void PanelManager::setMenuOpen(bool open)
+{
+    if (open == menuOpen_ || !monitor_)
+        return;
+    menuOpen_ = open;
+    menuAwaitsProcesses_ = open && !monitor_->processes().list();
+    if (open)
+        monitor_->processes().want(ProcessWatch::Scope::Top);
+    else
+        monitor_->processes().release(ProcessWatch::Scope::Top);
+}
+
+void PanelManager::processesChanged()
+{
+    // The open menu takes its first list at once, with the figures of that moment;
+    // later lists wait for the next opening, as the figures do.
+    if (!contextMenu_ || !menuOpen_ || !std::exchange(menuAwaitsProcesses_, false))
+        return;
+    renewMenuFigures();
+}
+
 void PanelManager::showContextMenu()
 {
     menuDelegate_.setStatusItem(statusItem_.get());
     if (!statusItem_)
         return;
+    setMenuOpen(statusItem_->menuItemsCanBeChosen());
     if (contextMenu_ && statusItem_->hostShowsMenuUnannounced()) {
         // The host draws the layout it holds: the figures change in place, so the
         // menu it may show already keeps its items.

@@ -96,6 +96,13 @@ private:
     void rebuildLabel();
     // Once, a while after start-up: a notification when no panel shows the item.
     void tellIfNotInPanel();
+    // The informational lines: the figures, then the process groups (a null string
+    // stands for a separator).
+    QStringList infoLines() const;
+    // The menu was opened on a click (true) or closed: the processes are wanted while
+    // it is open.
+    void setMenuOpen(bool open);
+    void processesChanged();
 
     LabelSettings settings_;
     // Set by every store the label reads, cleared when the text is composed.
@@ -105,4 +112,7 @@ private:
     MenuContextDelegate menuDelegate_;
     std::unique_ptr<QMenu> contextMenu_;
     qint64 menuFiguresAt_ = 0; // when the current menu's figures were taken
+    bool menuOpen_ = false;
+    // The open menu's lines were taken before its first process list came.
+    bool menuAwaitsProcesses_ = false;
 };

@@ -25,7 +25,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "terminal"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "panel", "terminal"))
 import side_by_side as sbs  # noqa: E402
 from ptyharness import PtyProcess  # noqa: E402
 

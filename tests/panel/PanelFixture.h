@@ -33,17 +33,21 @@ public:
                     request_ += socket->readAll();
                     if (!request_.contains("\r\n\r\n"))
                         return;
+                    const bool forProcesses = request_.startsWith("GET /processes");
+                    if (forProcesses)
+                        processRequests << request_.left(request_.indexOf("\r\n"));
                     request_.clear();
                     if (serving)
-                        socket->write(reply(sample));
+                        socket->write(reply(forProcesses ? processes : sample));
                     socket->disconnectFromHost();
                 });
             }
         });
     }
-    static QByteArray typicalSample()
+    static QByteArray typicalSample() { return engineFixture("sample.json"); }
+    static QByteArray engineFixture(const char* name)
     {
-        QFile f(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/engine/fixtures/sample.json"));
+        QFile f(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/engine/fixtures/") + QLatin1String(name));
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }
@@ -52,8 +56,11 @@ public:
         return "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + body;
     }
     bool serving = false;
-    // What each request gets once serving.
+    // What each request gets once serving: /processes its list, any other the sample.
     QByteArray sample = typicalSample();
+    QByteArray processes; // none: a reply with no body, which is no list
+    // The request line of each /processes request.
+    QList<QByteArray> processRequests;
 
 private:
     QByteArray request_;

@@ -6,7 +6,9 @@
 #include "views/info/InfoWindow.h"
 #include "views/dashboard/LiveDot.h"
 #include "views/dashboard/MetricCard.h"
+#include "views/dashboard/ProcessPanel.h"
 #include "engine/SystemMonitor.h"
+#include "platform/files/SettingsStore.h"
 #include "platform/session/DesktopApps.h"
 #include "platform/widgets/SegmentedControl.h"
 #include "platform/widgets/WrapRow.h"
@@ -30,6 +32,9 @@ namespace {
 
 // How early a step of the live dot's pulse may come to share a sample's repaint.
 constexpr int kDotStepEarlyMs = 150;
+// The processes section: about ten rows.
+constexpr int kProcessPanelHeight = 260;
+constexpr char kProcessesShownKey[] = "brimlo.processesShown";
 
 // The desktops' own system monitors, most common first.
 const QStringList kSystemMonitors = {
@@ -89,6 +94,10 @@ DashboardView::DashboardView(SystemMonitor* monitor, QWidget* parent) : QWidget(
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->widget()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
+    processPanel_ = new ProcessPanel(monitor, this);
+    processPanel_->setFixedHeight(kProcessPanelHeight);
+    processPanel_->hide();
+    column->addWidget(processPanel_);
 
     auto* hairline = new QWidget(this);
     hairline->setFixedHeight(1);
@@ -96,6 +105,7 @@ DashboardView::DashboardView(SystemMonitor* monitor, QWidget* parent) : QWidget(
     hairline->setProperty("brimloHairline", true);
     column->addWidget(hairline);
     column->addWidget(buildControlBar());
+    processPanel_->setVisible(processesToggle_->isChecked());
 
     // Every published change of the monitor ends in one coalesced redraw.
     if (monitor)
@@ -281,6 +291,16 @@ QWidget* DashboardView::buildControlBar()
     row->addLayout(refreshRow);
     row->addStretch();
 
+    processesToggle_ = ProcessPanel::makeToggle(bar);
+    dimmed(processesToggle_, 11);
+    // Remembered: the table comes back with the window.
+    processesToggle_->setChecked(SettingsStore::standard().boolean(QLatin1String(kProcessesShownKey)));
+    connect(processesToggle_, &QPushButton::toggled, this, [this](bool shown) {
+        SettingsStore::standard().setBoolean(QLatin1String(kProcessesShownKey), shown);
+        showProcesses(shown);
+    });
+    row->addWidget(processesToggle_);
+
     auto* info = plainButton(QStringLiteral("Hardware Info"), bar);
     info->setObjectName(QStringLiteral("hardwareInfoButton"));
     connect(info, &QPushButton::clicked, this, [this] {
@@ -307,6 +327,17 @@ void DashboardView::setAlwaysOnTop(bool on)
 {
     alwaysOnTop_ = on;
     Q_EMIT alwaysOnTopChanged(on);
+}
+
+void DashboardView::showProcesses(bool shown)
+{
+    if (shown == processPanel_->isVisibleTo(this))
+        return;
+    processPanel_->setVisible(shown);
+    QWidget* w = window();
+    if (w != this && w->isVisible() && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        w->resize(w->width(), w->height() + (shown ? kProcessPanelHeight : -kProcessPanelHeight));
+    visibilityChanged();
 }
 
 void DashboardView::findSystemMonitor()
@@ -401,6 +432,7 @@ void DashboardView::visibilityChanged()
 {
     const bool seen = isOnScreen();
     liveDot_->setPulsing(seen);
+    processPanel_->setWanted(seen && processesToggle_->isChecked());
     if (seen && stale_)
         refresh();
 }

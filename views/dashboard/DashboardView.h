@@ -9,6 +9,8 @@
 class CardGrid;
 class LiveDot;
 class MetricCard;
+class ProcessPanel;
+class QPushButton;
 class QCheckBox;
 class QLabel;
 class QScrollArea;
@@ -32,6 +34,9 @@ public:
     bool alwaysOnTop() const { return alwaysOnTop_; }
     // True while the window can be seen (shown and not minimised).
     bool isOnScreen() const;
+    // The processes section under the cards (hidden until its toggle is on).
+    ProcessPanel* processPanel() const { return processPanel_; }
+    QPushButton* processesToggle() const { return processesToggle_; }
     // How many times the cards were rebuilt from the monitor (for the idle checks).
     int refreshCount() const { return refreshCount_; }
 
@@ -63,6 +68,8 @@ private:
     void visibilityChanged();
     void findSystemMonitor();
     void setAlwaysOnTop(bool on);
+    // The processes section shown or hidden; the window grows or shrinks by its height.
+    void showProcesses(bool shown);
     void retint();
     // Fits the cards to the width.
     void reflow();
@@ -86,4 +93,6 @@ private:
     QList<MetricCard*> cards_;
     SegmentedControl* refreshControl_ = nullptr;
     QCheckBox* alwaysOnTopBox_ = nullptr;
+    ProcessPanel* processPanel_ = nullptr;
+    QPushButton* processesToggle_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "views/cards/CardsModel.h"
 #include "platform/terminal/TerminalText.h"
 #include "views/tui/CardLayout.h"
+#include "views/tui/ProcessText.h"
 #include "views/tui/TextSparkline.h"
 
 #include <QStringList>
@@ -82,6 +83,8 @@ void drawHelp(CellGrid& grid, int top)
         u"",
         u"1 2 3 4       refresh every 0.5, 1, 2 or 5 seconds",
         u"+ -           refresh more often, less often",
+        u"c m p         sort the processes by CPU, memory or PID",
+        u"t             show or hide the processes",
         u"?             show or hide these keys",
         u"d q Esc ^C    leave the dashboard",
     };
@@ -91,21 +94,41 @@ void drawHelp(CellGrid& grid, int top)
 
 } // namespace
 
-CellGrid drawDashboard(const CardsModel& model, const DashboardChrome& chrome, int columns, int rows)
+namespace {
+
+// The fourth row's cards only where the machine has their figures, and only where
+// the terminal has room for them beside the fifteen.
+std::vector<const CardModel*> shownCards(const CardsModel& model, int columns, int rows)
 {
-    CellGrid grid(columns, rows);
-    // The fourth row's cards only where the machine has their figures, and only where
-    // the terminal has room for them beside the fifteen.
     std::vector<const CardModel*> cards;
     for (const CardModel& card : model.cards) {
         if (card.visible)
             cards.push_back(&card);
     }
-    CardLayout layout = layoutCards(columns, rows, static_cast<int>(cards.size()));
-    if (!layout.fits && cards.size() > static_cast<std::size_t>(CardsModel::fixedCards)) {
+    if (!layoutCards(columns, rows, static_cast<int>(cards.size())).fits &&
+        cards.size() > static_cast<std::size_t>(CardsModel::fixedCards))
         cards.resize(CardsModel::fixedCards);
-        layout = layoutCards(columns, rows, CardsModel::fixedCards);
-    }
+    return cards;
+}
+
+} // namespace
+
+int processRows(const CardsModel& model, const DashboardChrome& chrome, int columns, int rows)
+{
+    if (!chrome.processes || chrome.help)
+        return 0;
+    return ProcessText::rowsFor(columns, rows, static_cast<int>(shownCards(model, columns, rows).size()));
+}
+
+CellGrid drawDashboard(const CardsModel& model, const DashboardChrome& chrome, int columns, int rows,
+                       const ProcessList* processes)
+{
+    CellGrid grid(columns, rows);
+    const std::vector<const CardModel*> cards = shownCards(model, columns, rows);
+    // The table takes what the cards can spare; they are laid out above it as if the
+    // terminal ended there, and the footer stays on the last row.
+    const int tableRows = processRows(model, chrome, columns, rows);
+    const CardLayout layout = layoutCards(columns, rows - tableRows, static_cast<int>(cards.size()));
     if (!layout.fits) {
         const QString message = QStringLiteral("Terminal too small (%1×%2): the dashboard needs %3")
                                     .arg(columns)
@@ -121,6 +144,9 @@ CellGrid drawDashboard(const CardsModel& model, const DashboardChrome& chrome, i
         for (size_t i = 0; i < cards.size(); ++i)
             drawCard(grid, *cards[i], layout.cards[i]);
     }
-    drawFooter(grid, layout.footerRow, chrome.intervalMs);
+    // Nothing stands there until a list is known: no empty table.
+    if (tableRows > 0 && processes)
+        ProcessText::draw(grid, QRect(0, layout.footerRow, columns, tableRows), *processes, chrome.processOrder);
+    drawFooter(grid, rows - 1, chrome.intervalMs);
     return grid;
 }

@@ -3,6 +3,7 @@
 #include "platform/terminal/TerminalKeys.h"
 
 #include "views/cards/CardsModel.h"
+#include "engine/ProcessWatch.h"
 #include "engine/SystemMonitor.h"
 #include "platform/terminal/TerminalScreen.h"
 #include "views/tui/ScreenDiff.h"
@@ -21,12 +22,31 @@ TerminalDashboard::TerminalDashboard(SystemMonitor* monitor, int inFd, int outFd
         closing_ = true;
         Q_EMIT closeRequested();
     });
-    if (monitor)
+    if (monitor) {
         onCardsInputsChanged(monitor, this, [this] { changed(); });
+        connect(&monitor->processes(), &ProcessWatch::listChanged, this, [this] {
+            if (wantsProcesses_)
+                changed();
+        });
+    }
     draw();
 }
 
-TerminalDashboard::~TerminalDashboard() = default;
+TerminalDashboard::~TerminalDashboard()
+{
+    setWantsProcesses(false);
+}
+
+void TerminalDashboard::setWantsProcesses(bool wanted)
+{
+    if (wanted == wantsProcesses_ || !monitor_)
+        return;
+    wantsProcesses_ = wanted;
+    if (wanted)
+        monitor_->processes().want(ProcessWatch::Scope::All);
+    else
+        monitor_->processes().release(ProcessWatch::Scope::All);
+}
 
 bool TerminalDashboard::isOpen() const
 {
@@ -57,7 +77,10 @@ void TerminalDashboard::draw()
     if (size.isEmpty())
         return;
     chrome_.intervalMs = monitor_->intervalMs();
-    CellGrid next = drawDashboard(cardsModel(cardsInputs(*monitor_)), chrome_, size.width(), size.height());
+    const CardsModel model = cardsModel(cardsInputs(*monitor_));
+    setWantsProcesses(processRows(model, chrome_, size.width(), size.height()) > 0);
+    const auto& list = monitor_->processes().list();
+    CellGrid next = drawDashboard(model, chrome_, size.width(), size.height(), list ? &*list : nullptr);
     const QByteArray bytes = screenDiff(shown_, next, depth_);
     if (!bytes.isEmpty() && !screen_->write(bytes))
         return;
@@ -109,6 +132,18 @@ void TerminalDashboard::handleKeys(const QByteArray& bytes)
             break;
         case '?':
             chrome_.help = !chrome_.help;
+            draw();
+            break;
+        case 't':
+            chrome_.processes = !chrome_.processes;
+            draw();
+            break;
+        case 'c':
+        case 'm':
+        case 'p':
+            chrome_.processOrder = key.character == 'c'   ? ProcessOrder::Cpu
+                                   : key.character == 'm' ? ProcessOrder::Memory
+                                                          : ProcessOrder::Pid;
             draw();
             break;
         // + is faster: more often, so the next shorter interval.

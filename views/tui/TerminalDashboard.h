@@ -19,7 +19,9 @@ class TerminalScreen;
 //
 // Keys: 1-4 choose the refresh interval as the window's control does, + refreshes
 // more often (the next shorter interval) and - less often,
+// c, m and p sort the processes by CPU, memory or PID, t shows or hides them,
 // ? shows the keys, d, q, Esc and Ctrl-C ask to leave (closeRequested()).
+// The processes are asked for only while their table is drawn.
 class TerminalDashboard : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     bool isOpen() const;
     // What the terminal shows now.
     const CellGrid& shown() const { return shown_; }
+    // The processes table is drawn (and its list asked for).
+    bool showsProcesses() const { return wantsProcesses_; }
 
 public Q_SLOTS:
     // Draws at the terminal's current size (a SIGWINCH).
@@ -45,6 +49,7 @@ private:
     void handleKeys(const QByteArray& bytes);
     // Moves `by` places along the refresh choices, shortest first.
     void stepInterval(int by);
+    void setWantsProcesses(bool wanted);
 
     QPointer<SystemMonitor> monitor_;
     std::unique_ptr<TerminalScreen> screen_;
@@ -53,4 +58,5 @@ private:
     CellGrid shown_;
     bool drawQueued_ = false;
     bool closing_ = false;
+    bool wantsProcesses_ = false;
 };

@@ -54,6 +54,7 @@ void DashboardFixture::SetUp()
     SettingsStore::standard().remove(MainWindowFrame::key);
     SettingsStore::standard().setBoolean(QStringLiteral("brimlo.onboardingDone"), true);
     SettingsStore::standard().remove(QStringLiteral("brimlo.intervalMs"));
+    SettingsStore::standard().remove(QStringLiteral("brimlo.processesShown"));
     server.setReply(sampleReply());
     MonitorConfig config;
     config.port = server.port();

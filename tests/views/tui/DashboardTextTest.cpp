@@ -2,6 +2,7 @@
 
 #include "views/cards/CardsModel.h"
 #include "support/FigureInputs.h"
+#include "engine/ProcessList.h"
 #include "engine/SampleDecoder.h"
 #include "engine/ServerSample.h"
 #include "views/tui/CardLayout.h"
@@ -103,6 +104,83 @@ TEST(DashboardText, HelpShowsTheKeysInsteadOfTheCards)
 }
 
 } // namespace
+
+namespace {
+
+std::optional<ProcessList> fixtureProcesses()
+{
+    QFile f(QStringLiteral(BRIMLO_SOURCE_DIR "/tests/engine/fixtures/processes.json"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return decodeProcessList(f.readAll());
+}
+
+// The first word of each table row under the names line (the PID column).
+QStringList tablePids(const CellGrid& grid, int namesRow)
+{
+    QStringList pids;
+    for (int y = namesRow + 1; y < grid.rows() - 1; ++y) {
+        const QString row = rowText(grid, y).trimmed();
+        if (!row.isEmpty())
+            pids << row.section(QLatin1Char(' '), 0, 0);
+    }
+    return pids;
+}
+
+} // namespace
+
+// The rows the tallest cards leave take the processes, in the chosen order; the cards
+// stay where they are without it, and a terminal with no such room gets no table.
+TEST(DashboardText, TheProcessesTakeTheRoomUnderTheCardsInTheirOrder)
+{
+    std::optional<ServerSample> sample;
+    const CardsModel model = fixtureModel(sample);
+    const auto processes = fixtureProcesses();
+    ASSERT_TRUE(processes.has_value());
+
+    const struct {
+        QSize size;
+        int tableRows;
+    } sizes[] = {{{160, 50}, 24}, {{120, 40}, 14}, {{120, 29}, 3}, {{120, 28}, 0}, {{80, 24}, 0}, {{80, 50}, 8}};
+    for (const auto& [size, tableRows] : sizes) {
+        EXPECT_EQ(processRows(model, DashboardChrome{}, size.width(), size.height()), tableRows) << size.width() << "x" << size.height();
+        const CellGrid with = drawDashboard(model, DashboardChrome{}, size.width(), size.height(), &*processes);
+        const CellGrid without = drawDashboard(model, DashboardChrome{}, size.width(), size.height());
+        const int namesRow = size.height() - 1 - tableRows;
+        for (int y = 0; y < namesRow; ++y)
+            EXPECT_EQ(rowText(with, y), rowText(without, y)) << y;
+        EXPECT_TRUE(rowText(with, size.height() - 1).contains(QStringLiteral("[1s]")));
+    }
+
+    const CellGrid grid = drawDashboard(model, DashboardChrome{}, 120, 40, &*processes);
+    const int namesRow = 40 - 1 - 14;
+    EXPECT_EQ(rowText(grid, namesRow).simplified(), QStringLiteral("PID USER CPU MEMORY NAME"));
+    const QString names = rowText(grid, namesRow);
+    EXPECT_TRUE(grid.at(static_cast<int>(names.indexOf(QStringLiteral("CPU"))), namesRow).style.bold); // sorted by it
+    EXPECT_FALSE(grid.at(static_cast<int>(names.indexOf(QStringLiteral("PID"))), namesRow).style.bold);
+    EXPECT_EQ(rowText(grid, namesRow + 1).simplified(), QStringLiteral("7001 ada 100% 270 MB cc1plus"));
+    EXPECT_EQ(rowText(grid, namesRow + 5).simplified(), QString::fromUtf8("8000 — 0.0% 0 KB defunct-ish"));
+    const std::pair<ProcessOrder, QStringList> orders[] = {
+        {ProcessOrder::Cpu, {"7001", "4100", "512", "933", "8000"}},
+        {ProcessOrder::Memory, {"4100", "7001", "512", "933", "8000"}},
+        {ProcessOrder::Pid, {"512", "933", "4100", "7001", "8000"}},
+    };
+    for (const auto& [order, pids] : orders) {
+        DashboardChrome chrome;
+        chrome.processOrder = order;
+        EXPECT_EQ(tablePids(drawDashboard(model, chrome, 120, 40, &*processes), namesRow), pids);
+    }
+    // Nothing while no list is known, nor once the table is hidden.
+    EXPECT_EQ(rowText(drawDashboard(model, DashboardChrome{}, 120, 40), namesRow).trimmed(), QString());
+    DashboardChrome hidden;
+    hidden.processes = false;
+    EXPECT_EQ(processRows(model, hidden, 120, 40), 0);
+    EXPECT_EQ(rowText(drawDashboard(model, hidden, 120, 40, &*processes), namesRow).trimmed(), QString());
+    // The keys are listed.
+    const QString help = gridText(drawDashboard(model, DashboardChrome{1000, true}, 120, 40, &*processes));
+    EXPECT_TRUE(help.contains(QStringLiteral("c m p         sort the processes by CPU, memory or PID")));
+    EXPECT_TRUE(help.contains(QStringLiteral("t             show or hide the processes")));
+    EXPECT_FALSE(help.contains(QStringLiteral("cc1plus")));
+}
 
 // A machine with disks: their cards join where the terminal has room, and never make
 // a terminal too small that holds the fifteen.
