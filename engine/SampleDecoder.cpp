@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -87,6 +88,31 @@ constexpr bool namesAreTheWires()
 static_assert(namesAreTheWires(), "every member is read by the name the server writes it under");
 
 constexpr KeyNames kNames(kNameTexts);
+
+// Where the catalogue's own figures stand in the sample, by the names above: found
+// once. A name the table lacks leaves its figure out (WireContract fails then).
+struct WireSlot {
+    Figure figure;
+    Name object;
+    Name member;
+};
+
+const std::vector<WireSlot>& wireSlots()
+{
+    static const std::vector<WireSlot> table = [] {
+        std::vector<WireSlot> found;
+        for (const FigureSpec& row : Catalogue::all()) {
+            if (row.wireObject.empty())
+                continue;
+            const int object = kNames.match(row.wireObject, false);
+            const int member = kNames.match(row.wireMember, false);
+            if (object >= 0 && member >= 0)
+                found.push_back({row.id, static_cast<Name>(object), static_cast<Name>(member)});
+        }
+        return found;
+    }();
+    return table;
+}
 
 using NodeKind = SampleJson::Kind;
 using Node = SampleJson::Node;
@@ -355,17 +381,10 @@ public:
         if (const qsizetype v = m.find(GpuShown); v >= 0 && toUnsigned(v, shown))
             out.gpuShown = shown;
         // The catalogue's own figures, each by its object's and its member's names.
-        for (const FigureSpec& row : Catalogue::all()) {
-            if (row.wireObject.empty())
-                continue;
-            const int objectName = kNames.match(row.wireObject, false);
-            const int memberName = kNames.match(row.wireMember, false);
-            if (objectName < 0 || memberName < 0)
-                continue; // a name the table lacks: WireContract fails
+        for (const WireSlot& slot : wireSlots()) {
             double value = 0;
-            if (const auto figures = object(static_cast<Name>(objectName));
-                figures && doubleField(*figures, static_cast<Name>(memberName), value))
-                out.byName[figureIndex(row.id)] = value;
+            if (const auto figures = object(slot.object); figures && doubleField(*figures, slot.member, value))
+                out.byName[figureIndex(slot.figure)] = value;
         }
     }
 

@@ -54,9 +54,7 @@ void sampleFigures(const ServerSample& s, std::array<FigureValue, kFigureCount>&
     for (const FigureSpec& row : Catalogue::all()) {
         if (!row.wireObject.empty()) {
             const auto& value = s.byName[figureIndex(row.id)];
-            // The NPU's load comes as a share, and is shown as a percentage.
-            const double scale = row.id == Npu ? 100 : 1;
-            at(row.id) = value ? measured(*value * scale) : notMeasurable();
+            at(row.id) = value ? measured(*value * row.wireScale) : notMeasurable();
         }
     }
 }

@@ -72,6 +72,8 @@ struct FigureSpec {
     // derives itself (battery, network, volume).
     std::string_view wireObject;
     std::string_view wireMember;
+    // What the wire's value is multiplied by to be the figure (a share to a percentage).
+    double wireScale = 1;
 };
 
 namespace Catalogue {

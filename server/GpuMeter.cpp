@@ -25,6 +25,19 @@ const DrmEngine* engineIn(const std::vector<DrmEngine>& engines, const std::stri
     return nullptr;
 }
 
+// The figures a GPU's files or NVML told, as the sample serves them.
+template <class Told>
+void takeFigures(GpuFigures& f, const Told& told)
+{
+    f.usage = told.usage;
+    f.freqMHz = told.freqMHz;
+    f.maxFreqMHz = told.maxFreqMHz;
+    f.tempC = told.tempC;
+    f.powerW = told.powerW;
+    f.vramUsed = told.vramUsed;
+    f.vramTotal = told.vramTotal;
+}
+
 } // namespace
 
 int shownGpu(const std::vector<GpuFigures>& gpus)
@@ -92,13 +105,7 @@ GpuMeter::Result GpuMeter::measure(const GpuLook& look, double now)
             continue;
         }
         if (r) {
-            f.usage = r->usage;
-            f.freqMHz = r->freqMHz;
-            f.maxFreqMHz = r->maxFreqMHz;
-            f.tempC = r->tempC;
-            f.powerW = r->powerW;
-            f.vramUsed = r->vramUsed;
-            f.vramTotal = r->vramTotal;
+            takeFigures(f, *r);
             if (r->energyUj) {
                 energy[src.bus] = *r->energyUj;
                 if (auto prev = prevEnergy_.find(src.bus);
@@ -118,13 +125,7 @@ GpuMeter::Result GpuMeter::measure(const GpuLook& look, double now)
         if (src.driver == GpuSource::Driver::Nvidia && look.nvml && i < look.nvml->size())
             if (const auto& nv = (*look.nvml)[i]) {
                 if (!nv->name.empty()) f.name = nv->name;
-                f.usage = nv->usage;
-                f.freqMHz = nv->freqMHz;
-                f.maxFreqMHz = nv->maxFreqMHz;
-                f.tempC = nv->tempC;
-                f.powerW = nv->powerW;
-                f.vramUsed = nv->vramUsed;
-                f.vramTotal = nv->vramTotal;
+                takeFigures(f, *nv);
             }
         out.gpus.push_back(std::move(f));
     }

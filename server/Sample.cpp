@@ -14,19 +14,12 @@
 namespace server {
 namespace {
 
-void appendNumber(std::string& out, std::uint64_t v)
-{
-    char buf[24];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, end);
-}
-
 void appendSteps(std::string& out, const std::vector<std::uint32_t>& steps)
 {
     out += '[';
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (i) out += ',';
-        appendNumber(out, std::uint64_t{steps[i]});
+        appendJsonUnsigned(out, std::uint64_t{steps[i]});
     }
     out += ']';
 }
@@ -70,7 +63,7 @@ void appendGpu(std::string& out, const GpuFigures& g)
         out += ",\"";
         out += key;
         out += "\":";
-        appendNumber(out, *value);
+        appendJsonUnsigned(out, *value);
     }
     out += g.partial ? ",\"partial\":true}" : ",\"partial\":false}";
 }
@@ -102,9 +95,9 @@ void appendReadings(std::string& o, const Sample& s)
         appendKey(o, key::upBps);
         appendJsonNumber(o, n->upBps);
         appendKey(o, key::rxBytes);
-        appendNumber(o, n->rxBytes);
+        appendJsonUnsigned(o, n->rxBytes);
         appendKey(o, key::txBytes);
-        appendNumber(o, n->txBytes);
+        appendJsonUnsigned(o, n->txBytes);
         o += '}';
     }
     if (const auto& b = s.battery) {
@@ -122,9 +115,9 @@ void appendReadings(std::string& o, const Sample& s)
         appendKey(o, key::disk);
         o += '{';
         appendKey(o, key::freeBytes, true);
-        appendNumber(o, d->freeBytes);
+        appendJsonUnsigned(o, d->freeBytes);
         appendKey(o, key::totalBytes);
-        appendNumber(o, d->totalBytes);
+        appendJsonUnsigned(o, d->totalBytes);
         appendKey(o, key::medium);
         o += jsonString(d->medium);
         o += '}';
@@ -132,6 +125,13 @@ void appendReadings(std::string& o, const Sample& s)
 }
 
 } // namespace
+
+void appendJsonUnsigned(std::string& out, std::uint64_t v)
+{
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, end);
+}
 
 void appendJsonNumber(std::string& out, double v)
 {
@@ -220,13 +220,13 @@ const std::string& SocJson::of(const SocInfo& soc)
     o += ",\"mac_model\":";
     o += jsonString(soc.macModel);
     o += ",\"memory_gb\":";
-    appendNumber(o, std::uint64_t{soc.memoryGb});
+    appendJsonUnsigned(o, std::uint64_t{soc.memoryGb});
     o += ",\"ecpu_cores\":";
-    appendNumber(o, std::uint64_t{soc.ecpuCores});
+    appendJsonUnsigned(o, std::uint64_t{soc.ecpuCores});
     o += ",\"pcpu_cores\":";
-    appendNumber(o, std::uint64_t{soc.pcpuCores});
+    appendJsonUnsigned(o, std::uint64_t{soc.pcpuCores});
     o += ",\"gpu_cores\":";
-    appendNumber(o, std::uint64_t{soc.gpuCores});
+    appendJsonUnsigned(o, std::uint64_t{soc.gpuCores});
     o += ",\"ecpu_label\":";
     o += jsonString(soc.ecpuLabel);
     o += ",\"pcpu_label\":";
@@ -253,13 +253,13 @@ std::string toJson(const Sample& s, SocJson& socJson)
     o += ",\"gpu_temp_avg\":";
     appendJsonNumber(o, s.gpuTempAvg);
     o += "},\"memory\":{\"ram_total\":";
-    appendNumber(o, s.ramTotal);
+    appendJsonUnsigned(o, s.ramTotal);
     o += ",\"ram_usage\":";
-    appendNumber(o, s.ramUsage);
+    appendJsonUnsigned(o, s.ramUsage);
     o += ",\"swap_total\":";
-    appendNumber(o, s.swapTotal);
+    appendJsonUnsigned(o, s.swapTotal);
     o += ",\"swap_usage\":";
-    appendNumber(o, s.swapUsage);
+    appendJsonUnsigned(o, s.swapUsage);
     o += "},\"ecpu_usage\":";
     appendPair(o, s.ecpuFreqMHz, s.ecpuUsage);
     o += ",\"pcpu_usage\":";
@@ -283,14 +283,14 @@ std::string toJson(const Sample& s, SocJson& socJson)
         appendKey(o, wire::key::fans);
         o += '{';
         appendKey(o, wire::key::maxRpm, true);
-        appendNumber(o, s.fans.maxRpm);
+        appendJsonUnsigned(o, s.fans.maxRpm);
         appendKey(o, wire::key::fans);
         o += '[';
         for (const FanSpeed& f : s.fans.fans) {
             o += o.back() == '[' ? "{\"name\":" : ",{\"name\":";
             o += jsonString(f.name);
             o += ",\"rpm\":";
-            appendNumber(o, f.rpm);
+            appendJsonUnsigned(o, f.rpm);
             o += '}';
         }
         o += "]}";
@@ -303,9 +303,9 @@ std::string toJson(const Sample& s, SocJson& socJson)
         appendKey(o, wire::key::writeBps);
         appendJsonNumber(o, s.diskIo.writeBps);
         o += ",\"read_bytes\":";
-        appendNumber(o, s.diskIo.readBytes);
+        appendJsonUnsigned(o, s.diskIo.readBytes);
         o += ",\"write_bytes\":";
-        appendNumber(o, s.diskIo.writeBytes);
+        appendJsonUnsigned(o, s.diskIo.writeBytes);
         o += '}';
     }
     o += ",\"soc\":";
@@ -318,7 +318,7 @@ std::string toJson(const Sample& s, SocJson& socJson)
     o += ']';
     if (s.gpuShown >= 0 && static_cast<std::size_t>(s.gpuShown) < s.gpus.size()) {
         o += ",\"gpu_shown\":";
-        appendNumber(o, static_cast<std::uint64_t>(s.gpuShown));
+        appendJsonUnsigned(o, static_cast<std::uint64_t>(s.gpuShown));
     }
     if (s.npu) {
         o += ",\"npu\":{\"usage\":";

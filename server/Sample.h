@@ -150,5 +150,7 @@ std::string jsonString(std::string_view text);
 // A figure as the samples carry it: rounded to three decimals, in the shortest
 // form std::to_chars gives (so 100000 is "1e+05"), 0 for what is not finite.
 void appendJsonNumber(std::string& out, double v);
+// A whole number as JSON writes it.
+void appendJsonUnsigned(std::string& out, std::uint64_t v);
 
 } // namespace server

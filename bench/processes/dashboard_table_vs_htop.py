@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "panel", "terminal"))
 import side_by_side as sbs  # noqa: E402
-from processes_vs_htop import drain, process_count, start_sleepers, stop_sleepers  # noqa: E402
+from processes_vs_htop import drain, process_count, start_peers, start_sleepers, stop_sleepers  # noqa: E402
 from ptyharness import PtyProcess  # noqa: E402
 import threading  # noqa: E402
 
@@ -75,16 +75,7 @@ def run_round(args, groups, tmp, count, rnd):
             sbs.drain(p.stdout)
 
     tty = dict(base, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    home = os.path.join(tmp, f"htop-{count}-{rnd}")
-    os.makedirs(home)
-    htop = PtyProcess(sbs.in_group(g["htop"], ["htop", "-d", "10"]),
-                      dict(tty, HOME=home, XDG_CONFIG_HOME=home + "/.config"), columns=120, rows=40)
-    home = os.path.join(tmp, f"btop-{count}-{rnd}")
-    os.makedirs(os.path.join(home, ".config", "btop"))
-    with open(os.path.join(home, ".config", "btop", "btop.conf"), "w") as f:
-        f.write("update_ms = 1000\n")
-    btop = PtyProcess(sbs.in_group(g["btop"], ["btop"]),
-                      dict(tty, HOME=home, XDG_CONFIG_HOME=home + "/.config"), columns=120, rows=40)
+    htop, btop = start_peers(tmp, g, tty, f"{count}-{rnd}")
     stop = threading.Event()
     for p in (htop, btop):
         drain(p, stop)

@@ -62,6 +62,22 @@ def drain(p, stop):
     threading.Thread(target=run, daemon=True).start()
 
 
+def start_peers(tmp, groups, tty, tag):
+    """htop at its default and btop at 1 s, each on a pty of 120x40 in its own group
+    and with a home of its own."""
+    home = os.path.join(tmp, f"htop-{tag}")
+    os.makedirs(home)
+    htop = PtyProcess(sbs.in_group(groups["htop"], ["htop", "-d", "10"]),
+                      dict(tty, HOME=home, XDG_CONFIG_HOME=home + "/.config"), columns=120, rows=40)
+    home = os.path.join(tmp, f"btop-{tag}")
+    os.makedirs(os.path.join(home, ".config", "btop"))
+    with open(os.path.join(home, ".config", "btop", "btop.conf"), "w") as f:
+        f.write("update_ms = 1000\n")
+    btop = PtyProcess(sbs.in_group(groups["btop"], ["btop"]),
+                      dict(tty, HOME=home, XDG_CONFIG_HOME=home + "/.config"), columns=120, rows=40)
+    return htop, btop
+
+
 def poller(port, path, counter, stop):
     """GET path once a second, on the second, as the app's poll does."""
     def run():
@@ -85,16 +101,7 @@ def run_round(args, groups, tmp, count, rnd):
         sbs.start_process(procs, sbs.in_group(g[n], [server, "serve", "--port", str(port), "-i", "1000"]), env)
 
     tty = dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    home = os.path.join(tmp, f"htop-{count}-{rnd}")
-    os.makedirs(home)
-    htop = PtyProcess(sbs.in_group(g["htop"], ["htop", "-d", "10"]),
-                      dict(tty, HOME=home, XDG_CONFIG_HOME=home + "/.config"), columns=120, rows=40)
-    home = os.path.join(tmp, f"btop-{count}-{rnd}")
-    os.makedirs(os.path.join(home, ".config", "btop"))
-    with open(os.path.join(home, ".config", "btop", "btop.conf"), "w") as f:
-        f.write("update_ms = 1000\n")
-    btop = PtyProcess(sbs.in_group(g["btop"], ["btop"]),
-                      dict(tty, HOME=home, XDG_CONFIG_HOME=home + "/.config"), columns=120, rows=40)
+    htop, btop = start_peers(tmp, g, tty, f"{count}-{rnd}")
 
     stop = threading.Event()
     for p in (htop, btop):

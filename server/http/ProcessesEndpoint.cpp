@@ -13,13 +13,6 @@
 namespace server {
 namespace {
 
-void appendUnsigned(std::string& out, std::uint64_t v)
-{
-    char buf[24];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, end);
-}
-
 unsigned onlineCpus()
 {
     const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -88,7 +81,7 @@ std::string processesJson(ProcessTable& table, UserNames& users, const ProcessQu
     std::string o;
     o.reserve(128 + count * 112);
     o += "{\"scale\":\"core\",\"cpus\":";
-    appendUnsigned(o, cpus);
+    appendJsonUnsigned(o, cpus);
     if (table.measuredOverWindow()) {
         o += ",\"window\":\"interval\",\"window_seconds\":";
         appendJsonNumber(o, table.windowSeconds());
@@ -96,13 +89,13 @@ std::string processesJson(ProcessTable& table, UserNames& users, const ProcessQu
         o += ",\"window\":\"since_start\"";
     }
     o += ",\"total\":";
-    appendUnsigned(o, all.size());
+    appendJsonUnsigned(o, all.size());
     o += ",\"processes\":[";
     for (std::size_t k = 0; k < count; ++k) {
         const Process& p = table.describe(order[k]);
         if (k) o += ',';
         o += "{\"pid\":";
-        appendUnsigned(o, static_cast<std::uint64_t>(p.pid));
+        appendJsonUnsigned(o, static_cast<std::uint64_t>(p.pid));
         o += ",\"name\":";
         o += jsonString(p.name);
         if (p.uid) {
@@ -112,9 +105,9 @@ std::string processesJson(ProcessTable& table, UserNames& users, const ProcessQu
         o += ",\"cpu\":";
         appendJsonNumber(o, p.cpuPercent);
         o += ",\"rss_bytes\":";
-        appendUnsigned(o, p.rssBytes);
+        appendJsonUnsigned(o, p.rssBytes);
         o += ",\"start_ticks\":";
-        appendUnsigned(o, p.startTicks);
+        appendJsonUnsigned(o, p.startTicks);
         if (gpu) {
             const auto it = gpu->find(p.pid);
             o += ",\"gpu\":";

@@ -123,9 +123,10 @@ void gpuRow(const CardsInputs& in, CardModel* card)
         card[3].detail = QStringLiteral("Neural Engine");
     // A PC's NPU: the neural engine's card shows its load.
     if (const auto npu = snap.shown(Npu)) {
-        card[3] = {catalogueText(Catalogue::spec(Npu).caption), figureNumber(npu, "%.1f") + kPercent,
+        const FigureSpec& row = Catalogue::spec(Npu);
+        card[3] = {catalogueText(row.caption), figureNumber(npu, "%.1f") + catalogueText(row.unit),
                    snap.sample->npuName.isEmpty() ? std::nullopt : std::optional<QString>(snap.sample->npuName),
-                   *npu / 100, usageColor(*npu, NamedColor::Yellow), std::nullopt};
+                   *npu / row.fullScale, usageColor(*npu, hueColor(row.hue)), std::nullopt};
     }
     card[4] = powerCard(in, SysPower, "%.1f");
     if (snap.sample)
