@@ -17,7 +17,7 @@ source scripts/xvfb-session.sh
 xvfb_need_packages xvfb xfce4-panel xfce4-sntray-plugin xfconf x11-apps dbus-x11 xdotool iproute2
 xvfb_own_bus --always "$@"
 width=640
-xvfb_start ${width}x300x24
+xvfb_start ${width}x640x24
 unset QT_QPA_PLATFORM
 
 # One panel along the top: a spacer, then the tray at the right end.
